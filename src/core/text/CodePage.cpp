@@ -1,0 +1,134 @@
+#include "core/text/CodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/text/Utf8.h"
+
+namespace ql {
+namespace {
+
+constexpr CodeRange kWesternLetters[] = {{'A', 'Z'},   {'a', 'z'},   {0x83, 0x83}, {0x8A, 0x8A},
+                                         {0x8C, 0x8C}, {0x8E, 0x8E}, {0x9A, 0x9A}, {0x9C, 0x9C},
+                                         {0x9E, 0x9F}, {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0xFF}};
+constexpr CodeRange kWesternDigits[] = {{'0', '9'}};
+// Ideographs and syllables are no letters: they are written without blanks, so each may begin or end a word.
+constexpr CodeRange kJapaneseLetters[] = {{'A', 'Z'}, {'a', 'z'}, {0xA6, 0xDF}, {0x8260, 0x8279}, {0x8281, 0x829A}};
+constexpr CodeRange kJapaneseDigits[] = {{'0', '9'}, {0x824F, 0x8258}};
+constexpr CodeRange kKoreanLetters[] = {{'A', 'Z'}, {'a', 'z'}, {0xA3C1, 0xA3DA}, {0xA3E1, 0xA3FA}};
+constexpr CodeRange kKoreanDigits[] = {{'0', '9'}, {0xA3B0, 0xA3B9}};
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool Contains(std::span<const CodeRange> ranges, uint16_t code) {
+    return std::ranges::any_of(ranges, [code](CodeRange range) { return code >= range.first && code <= range.last; });
+}
+
+std::string EncodingName(CodePage page) {
+    return "CP" + std::to_string(static_cast<int>(page));
+}
+
+class Converter {
+public:
+    Converter(const std::string& from, const std::string& to) : m_handle(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter() {
+        if (IsOpen()) iconv_close(m_handle);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    /// Moves text from `in` to `out`, up to the first byte that cannot be converted.
+    void Convert(std::string_view& in, std::string& out) {
+        while (IsOpen() && !in.empty()) {
+            char block[1024];
+            char* source = const_cast<char*>(in.data());
+            char* target = block;
+            size_t left = in.size();
+            size_t room = sizeof block;
+            iconv(m_handle, &source, &left, &target, &room);
+            if (left == in.size()) return;
+            out.append(block, target);
+            in.remove_prefix(in.size() - left);
+        }
+    }
+
+private:
+    bool IsOpen() const { return reinterpret_cast<intptr_t>(m_handle) != -1; }
+
+    iconv_t m_handle;
+};
+
+}  // namespace
+
+CodePage CodePageOfLocale(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    if (language == "ja") return CodePage::Japanese;
+    return language == "ko" ? CodePage::Korean : CodePage::Western;
+}
+
+CodePage SystemCodePage() {
+    static const CodePage page = [] {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            if (const char* locale = std::getenv(name); locale && *locale) return CodePageOfLocale(locale);
+        }
+        return CodePage::Western;
+    }();
+    return page;
+}
+
+bool IsLegalPair(CodePage page, uint8_t lead, uint8_t trail) {
+    if (!IsLeadByte(page, lead)) return false;
+    if (page == CodePage::Japanese) return trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    return (trail >= 'A' && trail <= 'Z') || (trail >= 'a' && trail <= 'z') || (trail >= 0x81 && trail <= 0xFE);
+}
+
+bool IsTrailBytePos(std::string_view text, size_t offset, CodePage page) {
+    if (offset > text.size()) return false;
+    // A byte that cannot lead always ends a character, so only the run of possible lead bytes before the offset counts.
+    size_t leads = 0;
+    while (leads < offset && IsLeadByte(page, static_cast<uint8_t>(text[offset - leads - 1]))) ++leads;
+    return leads % 2 == 1;
+}
+
+std::span<const CodeRange> LetterRanges(CodePage page) {
+    if (page == CodePage::Japanese) return kJapaneseLetters;
+    if (page == CodePage::Korean) return kKoreanLetters;
+    return kWesternLetters;
+}
+
+std::span<const CodeRange> DigitRanges(CodePage page) {
+    if (page == CodePage::Japanese) return kJapaneseDigits;
+    if (page == CodePage::Korean) return kKoreanDigits;
+    return kWesternDigits;
+}
+
+bool IsLetterOrDigit(CodePage page, uint16_t code) {
+    return Contains(LetterRanges(page), code) || Contains(DigitRanges(page), code);
+}
+
+std::string CodePageToUtf8(std::string_view text, CodePage page) {
+    if (IsAsciiText(text)) return std::string(text);
+    Converter converter(EncodingName(page), "UTF-8");
+    std::string result;
+    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
+        result += kReplacementCharacter;
+        text.remove_prefix(1);
+    }
+    return result;
+}
+
+std::optional<std::string> Utf8ToCodePage(std::string_view text, CodePage page) {
+    if (IsAsciiText(text)) return std::string(text);
+    std::string result;
+    Converter("UTF-8", EncodingName(page)).Convert(text, result);
+    if (!text.empty()) return std::nullopt;
+    return result;
+}
+
+std::string ToDisplayUtf8(std::string_view text, CodePage page) {
+    return IsUtf8(text) ? std::string(text) : CodePageToUtf8(text, page);
+}
+
+}  // namespace ql
