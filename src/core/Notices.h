@@ -1,0 +1,100 @@
+// How worker threads reach the application and the user: small typed notices that own their data.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "core/Records.h"
+#include "platform/Clock.h"
+
+namespace ql {
+
+namespace notice {
+
+struct MessageBox {
+    enum class Severity { Information, Warning, Error };
+    Severity severity = Severity::Information;
+    std::string text;
+    std::string detail;
+    bool always = false;  ///< also while nobody is logged on
+    bool fatal = false;   ///< tracing stops, and the program ends after the box
+};
+
+/// A line for the alert list.
+struct AlertText {
+    enum class Kind { RuleEvent, SuspiciousActivity, System };
+    Kind kind = Kind::RuleEvent;
+    EventId eventId = 0;
+    std::string actionName;
+    std::string text;
+};
+
+/// A station used a protocol for the first time.
+struct NewStation {
+    bool isServer = false;
+    StationId station = kNoStation;
+    SessionType protocol{};
+    Seconds time = 0;
+};
+
+struct SecurityViolation {
+    SecViolRecord record;
+};
+
+struct DefineBlocker {
+    StationId client = kNoStation;
+    StationId server = kNoStation;
+    ServiceId service = 0;
+    std::string message;
+};
+
+struct Beep {};
+
+/// A listed session began, or is listed again.
+struct SessionStarted {
+    SessionViewItem item;
+};
+
+struct SessionEnded {
+    SessionId sessionId = 0;
+};
+
+/// The answer to SessionCommand::Show.
+struct SessionShown {
+    SessionId sessionId = 0;
+    LogId logId = kNoLog;
+};
+
+/// The answer to SessionCommand::Show from a session that holds data which its log file lacks.
+struct SessionDataDump {
+    SessionId sessionId = 0;
+    LogId logId = kNoLog;
+    uint64_t fileEnd = 0;
+    ByteBuffer entries;  ///< each {u32 log record type, u32 length, bytes}
+};
+
+struct SessionCommandFailed {
+    SessionId sessionId = 0;
+    SessionCommand command{};
+    bool noSuchSession = false;
+};
+
+/// Every adapter is a file, and all of them have been read.
+struct CaptureEnded {};
+
+}  // namespace notice
+
+using Notice =
+    std::variant<notice::MessageBox, notice::AlertText, notice::NewStation, notice::SecurityViolation,
+                 notice::DefineBlocker, notice::Beep, notice::SessionStarted, notice::SessionEnded,
+                 notice::SessionShown, notice::SessionDataDump, notice::SessionCommandFailed, notice::CaptureEnded>;
+
+class NoticeSink {
+public:
+    virtual ~NoticeSink() = default;
+
+    /// Only queues, so any thread may call it, under any lock.
+    virtual void Post(Notice notice) = 0;
+};
+
+}  // namespace ql

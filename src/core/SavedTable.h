@@ -1,0 +1,39 @@
+// The one way in which a table of the workspace reaches its file and comes back.
+#pragma once
+
+#include <span>
+
+#include "platform/File.h"
+
+namespace ql {
+
+/// A table only turns itself into bytes and back, under its own lock; the functions below do the rest.
+class SavedTable {
+public:
+    virtual ~SavedTable() = default;
+
+    /// Such as "Clients.dat".
+    virtual std::string_view FileName() const = 0;
+    /// The whole content of the file.
+    virtual ByteBuffer Save() const = 0;
+    /// Replaces the table. False, with the table unchanged, when the bytes are damaged.
+    virtual bool Load(ByteView file) = 0;
+    virtual void Clear() = 0;
+};
+
+enum class LoadResult { Loaded, Missing, Damaged };
+enum class OnDamage { SetAside, LeaveAlone };
+
+/// A missing file leaves the table as it is. A damaged one is traced, and renamed NAME.bad so that no save replaces
+/// it. Throws Error when a file is there but cannot be read or set aside.
+LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage = OnDamage::SetAside);
+
+/// Copies the tables in the order given, writes them all, and renames them into place in reverse order. So list a
+/// table before those whose ids it holds. Throws Error; a failed write leaves every old file.
+void SaveTables(std::span<const SavedTable* const> tables, const Path& folder);
+void SaveTable(const SavedTable& table, const Path& folder);
+
+/// Whether the folder's file system has room for that many more bytes.
+bool CheckDiskSpace(const Path& folder, uint64_t bytes);
+
+}  // namespace ql

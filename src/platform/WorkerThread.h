@@ -1,0 +1,59 @@
+// Worker threads with a bounded stop, and the event that they sleep on.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "platform/Clock.h"
+
+namespace ql {
+
+inline constexpr Duration kForever = std::chrono::hours(24 * 365);
+
+/// A wake-up call that is never lost: Set before Wait ends that wait at once.
+class Signal {
+public:
+    void Set();
+    /// True, clearing the signal, when it was set; false after the time-out or at a stop request.
+    bool Wait(Duration timeout, const std::stop_token& stop = {});
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    bool m_set = false;
+};
+
+/// Sleeps; false when a stop request cut it short.
+bool SleepFor(Duration time, const std::stop_token& stop);
+
+/// A named thread that works under the impersonated account, if there is one. Destruction stops and joins it, so
+/// declare it after the members that its body uses.
+class WorkerThread {
+public:
+    using Body = std::function<void(std::stop_token)>;
+
+    bool Running() const { return m_thread.joinable(); }
+    void RequestStop() { m_thread.request_stop(); }
+    /// Asks the body to end and waits that long. False when it is still at work; it is then joined later.
+    bool Stop(Duration patience = kForever);
+    /// Lets go of a thread that hangs in a system call. Its body must own all that it still touches.
+    void Abandon();
+
+private:
+    friend WorkerThread StartThread(std::string name, Body body);
+
+    std::shared_ptr<Signal> m_ended;
+    std::jthread m_thread;
+};
+
+[[nodiscard]] WorkerThread StartThread(std::string name, WorkerThread::Body body);
+
+/// The calling thread's nice value; best effort.
+void SetThreadNice(int nice);
+
+}  // namespace ql
