@@ -1,0 +1,57 @@
+// One captured frame, decoded, on its way from the analyzer to the parser of its service.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Ids.h"
+#include "driver/FrameHeaders.h"
+
+namespace ql {
+
+class CMemoryPool;
+class CService;
+struct CPacket;
+
+// Returns a packet to the pool that it came from.
+struct PacketDeleter {
+    CMemoryPool* pool = nullptr;
+    void operator()(CPacket* packet) const;
+};
+using PacketPtr = std::unique_ptr<CPacket, PacketDeleter>;
+
+// One end of a conversation.
+struct PacketSide {
+    MacAddress mac{};
+    Ipv4Address ip{};
+    uint16_t port = 0;  // 0 for ICMP
+    StationId station = -1;
+};
+
+// A plain value whose views look into the frame. Whoever needs the bytes for longer than the packet copies them.
+struct CPacket {
+    uint8_t adapter = 0;
+    Media media = Media::Ethernet;
+    IpProtocol protocol = IpProtocol::None;
+    bool fromClient = true;
+    bool driverMatch = false;  // the driver has blocked the frame, so its session is over
+
+    PacketSide client{};
+    PacketSide server{};
+    TextId clientUser = 0;              // who is logged on at the client station; 0 when nobody is known
+    const CService* service = nullptr;  // never null in a packet that reaches a parser
+
+    TcpHeader tcp{};  // empty for other protocols
+    ByteView linkHeader{};
+    ByteView datagram{};  // from the IP header on
+    ByteView payload{};   // after the TCP, UDP or ICMP header
+
+    const PacketSide& Source() const { return fromClient ? client : server; }
+    const PacketSide& Dest() const { return fromClient ? server : client; }
+    size_t FrameLength() const { return linkHeader.size() + datagram.size(); }
+
+    // A copy that holds its own frame, in one block of the pool when it fits; null when memory is exhausted.
+    PacketPtr CopyTo(CMemoryPool& pool) const;
+};
+
+}  // namespace ql
