@@ -1,0 +1,69 @@
+// The single consumer of all alerts. For each, in the order of arrival, it writes the alert into the session's
+// log, files the session in the trees, hands a finished log to the export thread and runs the action's kinds.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "actions/ActionPacket.h"
+#include "actions/ActionServices.h"
+#include "core/Queue.h"
+#include "outbox/FailureTrace.h"
+
+namespace ql {
+
+class ActionType;
+class Alert;
+class CActionList;
+class CEncryptor;
+
+class CActionExecuter final : public ActionSink {
+public:
+    // SessionTrees::AddToDBQueue.
+    using TreeQueue = std::function<void(bool blocked, const EventRecord& record, uint8_t flags)>;
+
+    // Beyond this many waiting alerts only the ends of sessions are still taken: without them logs would stay
+    // undeleted or unsigned. Those have a wider limit of their own.
+    static constexpr size_t kQueueLimit = 50'000;
+    static constexpr size_t kFinishedLimit = 10 * kQueueLimit;
+
+    CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor, TreeQueue trees);
+    ~CActionExecuter() override { Stop(); }
+
+    // Each answers false when there was nothing to do. Alerts that are posted while it is stopped wait.
+    bool Start();
+    // Serves what is queued first, for at most that long.
+    bool Stop(Duration patience = 30s);
+
+    bool AddAction(ActionPacket packet) override;
+    size_t Backlog() const { return m_backlog; }
+
+private:
+    struct Timer {
+        ActionPtr action;  // keeps `kind` alive
+        ActionType* kind;
+        Duration lastTick;
+    };
+
+    void ThreadProc(const std::stop_token& stop);
+    std::vector<Timer> BuildTimedList() const;
+    Duration RunTimers(std::vector<Timer>& timers) const;
+    size_t ServeQueued();
+    void Serve(const ActionPacket& packet);
+    void RecordAlert(const Alert& alert, bool inNewFile);
+    void FileInTrees(const ActionPacket& packet) const;
+    bool OutOfTime() const { return Clock::Monotonic() >= m_deadline.load(); }
+
+    const ActionServices m_services;
+    const CActionList& m_actions;
+    CEncryptor& m_encryptor;
+    const TreeQueue m_trees;
+    FailureTrace m_failures;
+    CQueue<ActionPacket> m_queue;
+    std::atomic<size_t> m_backlog = 0;  // queued or in the batch being served
+    std::atomic<Duration> m_deadline = Duration::max();
+    WorkerThread m_thread;
+};
+
+}  // namespace ql
