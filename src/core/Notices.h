@@ -20,32 +20,12 @@ struct MessageBox {
     bool fatal = false;   ///< tracing stops, and the program ends after the box
 };
 
-/// A line for the alert list.
-struct AlertText {
-    enum class Kind { RuleEvent, SuspiciousActivity, System };
-    Kind kind = Kind::RuleEvent;
-    EventId eventId = 0;
-    std::string actionName;
-    std::string text;
-};
-
 /// A station used a protocol for the first time.
 struct NewStation {
     bool isServer = false;
     StationId station = kNoStation;
     SessionType protocol{};
     Seconds time = 0;
-};
-
-struct SecurityViolation {
-    SecViolRecord record;
-};
-
-struct DefineBlocker {
-    StationId client = kNoStation;
-    StationId server = kNoStation;
-    ServiceId service = 0;
-    std::string message;
 };
 
 struct Beep {};
@@ -85,8 +65,7 @@ struct CaptureEnded {};
 }  // namespace notice
 
 using Notice =
-    std::variant<notice::MessageBox, notice::AlertText, notice::NewStation, notice::SecurityViolation,
-                 notice::DefineBlocker, notice::Beep, notice::SessionStarted, notice::SessionEnded,
+    std::variant<notice::MessageBox, notice::NewStation, notice::Beep, notice::SessionStarted, notice::SessionEnded,
                  notice::SessionShown, notice::SessionDataDump, notice::SessionCommandFailed, notice::CaptureEnded>;
 
 class NoticeSink {

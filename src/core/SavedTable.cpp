@@ -1,0 +1,56 @@
+#include "core/SavedTable.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/Trace.h"
+#include "platform/Error.h"
+
+namespace ql {
+namespace {
+
+/// Never replaces a file that was set aside earlier.
+Path SetAside(const Path& file) {
+    Path aside = Path(file) += ".bad";
+    for (int number = 2; exists(aside); ++number) aside = Path(file) += Format(".bad%d", number);
+    if (std::rename(file.c_str(), aside.c_str()) != 0) throw FileError("set aside the damaged file", file);
+    return aside;
+}
+
+}  // namespace
+
+LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
+    const Path file = folder / table.FileName();
+    const std::optional<ByteBuffer> content = ReadFile(file);
+    if (!content && errno == ENOENT) return LoadResult::Missing;
+    if (!content) throw FileError("read", file);
+    if (table.Load(*content)) return LoadResult::Loaded;
+
+    if (onDamage == OnDamage::SetAside) {
+        TraceWrite("%s is damaged; it is kept as %s", file, SetAside(file).filename());
+    } else {
+        TraceWrite("%s is damaged", file);
+    }
+    return LoadResult::Damaged;
+}
+
+void SaveTables(std::span<const SavedTable* const> tables, const Path& folder) {
+    std::vector<StagedFile> staged;
+    for (const SavedTable* table : tables) {
+        const ByteBuffer content = table->Save();
+        const Path file = folder / table->FileName();
+        if (!CheckDiskSpace(folder, content.size())) throw Error(Format("There is no room on the disk for %s", file));
+        staged.emplace_back(file, content);
+    }
+    for (; !staged.empty(); staged.pop_back()) staged.back().Commit();
+}
+
+void SaveTable(const SavedTable& table, const Path& folder) {
+    SaveTables(std::array{&table}, folder);
+}
+
+bool CheckDiskSpace(const Path& folder, uint64_t bytes) {
+    return FreeDiskSpace(folder).value_or(0) > bytes;
+}
+
+}  // namespace ql

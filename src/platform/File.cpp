@@ -1,0 +1,172 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Error.h"
+
+namespace ql {
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+int OpenFlags(File::Mode mode) {
+    switch (mode) {
+        case File::Mode::Read:
+            return O_RDONLY;
+        case File::Mode::Update:
+            return O_RDWR;
+        case File::Mode::OpenOrCreate:
+            return O_RDWR | O_CREAT;
+        case File::Mode::CreateNew:
+            return O_RDWR | O_CREAT | O_EXCL;
+        case File::Mode::Replace:
+            return O_RDWR | O_CREAT | O_TRUNC;
+        case File::Mode::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+    }
+    return O_RDONLY;
+}
+
+/// Repeats a system call that may write only a part.
+template <class Call>
+bool WriteWhole(ByteView bytes, Call call) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t count = call(bytes.subspan(done), done);
+        if (count < 0 && errno != EINTR) return false;
+        if (count > 0) done += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+}  // namespace
+
+void Descriptor::Close() {
+    if (m_number < 0) return;
+    const int reason = errno;
+    close(std::exchange(m_number, -1));
+    errno = reason;
+}
+
+File File::Open(const Path& path, Mode mode) {
+    return File(open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, kPrivateFile));
+}
+
+uint64_t File::Size() const {
+    struct stat status {};
+    return fstat(Number(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
+
+std::optional<size_t> File::ReadAt(uint64_t offset, MutableBytes buffer) const {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const MutableBytes rest = buffer.subspan(done);
+        const ssize_t count = pread(Number(), rest.data(), rest.size(), static_cast<off_t>(offset + done));
+        if (count == 0) break;
+        if (count < 0 && errno != EINTR) return std::nullopt;
+        if (count > 0) done += static_cast<size_t>(count);
+    }
+    return done;
+}
+
+std::optional<ByteBuffer> File::ReadAll() const {
+    // The stated size is only a hint: a file may grow, and those of /proc state none.
+    constexpr size_t kSpare = 4096;
+    ByteBuffer content(Size() + kSpare);
+    for (size_t done = 0;; content.resize(2 * content.size())) {
+        const std::optional<size_t> count = ReadAt(done, MutableBytes(content).subspan(done));
+        if (!count) return std::nullopt;
+        done += *count;
+        if (done < content.size()) {
+            content.resize(done);
+            return content;
+        }
+    }
+}
+
+bool File::Write(ByteView bytes) const {
+    return WriteWhole(bytes, [this](ByteView rest, size_t) { return write(Number(), rest.data(), rest.size()); });
+}
+
+bool File::WriteAt(uint64_t offset, ByteView bytes) const {
+    return WriteWhole(bytes, [&](ByteView rest, size_t done) {
+        return pwrite(Number(), rest.data(), rest.size(), static_cast<off_t>(offset + done));
+    });
+}
+
+bool File::Truncate(uint64_t size) const {
+    return ftruncate(Number(), static_cast<off_t>(size)) == 0;
+}
+
+bool File::Sync() const {
+    return fsync(Number()) == 0;
+}
+
+bool File::IsAt(const Path& path) const {
+    struct stat ours {};
+    struct stat named {};
+    return fstat(Number(), &ours) == 0 && stat(path.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+           ours.st_ino == named.st_ino;
+}
+
+std::optional<ByteBuffer> ReadFile(const Path& path) {
+    const File file = File::Open(path, File::Mode::Read);
+    return file ? file.ReadAll() : std::nullopt;
+}
+
+StagedFile::StagedFile(Path target, ByteView content) : m_target(std::move(target)), m_staged(m_target) {
+    m_staged += kSuffix;
+    unlink(m_staged.c_str());
+    const File file = File::Open(m_staged, File::Mode::CreateNew);
+    if (file && file.Write(content) && file.Sync()) return;
+    const Error error = FileError("write", m_target);
+    unlink(m_staged.c_str());
+    throw error;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_staged(std::exchange(other.m_staged, {})) {}
+
+StagedFile::~StagedFile() {
+    if (!m_staged.empty()) unlink(m_staged.c_str());
+}
+
+void StagedFile::Commit() {
+    if (rename(m_staged.c_str(), m_target.c_str()) != 0) throw FileError("replace", m_target);
+    m_staged.clear();
+}
+
+void SaveAtomically(const Path& path, ByteView content) {
+    StagedFile(path, content).Commit();
+}
+
+bool MakePrivateFolder(const Path& folder) {
+    if (mkdir(folder.c_str(), kPrivateFolder) == 0) return true;
+    if (errno == ENOENT && folder.has_parent_path() && MakePrivateFolder(folder.parent_path()) &&
+        mkdir(folder.c_str(), kPrivateFolder) == 0) {
+        return true;
+    }
+    struct stat status {};
+    return errno == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<uint64_t> FreeDiskSpace(const Path& path) {
+    struct statvfs status {};
+    if (statvfs(path.c_str(), &status) != 0) return std::nullopt;
+    return uint64_t{status.f_bavail} * status.f_frsize;
+}
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace ql
