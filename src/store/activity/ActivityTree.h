@@ -1,0 +1,110 @@
+// The clients, servers and services of the recent activity, without lock or thread. Counting a record takes the
+// same time whatever the tree holds, and the tree never outgrows a fixed number of nodes.
+#pragma once
+
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "store/activity/Activity.h"
+
+namespace ql {
+
+/// Every counter stops at its largest value.
+struct ActivityCounters {
+    uint32_t pending = 0;  ///< connection requests that nothing has followed yet
+    uint32_t closed = 0;   ///< requests that were followed up, and connection ends
+    uint32_t packets = 0;
+    uint32_t bytes = 0;
+    uint32_t windowPackets = 0;
+    uint32_t windowBytes = 0;
+    uint32_t windowStart = 0;
+    uint32_t lastTime = 0;
+};
+
+/// A service with the counters of all three levels: what is saved of the tree.
+struct StoredActivity {
+    ActivityRow row;
+    ActivityCounters client;
+    ActivityCounters server;
+    ActivityCounters service;
+};
+
+class ActivityTree {
+public:
+    /// Room for a scan of every port together with its replies, twice over.
+    static constexpr size_t kMaxNodes = 1 << 18;
+
+    ActivitySample Count(const ActivityRecord& record, Seconds now);
+    /// Removes the services that have long been idle, while more than a hundred are left, and returns them.
+    std::vector<ActivityRow> RemoveIdle(Seconds now);
+
+    size_t NodeCount() const { return m_branches.size() + m_leaves.size(); }
+    std::vector<ActivityRow> Rows() const;
+    std::vector<StoredActivity> Export() const;
+    /// Replaces the content. `leaves` are in the order in which they were first seen.
+    void Restore(std::span<const StoredActivity> leaves);
+
+private:
+    /// A client, or a server below a client.
+    struct Branch {
+        Branch* parent = nullptr;
+        ActivityStation station{};
+        ActivityCounters counters{};
+        uint32_t children = 0;
+        uint32_t icmpChildren = 0;  ///< of a client: its servers that have ICMP leaves
+        // Running sums over a server's leaves.
+        uint32_t tcpPorts = 0;
+        uint32_t udpPorts = 0;
+        uint64_t tcpSessions = 0;
+        uint64_t windowBytes = 0;
+    };
+
+    struct Leaf {
+        Branch* server = nullptr;
+        uint64_t id = 0;
+        ServiceKey service{};
+        uint16_t clientPort = 0;
+        uint16_t serverPort = 0;
+        bool isReply = false;  ///< the way back of another leaf: without a service, every sender looks like a client
+        ActivityCounters counters{};
+    };
+    using Leaves = std::list<Leaf>;
+
+    /// A number below one branch, or below none for clients.
+    struct Key {
+        const Branch* owner;
+        uint64_t number;
+
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return KeyedHash(reinterpret_cast<uintptr_t>(key.owner), key.number);
+        }
+    };
+    template <class T>
+    using Index = std::unordered_map<Key, T, KeyHash>;
+
+    static Key LeafKey(const Branch& server, ServiceKey service);
+    static ActivityRow RowOf(const Leaf& leaf);
+    static ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now);
+    static void AddToSums(const Leaf& leaf, int sign);
+
+    Branch* FindBranch(const Branch* parent, const ActivityStation& station);
+    Branch& BranchOf(Branch* parent, const ActivityStation& station);
+    bool HasReverseLeaf(const Leaf& leaf);
+    void AddLeaf(Leaf leaf);
+    void CountPort(const Leaf& leaf, int sign);
+    void RemoveOldest();
+    void MakeRoom();
+
+    Index<Branch> m_branches;  ///< by address
+    Index<Branch*> m_byStation;
+    Leaves m_leaves;  ///< the one used longest ago first
+    Index<Leaves::iterator> m_byService;
+    Index<uint32_t> m_leavesOfPort;
+    uint64_t m_lastId = 0;
+};
+
+}  // namespace ql

@@ -1,0 +1,120 @@
+#include "store/tree/TreeFile.h"
+
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+#include "platform/Error.h"
+
+namespace ql {
+namespace {
+
+constexpr std::string_view kMagic{"QZTreeMDB\0", 10};
+constexpr uint32_t kCapacityStep = 4096;
+constexpr size_t kHeaderSize = 42;
+constexpr size_t kCursorsSize = kOrderings * sizeof(NodeOffset);
+
+namespace Version {
+constexpr uint32_t kThreeOrderings = 0;  ///< has neither magic nor version
+constexpr uint32_t kUnreadable = 1;
+constexpr uint32_t kBeforeImap = 2;
+constexpr uint32_t kBeforeHostNames = 3;
+constexpr uint32_t kCurrent = 4;
+}  // namespace Version
+
+struct Body {
+    std::vector<TreeNode> nodes;
+    NodeOffset freeHead = kNoNode;
+};
+
+/// Nodes with fewer orderings are widened to the current size, and their links with them.
+Body ReadBody(ByteReader& in, Ordering orderings) {
+    const NodeOffset nodeSize = NodeBlock::kNodeSize - (kOrderings - orderings) * NodeOffset{sizeof(NodeLinks)};
+    const uint32_t capacity = in.U32LE();
+    const uint32_t used = in.U32LE();
+    const NodeOffset freeHead = in.I32LE();
+    in.Skip(kCursorsSize);
+    if (in.Overrun() || used > in.Remaining()) throw Error("the file is cut short");
+    const size_t count = used / nodeSize;
+    if (used % nodeSize != 0 || count > capacity || count > NodeBlock::kMaxNodes) throw Error("its sizes do not agree");
+
+    const auto widen = [&](NodeOffset offset) {
+        constexpr NodeOffset kNeverValid = -2;
+        if (offset == kNoNode) return kNoNode;
+        const bool isNode = offset >= 0 && static_cast<uint32_t>(offset) < used && offset % nodeSize == 0;
+        return isNode ? offset / nodeSize * NodeBlock::kNodeSize : kNeverValid;
+    };
+    Body body{.nodes = std::vector<TreeNode>(count), .freeHead = widen(freeHead)};
+    for (TreeNode& node : body.nodes) {
+        if (orderings == kOrderings) {
+            node = in.Read<TreeNode>();
+            continue;
+        }
+        node.values = in.Read<NodeValues>();
+        if (node.values.Kind() == NodeKind::Free) node.values.key = widen(node.values.key);
+        in.Skip(sizeof node.itemHandle);
+        for (Ordering ordering = 0; ordering < orderings; ++ordering) {
+            const auto links = in.Read<NodeLinks>();
+            node.links[ordering] = {widen(links.parent), widen(links.firstChild), widen(links.previous),
+                                    widen(links.next)};
+        }
+    }
+    return body;
+}
+
+void RenumberCodes(std::vector<TreeNode>& nodes) {
+    for (TreeNode& node : nodes) {
+        const int32_t protocol = node.values.key / 2 & 15;
+        if (node.values.Kind() == NodeKind::Protocol && protocol > static_cast<int32_t>(SessionType::Other))
+            node.values.key = (node.values.key & 0xFFE1) | (protocol + 1) * 2;
+    }
+}
+
+void ClearServerTexts(std::vector<TreeNode>& nodes) {
+    for (TreeNode& node : nodes)
+        if (node.values.Kind() == NodeKind::Server) node.values.detail = 0;
+}
+
+/// The oldest files lack the ordering by rules, so their sessions are filed anew.
+SessionTree Refile(const SessionTree& old) {
+    SessionTree tree(TreeKind::Sessions);
+    for (const NodeOffset leaf : old.LeavesByAge()) {
+        EventRecord record = old.RecordOf(leaf);
+        record.clientUser = record.connectedServer = record.url = 0;
+        if (!tree.InsertRecord(record, old.Block()[leaf].values.flags)) throw Error("it holds too many sessions");
+    }
+    return tree;
+}
+
+}  // namespace
+
+ByteBuffer WriteTreeFile(const NodeBlock& block) {
+    const auto count = static_cast<uint32_t>(block.Nodes().size());
+    const ByteView nodes{BytesOf(block.Nodes().front()).data(), size_t{count} * NodeBlock::kNodeSize};
+    ByteBuffer file;
+    file.reserve(kHeaderSize + nodes.size());
+    ByteWriter out(file);
+    out.Text(kMagic);
+    out.U32LE(Version::kCurrent);
+    out.U32LE((count / kCapacityStep + 1) * kCapacityStep);
+    out.U32LE(static_cast<uint32_t>(nodes.size()));
+    out.I32LE(block.FreeHead());
+    out.Zeros(kCursorsSize);  // each ordering's cursor stands at the root
+    out.Bytes(nodes);
+    return file;
+}
+
+SessionTree ReadTreeFile(TreeKind kind, ByteView bytes) {
+    ByteReader in(bytes);
+    const bool hasMagic = AsText(bytes).starts_with(kMagic);
+    if (hasMagic) in.Skip(kMagic.size());
+    const uint32_t version = hasMagic ? in.U32LE() : Version::kThreeOrderings;
+    if (version == Version::kUnreadable || (version == Version::kThreeOrderings && kind == TreeKind::Blocks))
+        throw Error("it is no tree file of a known version");
+
+    Body body = ReadBody(in, version == Version::kThreeOrderings ? 3 : kOrderings);
+    if (version == Version::kBeforeImap) RenumberCodes(body.nodes);
+    if (version <= Version::kBeforeHostNames) ClearServerTexts(body.nodes);
+    SessionTree tree(kind, NodeBlock(std::move(body.nodes), body.freeHead));
+    return version == Version::kThreeOrderings ? Refile(tree) : std::move(tree);
+}
+
+}  // namespace ql

@@ -1,0 +1,145 @@
+#include "store/tree/TreeMDB.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "core/Trace.h"
+#include "platform/Error.h"
+#include "store/tree/TreeFile.h"
+#include "store/tree/TreeWatch.h"
+
+namespace ql {
+namespace {
+
+/// Long work lets go of the tree after this many sessions, so that a window never waits long.
+constexpr size_t kSlice = 512;
+
+}  // namespace
+
+CTreeMDB::CTreeMDB(TreeKind kind, LogDeleter deleteLog)
+    : m_kind(kind), m_deleteLog(std::move(deleteLog)), m_tree(kind) {
+    Clear();
+}
+
+void CTreeMDB::StartThread() {
+    if (m_worker.Running()) return;
+    m_worker = ql::StartThread(m_kind == TreeKind::Sessions ? "sessions tree" : "blocks tree",
+                               [this](const std::stop_token& stop) { Run(stop); });
+}
+
+void CTreeMDB::StopThread() {
+    m_worker.Stop();
+    Flush();
+}
+
+void CTreeMDB::Run(const std::stop_token& stop) {
+    TraceWrite("MDB-%d thread started. ID = %x\r\n", m_kind, gettid());
+    while (!stop.stop_requested()) {
+        Flush();
+        m_queued.Wait(kForever, stop);
+    }
+}
+
+void CTreeMDB::QueueSession(const EventRecord& record, uint8_t flags) {
+    std::unique_lock lock(m_queueMutex);
+    m_queue.push_back({record, flags});
+    const bool wasEmpty = m_queue.size() == 1;
+    lock.unlock();
+    if (wasEmpty) m_queued.Set();
+}
+
+void CTreeMDB::Flush() {
+    std::scoped_lock filing(m_filingMutex);
+    std::vector<QueuedRecord> batch;
+    {
+        std::scoped_lock lock(m_queueMutex);
+        batch.swap(m_queue);
+    }
+    for (std::span<const QueuedRecord> rest = batch; !rest.empty();) {
+        const auto slice = rest.first(std::min(rest.size(), kSlice));
+        {
+            std::scoped_lock lock(m_treeMutex);
+            for (const QueuedRecord& queued : slice) NoteFiling(m_tree.FileRecord(queued.record, queued.flags));
+        }
+        rest = rest.subspan(slice.size());
+        // A mutex is not fair: without a pause, a waiting reader would not get in before the batch ends.
+        if (!rest.empty()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
+bool CTreeMDB::InsertRecord(const EventRecord& record, uint8_t flags) {
+    std::scoped_lock lock(m_treeMutex);
+    return NoteFiling(m_tree.InsertRecord(record, flags));
+}
+
+bool CTreeMDB::NoteFiling(bool filed) {
+    if (!filed && !std::exchange(m_isFull, true))
+        TraceWrite("MDB-%d is full: new sessions are not listed until old ones are deleted.\r\n", m_kind);
+    return filed;
+}
+
+void CTreeMDB::CopyTo(CTreeMDB& target, const LeafFilter& wanted) {
+    Flush();
+    std::vector<QueuedRecord> copies;
+    {
+        std::scoped_lock lock(m_treeMutex);
+        for (const NodeOffset leaf : m_tree.LeavesByAge()) {
+            const NodeValues& values = m_tree.Block()[leaf].values;
+            if (wanted(values)) copies.push_back({m_tree.RecordOf(leaf), values.flags});
+        }
+    }
+    for (const QueuedRecord& copy : copies) target.InsertRecord(copy.record, copy.flags);
+}
+
+bool CTreeMDB::MarkEnded(const EventRecord& session) {
+    std::scoped_lock lock(m_treeMutex);
+    return m_tree.MarkEnded(session, static_cast<int32_t>(Clock::Now()));
+}
+
+std::string_view CTreeMDB::FileName() const {
+    return m_kind == TreeKind::Sessions ? "Sessions.dat" : "Blocks.dat";
+}
+
+ByteBuffer CTreeMDB::Save() const {
+    // Filing changes where the records are, not what the store holds.
+    const_cast<CTreeMDB*>(this)->Flush();
+    std::scoped_lock lock(m_treeMutex);
+    return WriteTreeFile(m_tree.Block());
+}
+
+bool CTreeMDB::Load(ByteView file) {
+    try {
+        Replace(ReadTreeFile(m_kind, file));
+        return true;
+    } catch (const Error& error) {
+        TraceWrite("CTreeMDB::Load - %s: %s.\r\n", FileName(), error.what());
+        return false;
+    }
+}
+
+void CTreeMDB::Clear() {
+    std::scoped_lock filing(m_filingMutex);
+    {
+        std::scoped_lock lock(m_queueMutex);
+        m_queue.clear();
+    }
+    Replace(SessionTree(m_kind));
+}
+
+void CTreeMDB::Replace(SessionTree tree) {
+    tree.SetListener([this](NodeChange what, NodeOffset node, Ordering ordering) {
+        ++m_revision;
+        for (TreeWatch* watch : m_watches)
+            if (watch->m_ordering == ordering) watch->Note(m_tree.Block(), what, node);
+    });
+    std::scoped_lock lock(m_treeMutex);
+    std::swap(m_tree, tree);  // the old nodes are freed after the lock is released
+    m_isFull = false;
+    ++m_revision;
+    for (TreeWatch* watch : m_watches) watch->Reset();
+}
+
+}  // namespace ql
