@@ -1,0 +1,26 @@
+# Shared by scripts/run and scripts/test: installing what is missing, and building.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# install_packages run|test
+install_packages() {
+    local last='/^\[test\]/q' package missing=() as_root=()
+    [ "$1" = test ] && last='/^\[test\]/d'
+    for package in $(sed -n "$last; s/#.*//; p" "$root/scripts/packages.txt"); do
+        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+
+    echo "Installing ${missing[*]}"
+    [ "$(id -u)" = 0 ] || as_root=(sudo)
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -qy --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+}
+
+# build TARGET...: the release build in build/.
+build() {
+    local strict=OFF
+    [ -n "${CI:-}" ] && strict=ON
+    cmake -S "$root" --preset release -DQL_WERROR=$strict --log-level=WARNING
+    cmake --build "$root/build" --parallel "$(nproc)" --target "$@"
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/Address.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+
+namespace ql {
+namespace {
+
+TEST(Bytes, WriterAndReaderAgreeOnTheLayout) {
+    ByteBuffer bytes;
+    ByteWriter out(bytes);
+    out.U16BE(0x0102);
+    out.U32LE(0);
+    out.PaddedText("too long", 4);
+    out.TerminatedText("z");
+    out.Patch(2, uint32_t{0x03040506});
+    EXPECT_EQ(bytes, (ByteBuffer{1, 2, 6, 5, 4, 3, 't', 'o', 'o', 0, 'z', 0}));
+
+    ByteReader in(bytes);
+    EXPECT_EQ(in.U16BE(), 0x0102);
+    EXPECT_EQ(in.U32BE(), 0x06050403U);
+    EXPECT_EQ(in.PaddedText(4), "too");
+    EXPECT_EQ(in.TerminatedText(), "z");
+    EXPECT_TRUE(in.AtEnd() && !in.Overrun());
+}
+
+TEST(Bytes, AnOverrunYieldsNothingAndSticks) {
+    const std::function<void(ByteReader&)> overruns[] = {
+        [](ByteReader& in) { EXPECT_EQ(in.U32LE(), 0U); },
+        [](ByteReader& in) { EXPECT_TRUE(in.Bytes(SIZE_MAX).empty()); },
+        [](ByteReader& in) { EXPECT_EQ(in.TerminatedText(), ""); },
+        [](ByteReader& in) { in.Seek(4); },
+    };
+    for (const auto& overrun : overruns) {
+        ByteReader in(AsBytes("abc"));
+        overrun(in);
+        EXPECT_EQ(in.U8(), 0);
+        in.Seek(0);
+        EXPECT_TRUE(in.Overrun());
+    }
+}
+
+TEST(Address, ParsesOnlyWholeAddresses) {
+    EXPECT_EQ(Ipv4Address::Parse("10.0.255.1")->HostOrder(), 0x0A00FF01U);
+    for (const std::string_view bad : {"", "10.0.1", "10.0.0.256", "10.0.0.1 ", "10.0.0.1;x", "0x0a.0.0.1"}) {
+        EXPECT_FALSE(Ipv4Address::Parse(bad)) << bad;
+    }
+    EXPECT_EQ(MacAddress::Parse("02-aB-00-00-00-ff")->ToString(), "02:AB:00:00:00:FF");
+    for (const std::string_view bad : {"", "02:ab:00:00:00", "02:ab:00:00:00:ff:00", "02:ab:00:00:00:fg"}) {
+        EXPECT_FALSE(MacAddress::Parse(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "platform/Account.h"
+#include "platform/Database.h"
+#include "platform/Process.h"
+#include "platform/Socket.h"
+#include "platform/WorkerThread.h"
+#include "platform/support/TempFolder.h"
+
+namespace ql {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::ThrowsMessage;
+
+TEST(File, AStagedFileReplacesItsTargetOnlyWhenCommitted) {
+    const TempFolder folder;
+    SaveAtomically(folder / "a", AsBytes("old"));
+    { const StagedFile abandoned(folder / "a", AsBytes("new")); }
+    EXPECT_EQ(ReadText(folder / "a"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Get()), {}), 1);
+    EXPECT_EQ(status(folder / "a").permissions(), std::filesystem::perms{0600});
+    EXPECT_THAT([&] { SaveAtomically(folder / "missing/b", {}); }, ThrowsMessage<Error>(HasSubstr("missing/b")));
+}
+
+TEST(WorkerThread, TheStopWaitsOnlyAsLongAsItIsTold) {
+    Signal release;
+    WorkerThread stubborn = StartThread("stubborn", [&](const std::stop_token&) { release.Wait(kForever); });
+    EXPECT_FALSE(stubborn.Stop(10ms));
+    release.Set();
+    EXPECT_TRUE(stubborn.Stop());
+
+    WorkerThread sleeper = StartThread("sleeper", [](const std::stop_token& stop) { SleepFor(kForever, stop); });
+    EXPECT_TRUE(sleeper.Stop(20s));
+}
+
+TEST(Process, PassesArgumentsAndInputUntouchedAndNoDescriptor) {
+    const Descriptor inheritable(fcntl(STDERR_FILENO, F_DUPFD, 77));
+    const ProgramResult result =
+        RunProgram({"sh", {"-c", "printf '[%s]' \"$1\"; cat; ls /proc/self/fd; exit 3", "sh", "a; $(b)"}, "in"}, 20s);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_THAT(result.output, testing::StartsWith("[a; $(b)]in"));
+    EXPECT_THAT(result.output, Not(HasSubstr("77")));
+}
+
+TEST(Process, ReportsAMissingProgramAndEndsASlowOne) {
+    EXPECT_THAT([] { StartProgram({"/no/such/program"}); }, ThrowsMessage<Error>(HasSubstr("/no/such/program")));
+    const ProgramResult result = RunProgram({"sleep", {"100"}}, 20ms);
+    EXPECT_TRUE(result.killed && !result.Succeeded());
+}
+
+TEST(Database, NeedsItsPasswordAndRollsBack) {
+    const TempFolder folder;
+    {
+        Database database(folder / "d", Database::Mode::Create, "secret");
+        database.ExecuteScript("CREATE TABLE T (Name TEXT)");
+        database.Insert("INSERT INTO T VALUES (?)", {"x'); DROP TABLE T; --"});
+        const Transaction abandoned(database);
+        database.Execute("DELETE FROM T");
+    }
+    EXPECT_THAT(ReadText(folder / "d"), Not(HasSubstr("DROP TABLE")));
+    EXPECT_THROW(Database(folder / "d", Database::Mode::ReadOnly, "wrong"), DatabaseError);
+    EXPECT_THROW(Database(folder / "absent", Database::Mode::ReadWrite), DatabaseError);
+
+    std::vector<std::string> failures;
+    const Database database(folder / "d", Database::Mode::ReadOnly, "secret", [&](auto source, auto column) {
+        failures.push_back(std::string(source) + "/" + std::string(column));
+    });
+    Rows rows = database.QueryNamed("T", "SELECT * FROM T");
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(rows.Text("name"), "x'); DROP TABLE T; --");
+    EXPECT_THROW(rows.Int("Age"), DatabaseError);
+    EXPECT_THROW(database.QueryNamed("U", "SELECT * FROM U"), DatabaseError);
+    EXPECT_THAT(failures, testing::ElementsAre("T/Age", "U/"));
+}
+
+TEST(Socket, ALocalSocketWorksAtAnyDepth) {
+    const TempFolder folder;
+    const Path path = folder / std::string(150, 'd') / "socket";
+    ASSERT_TRUE(MakePrivateFolder(path.parent_path()));
+    const Socket listener = Socket::ListenLocal(path);
+    Socket::ConnectLocal(path).Send(AsBytes("hello"), 1s);
+    EXPECT_EQ(AsText(listener.AcceptOwnUser({})->Receive(1s).value()), "hello");
+}
+
+TEST(Account, PamChecksThePasswordAndTheAccount) {
+    const TempFolder folder;
+    WriteText(folder / "check", "#!/bin/sh\n[ \"$(tr -d '\\0')\" = right ]\n");
+    permissions(folder / "check", std::filesystem::perms::owner_all);
+    const std::string check = "auth required pam_exec.so quiet expose_authtok " + (folder / "check").string() + "\n";
+
+    WriteText(folder / "quenderlane", check + "account required pam_permit.so\n");
+    EXPECT_TRUE(Authenticate("root", "right", folder.Get()));
+    EXPECT_FALSE(Authenticate("root", "wrong", folder.Get()));
+    WriteText(folder / "quenderlane", check + "account required pam_deny.so\n");
+    EXPECT_FALSE(Authenticate("root", "right", folder.Get()));
+}
+
+TEST(Account, WorkersAndProgramsTakeTheImpersonatedRights) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may impersonate";
+    const TempFolder rootOnly;
+    ASSERT_TRUE(Impersonate(FindAccount("nobody")));
+    bool created = true;
+    StartThread("worker", [&](const std::stop_token&) {
+        created = bool(File::Open(rootOnly / "f", File::Mode::CreateNew));
+    }).Stop();
+    const std::string user = RunProgram({"id", {"-un"}}, 20s).output;
+    ASSERT_TRUE(Impersonate(std::nullopt));
+
+    EXPECT_FALSE(created);
+    EXPECT_EQ(user, "nobody\n");
+    EXPECT_TRUE(File::Open(rootOnly / "f", File::Mode::CreateNew));
+}
+
+}  // namespace
+}  // namespace ql
