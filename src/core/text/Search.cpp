@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Ascii.h"
 #include "core/text/CodePageText.h"
 #include "core/text/Utf8.h"
 
@@ -12,12 +13,8 @@ namespace {
 constexpr uint8_t kCaseBit = 0x20;
 constexpr std::string_view kPhraseBlanks = " \t\r\n\v";
 
-constexpr bool IsLetter(unsigned code) {
-    return (code | kCaseBit) - 'a' < 26;
-}
-
 constexpr uint16_t Fold(uint16_t code, bool ignoreCase) {
-    return ignoreCase && IsLetter(code) ? code | kCaseBit : code;
+    return ignoreCase && code >= 'A' && code <= 'Z' ? code | kCaseBit : code;
 }
 
 uint8_t ByteAt(std::string_view text, size_t offset) {
@@ -75,9 +72,7 @@ public:
 private:
     using Block = uint8_t __attribute__((vector_size(16)));
 
-    static uint8_t MaskFor(char byte, bool ignoreCase) {
-        return ignoreCase && IsLetter(static_cast<uint8_t>(byte)) ? kCaseBit : 0;
-    }
+    static uint8_t MaskFor(char byte, bool ignoreCase) { return ignoreCase && IsLetter(byte) ? kCaseBit : 0; }
 
     Block BlockAt(size_t offset) const {
         Block block;
@@ -138,7 +133,7 @@ std::optional<size_t> Scan(std::string_view text, size_t from, std::string_view 
 
 bool IsWordByte(char byte, const std::optional<std::string_view>& delimiters) {
     if (delimiters) return delimiters->find(byte) == std::string_view::npos;
-    return IsLetter(static_cast<uint8_t>(byte)) || (byte >= '0' && byte <= '9');
+    return IsLetter(byte) || IsDigit(byte);
 }
 
 /// The letters and digits of the scripts that set their words apart.
