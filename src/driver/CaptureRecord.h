@@ -1,0 +1,59 @@
+// What the capture driver delivers, and the interface through which it does so.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/FrameHeaders.h"
+
+namespace ql {
+
+inline constexpr size_t kMaxAdapters = 8;
+inline constexpr size_t kMaxLinkHeaderSize = 100;
+inline constexpr size_t kMaxDatagramSize = 4889;  // a stored record has 5000 bytes, 111 of them before the datagram
+inline constexpr int32_t kNoDriverMatch = -1;
+
+enum class NetGame : uint8_t { None = 0, Doom = 1, Quake = 2 };
+
+/// One ICMP, TCP or UDP datagram (or a fragment of one) as a cable would have carried it: checksums finished, no
+/// padding, no VLAN tags, and no longer than kMaxDatagramSize.
+struct CaptureRecord {
+    uint8_t adapter = 0;
+    Media media = Media::Ethernet;
+    bool statisticsOnly = false;
+    NetGame netGameHit = NetGame::None;
+    bool userNameHint = false;
+    bool clientOnly = false;
+    bool fromFile = false;  // a file waits for room, so this record is no sign of overload and is never dropped
+    int32_t match = kNoDriverMatch;  // the event whose blocker this frame hit
+    ByteView linkHeader;
+    ByteView datagram;
+};
+
+/// Takes the driver's records. All calls come from the driver's one reader thread, which also decides on blocking, so
+/// only `WaitForRoom` may wait. Of the driver, a sink may call the mode switches and `GetDriverStatistics`.
+class FrameSink {
+public:
+    /// A file delivers about this much between two calls of `WaitForRoom`.
+    static constexpr size_t kFileBatchBytes = 128 * 1024;
+
+    virtual ~FrameSink() = default;
+
+    /// The record's views end with the call: copy them, without a lock, to where they will be read.
+    virtual void StorePacket(const CaptureRecord& record) = 0;
+
+    /// Ends a batch: the time to publish what was stored and to wake its reader.
+    virtual void Flush() = 0;
+
+    /// Asked before each batch of a file; false when there is still no room after `timeout`.
+    virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
+
+    /// Frames that the kernel had no room for, that were malformed, or that came while capture was suspended.
+    virtual void CountDropped(uint64_t frames) = 0;
+
+    /// All adapters were files, and their last batch has been flushed.
+    virtual void OnEndOfFiles() = 0;
+};
+
+}  // namespace ql
