@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::string_view kWordDelimiters = " \t()<>@,;:\\[]";
 constexpr std::string_view kHostDelimiters = " \t()<>@,;:\\";
-constexpr size_t kMostAddresses = 10000;
 
 std::string ReadPhrase(FieldReader& in) {
     std::string phrase;

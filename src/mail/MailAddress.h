@@ -17,6 +17,9 @@ struct MailAddress {
     bool operator==(const MailAddress&) const = default;
 };
 
+/// No real field comes near it; the addresses beyond it are not read.
+inline constexpr size_t kMostAddresses = 10000;
+
 /// The addresses of an unfolded field value, those in groups too; nothing when one of them is malformed.
 std::optional<std::vector<MailAddress>> ParseAddressList(std::string_view value);
 

@@ -62,6 +62,7 @@ std::string SqueezeBlanks(std::string_view value) {
 }
 
 void AppendAddresses(std::string_view value, std::vector<MailAddress>& list) {
+    if (list.size() >= kMostAddresses) return;
     if (const auto addresses = ParseAddressList(value)) {
         list.insert(list.end(), addresses->begin(), addresses->end());
     } else {
