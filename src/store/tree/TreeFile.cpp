@@ -86,11 +86,13 @@ SessionTree Refile(const SessionTree& old) {
 
 }  // namespace
 
-ByteBuffer WriteTreeFile(const NodeBlock& block) {
+size_t TreeFileSize(const NodeBlock& block) {
+    return kHeaderSize + block.Nodes().size() * sizeof(TreeNode);
+}
+
+void WriteTreeFile(const NodeBlock& block, ByteBuffer& file) {
     const auto count = static_cast<uint32_t>(block.Nodes().size());
     const ByteView nodes{BytesOf(block.Nodes().front()).data(), size_t{count} * NodeBlock::kNodeSize};
-    ByteBuffer file;
-    file.reserve(kHeaderSize + nodes.size());
     ByteWriter out(file);
     out.Text(kMagic);
     out.U32LE(Version::kCurrent);
@@ -99,7 +101,6 @@ ByteBuffer WriteTreeFile(const NodeBlock& block) {
     out.I32LE(block.FreeHead());
     out.Zeros(kCursorsSize);  // each ordering's cursor stands at the root
     out.Bytes(nodes);
-    return file;
 }
 
 SessionTree ReadTreeFile(TreeKind kind, ByteView bytes) {

@@ -6,7 +6,9 @@
 
 namespace ql {
 
-ByteBuffer WriteTreeFile(const NodeBlock& block);
+size_t TreeFileSize(const NodeBlock& block);
+/// Appends to `file`.
+void WriteTreeFile(const NodeBlock& block, ByteBuffer& file);
 
 /// Throws Error when the bytes are no sound tree file of a version that can be read.
 SessionTree ReadTreeFile(TreeKind kind, ByteView bytes);

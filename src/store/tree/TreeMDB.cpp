@@ -106,8 +106,16 @@ std::string_view CTreeMDB::FileName() const {
 ByteBuffer CTreeMDB::Save() const {
     // Filing changes where the records are, not what the store holds.
     const_cast<CTreeMDB*>(this)->Flush();
-    std::scoped_lock lock(m_treeMutex);
-    return WriteTreeFile(m_tree.Block());
+    std::unique_lock lock(m_treeMutex);
+    const size_t size = TreeFileSize(m_tree.Block());
+    lock.unlock();
+
+    // Touching fresh memory takes far longer than the copy, so it is done before the lock, with room for newcomers.
+    ByteBuffer file(size + size / 8);
+    file.clear();
+    lock.lock();
+    WriteTreeFile(m_tree.Block(), file);
+    return file;
 }
 
 bool CTreeMDB::Load(ByteView file) {

@@ -1,0 +1,248 @@
+#include "store/activity/ActivityTree.h"
+
+#include <algorithm>
+
+namespace ql {
+namespace {
+
+constexpr Seconds kPauseThatEndsAWindow = 120;
+constexpr Seconds kIdleTime = 600;
+constexpr size_t kLeavesAlwaysKept = 100;
+constexpr size_t kNodesOfARecord = 3;
+
+void Add(uint32_t& counter, uint32_t amount) {
+    counter = Saturate32(uint64_t{counter} + amount);
+}
+
+ServiceKey ServiceOf(const ActivityRecord& record) {
+    if (record.serviceKey == -1) return ServiceKey::OfPorts(record.protocol, record.serverPort, record.clientPort);
+    if (record.keyIsSessionType) return ServiceKey::OfSessionType(record.protocol, SessionType{record.serviceKey});
+    return ServiceKey::OfService(record.protocol, record.serviceKey);
+}
+
+void CountTraffic(ActivityCounters& counters, const ActivityRecord& record, Seconds now) {
+    if (counters.lastTime + kPauseThatEndsAWindow < now || counters.windowStart == 0) {
+        counters.windowStart = static_cast<uint32_t>(now);
+        counters.windowPackets = counters.windowBytes = 0;
+    }
+    counters.lastTime = static_cast<uint32_t>(now);
+    const uint32_t packets = record.mark == SessionMark::Closing ? 0 : 1;
+    Add(counters.packets, packets);
+    Add(counters.windowPackets, packets);
+    Add(counters.bytes, record.bytes);
+    Add(counters.windowBytes, record.bytes);
+}
+
+/// What a record does to the connections of its service.
+struct ConnectionChange {
+    uint32_t opened = 0;
+    uint32_t settled = 0;
+    uint32_t closed = 0;
+
+    static ConnectionChange Of(const ActivityRecord& record, uint32_t pending) {
+        if (record.bytes != 0) return {.settled = pending, .closed = pending};
+        if (record.mark == SessionMark::Closing) return {.settled = std::min(pending, 1u), .closed = 1};
+        return {.opened = record.mark == SessionMark::Opening ? 1u : 0u};
+    }
+
+    void ApplyTo(ActivityCounters& counters) const {
+        Add(counters.pending, opened);
+        counters.pending -= std::min(counters.pending, settled);
+        Add(counters.closed, closed);
+    }
+};
+
+}  // namespace
+
+ActivitySample ActivityTree::Count(const ActivityRecord& record, Seconds now) {
+    MakeRoom();
+    Branch& client = BranchOf(nullptr, record.client);
+    Branch& server = BranchOf(&client, record.server);
+    const ServiceKey service = ServiceOf(record);
+
+    const auto known = m_byService.find(LeafKey(server, service));
+    const bool isNew = known == m_byService.end();
+    if (isNew) {
+        Leaf leaf{
+            .server = &server, .service = service, .clientPort = record.clientPort, .serverPort = record.serverPort};
+        leaf.isReply = record.mark != SessionMark::Opening && HasReverseLeaf(leaf);
+        AddLeaf(leaf);
+    } else {
+        m_leaves.splice(m_leaves.end(), m_leaves, known->second);
+    }
+    Leaf& leaf = m_leaves.back();
+
+    const auto change = ConnectionChange::Of(record, leaf.counters.pending);
+    AddToSums(leaf, -1);
+    change.ApplyTo(leaf.counters);
+    CountTraffic(leaf.counters, record, now);
+    AddToSums(leaf, +1);
+    for (Branch* branch : {&server, &client}) {
+        // One request each to many services is a scan, or just bad luck, and not a flood of half-open connections.
+        if (!isNew || branch->counters.lastTime == 0) change.ApplyTo(branch->counters);
+        CountTraffic(branch->counters, record, now);
+    }
+    return SampleOf(leaf, record, now);
+}
+
+ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) {
+    const Branch& server = *leaf.server;
+    ActivitySample sample{.now = now,
+                          .windowStart = leaf.counters.windowStart,
+                          .client = record.client,
+                          .server = record.server,
+                          .serverPort = record.serverPort,
+                          .protocol = record.protocol,
+                          .windowPackets = leaf.counters.windowPackets,
+                          .windowBytes = leaf.counters.windowBytes,
+                          .halfOpenSessions = server.counters.pending};
+    if (record.protocol == IpProtocol::Tcp) {
+        sample.serverPorts = server.tcpPorts;
+        sample.tcpSessions = server.tcpSessions;
+        sample.serverWindowBytes = server.windowBytes;
+    } else if (record.protocol == IpProtocol::Udp) {
+        sample.serverPorts = server.udpPorts;
+    } else if (record.protocol == IpProtocol::Icmp) {
+        sample.icmpTargets = server.parent->icmpChildren;
+    }
+    return sample;
+}
+
+ActivityTree::Key ActivityTree::LeafKey(const Branch& server, ServiceKey service) {
+    return {&server, uint64_t{service.flags} << 32 | service.key};
+}
+
+ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const ActivityStation& station) {
+    if (const auto found = m_branches.find({parent, station.address.HostOrder()}); found != m_branches.end())
+        return &found->second;
+    if (station.id == kNoStation) return nullptr;
+    const auto found = m_byStation.find({parent, static_cast<uint32_t>(station.id)});
+    return found == m_byStation.end() ? nullptr : found->second;
+}
+
+ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStation& station) {
+    if (Branch* known = FindBranch(parent, station)) return *known;
+    Branch& branch = m_branches[{parent, station.address.HostOrder()}] = {.parent = parent, .station = station};
+    if (station.id != kNoStation) m_byStation[{parent, static_cast<uint32_t>(station.id)}] = &branch;
+    if (parent) ++parent->children;
+    return branch;
+}
+
+bool ActivityTree::HasReverseLeaf(const Leaf& leaf) {
+    if (leaf.service.IsKnown() || leaf.service.Protocol() == IpProtocol::Icmp) return false;
+    // Clients and servers are numbered apart, so only the addresses can be turned round.
+    const Branch* client = FindBranch(nullptr, {.address = leaf.server->station.address});
+    const Branch* server = client ? FindBranch(client, {.address = leaf.server->parent->station.address}) : nullptr;
+    const auto reverse = ServiceKey::OfPorts(leaf.service.Protocol(), leaf.clientPort, leaf.serverPort);
+    return server && m_byService.contains(LeafKey(*server, reverse));
+}
+
+void ActivityTree::AddLeaf(Leaf leaf) {
+    leaf.id = ++m_lastId;
+    m_byService[LeafKey(*leaf.server, leaf.service)] = m_leaves.insert(m_leaves.end(), leaf);
+    ++leaf.server->children;
+    CountPort(leaf, +1);
+    AddToSums(leaf, +1);
+}
+
+void ActivityTree::AddToSums(const Leaf& leaf, int sign) {
+    if (leaf.isReply) return;
+    const ActivityCounters& counters = leaf.counters;
+    leaf.server->windowBytes += sign * int64_t{counters.windowBytes};
+    if (leaf.service.Protocol() == IpProtocol::Tcp)
+        leaf.server->tcpSessions += sign * std::max<int64_t>(int64_t{counters.closed} + counters.pending, 1);
+}
+
+void ActivityTree::CountPort(const Leaf& leaf, int sign) {
+    Branch& server = *leaf.server;
+    const IpProtocol protocol = leaf.service.Protocol();
+    const auto crossesZero = [sign](uint32_t& count) { return (count += sign) == (sign > 0 ? 1 : 0); };
+
+    if (protocol == IpProtocol::Icmp) {
+        if (crossesZero(server.icmpChildren)) server.parent->icmpChildren += sign;
+    } else if (!leaf.isReply && (protocol == IpProtocol::Tcp || protocol == IpProtocol::Udp)) {
+        const Key port{&server, static_cast<uint64_t>(protocol) << 16 | leaf.serverPort};
+        if (!crossesZero(m_leavesOfPort[port])) return;
+        (protocol == IpProtocol::Tcp ? server.tcpPorts : server.udpPorts) += sign;
+        if (sign < 0) m_leavesOfPort.erase(port);
+    }
+}
+
+void ActivityTree::RemoveOldest() {
+    const Leaf& leaf = m_leaves.front();
+    Branch* branch = leaf.server;
+    AddToSums(leaf, -1);
+    CountPort(leaf, -1);
+    for (Branch* above : {branch, branch->parent})
+        ConnectionChange{.settled = leaf.counters.pending}.ApplyTo(above->counters);
+    m_byService.erase(LeafKey(*branch, leaf.service));
+    m_leaves.pop_front();
+
+    while (branch && --branch->children == 0) {
+        const ActivityStation station = branch->station;
+        branch = branch->parent;
+        m_byStation.erase({branch, static_cast<uint32_t>(station.id)});
+        m_branches.erase({branch, station.address.HostOrder()});
+    }
+}
+
+void ActivityTree::MakeRoom() {
+    while (NodeCount() + kNodesOfARecord > kMaxNodes) RemoveOldest();
+}
+
+std::vector<ActivityRow> ActivityTree::RemoveIdle(Seconds now) {
+    std::vector<ActivityRow> removed;
+    while (m_leaves.size() > kLeavesAlwaysKept && now - m_leaves.front().counters.lastTime >= kIdleTime) {
+        removed.push_back(RowOf(m_leaves.front()));
+        RemoveOldest();
+    }
+    return removed;
+}
+
+ActivityRow ActivityTree::RowOf(const Leaf& leaf) {
+    return {.id = leaf.id,
+            .client = leaf.server->parent->station,
+            .server = leaf.server->station,
+            .service = leaf.service,
+            .clientPort = leaf.clientPort,
+            .serverPort = leaf.serverPort,
+            .packets = leaf.counters.packets,
+            .bytes = leaf.counters.bytes};
+}
+
+std::vector<ActivityRow> ActivityTree::Rows() const {
+    std::vector<ActivityRow> rows;
+    rows.reserve(m_leaves.size());
+    for (const Leaf& leaf : m_leaves) rows.push_back(RowOf(leaf));
+    return rows;
+}
+
+std::vector<StoredActivity> ActivityTree::Export() const {
+    std::vector<StoredActivity> stored;
+    stored.reserve(m_leaves.size());
+    for (const Leaf& leaf : m_leaves)
+        stored.push_back({RowOf(leaf), leaf.server->parent->counters, leaf.server->counters, leaf.counters});
+    return stored;
+}
+
+void ActivityTree::Restore(std::span<const StoredActivity> leaves) {
+    const uint64_t lastId = m_lastId;
+    *this = {};
+    m_lastId = lastId;
+    for (const auto& [row, clientCounters, serverCounters, counters] : leaves) {
+        MakeRoom();
+        Branch& client = BranchOf(nullptr, row.client);
+        Branch& server = BranchOf(&client, row.server);
+        if (m_byService.contains(LeafKey(server, row.service))) continue;
+        client.counters = clientCounters;
+        server.counters = serverCounters;
+        Leaf leaf{
+            .server = &server, .service = row.service, .clientPort = row.clientPort, .serverPort = row.serverPort};
+        leaf.counters = counters;
+        leaf.isReply = HasReverseLeaf(leaf);
+        AddLeaf(leaf);
+    }
+    m_leaves.sort([](const Leaf& a, const Leaf& b) { return a.counters.lastTime < b.counters.lastTime; });
+}
+
+}  // namespace ql

@@ -1,0 +1,53 @@
+#include "store/activity/ServiceText.h"
+
+#include "core/Format.h"
+
+namespace ql {
+namespace {
+
+constexpr size_t kLongestName = 127;
+
+const char* NameOf(IpProtocol protocol) {
+    switch (protocol) {
+        case IpProtocol::Icmp:
+            return "ICMP";
+        case IpProtocol::Tcp:
+            return "TCP";
+        case IpProtocol::Udp:
+            return "UDP";
+        default:
+            return "???";
+    }
+}
+
+std::string KnownName(ServiceKey service, const ServiceNames& names) {
+    if ((service.flags & ServiceKey::kIsSessionType) != 0) return std::string(GetProtocolName(service.Type()));
+    return GetProtocolName(SessionType::Other, names ? names(static_cast<ServiceId>(service.key)) : std::nullopt);
+}
+
+}  // namespace
+
+ServiceKey ServiceKey::OfPorts(IpProtocol protocol, uint16_t serverPort, uint16_t clientPort) {
+    return {uint32_t{__builtin_bswap16(serverPort)} << 16 | __builtin_bswap16(clientPort),
+            static_cast<uint32_t>(protocol)};
+}
+
+ServiceKey ServiceKey::OfService(IpProtocol protocol, ServiceId service) {
+    return {static_cast<uint32_t>(service), static_cast<uint32_t>(protocol) | kIsKnown};
+}
+
+ServiceKey ServiceKey::OfSessionType(IpProtocol protocol, SessionType type) {
+    return {static_cast<uint32_t>(type), static_cast<uint32_t>(protocol) | kIsKnown | kIsSessionType};
+}
+
+std::string FormatServiceName(ServiceKey service, const ServiceNames& names, PortsShown ports) {
+    const bool isIcmp = service.Protocol() == IpProtocol::Icmp;
+    if (service.IsKnown() && !isIcmp) return KnownName(service, names).substr(0, kLongestName);
+
+    const uint16_t serverPort = __builtin_bswap16(static_cast<uint16_t>(service.key >> 16));
+    const uint16_t clientPort = __builtin_bswap16(static_cast<uint16_t>(service.key));
+    if (ports == PortsShown::ServerOnly && !isIcmp) return Format("%s:%d", NameOf(service.Protocol()), serverPort);
+    return Format("%s:%d (%d)", NameOf(service.Protocol()), serverPort, clientPort);
+}
+
+}  // namespace ql
