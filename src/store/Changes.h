@@ -1,0 +1,38 @@
+// How a window follows a table: it asks once a second for what changed since the revision it last saw.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ql {
+
+/// Zero is "seen nothing yet".
+using RevisionNumber = uint64_t;
+
+template <class Row>
+struct Changes {
+    RevisionNumber revision = 0;  ///< to be passed in next time
+    bool whole = false;           ///< `rows` is the whole table: a row that is not among them is gone
+    std::vector<Row> rows;        ///< new and changed rows, oldest first
+};
+
+/// The table's side, used under the table's lock. Each row remembers the revision of its last change.
+class RevisionCounter {
+public:
+    RevisionNumber Current() const { return m_current; }
+    RevisionNumber Next() { return ++m_current; }
+
+    /// Rows were removed, or all of them changed.
+    void Restart() { m_restart = ++m_current; }
+
+    template <class Row>
+    Changes<Row> Since(RevisionNumber seen) const {
+        return {.revision = m_current, .whole = seen < m_restart, .rows = {}};
+    }
+
+private:
+    RevisionNumber m_current = 1;
+    RevisionNumber m_restart = 1;
+};
+
+}  // namespace ql

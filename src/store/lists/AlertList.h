@@ -1,0 +1,77 @@
+// Every alert message of the workspace, kept with or without a window.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Notices.h"
+#include "core/SavedTable.h"
+#include "platform/Clock.h"
+#include "store/Changes.h"
+
+namespace ql {
+
+class CRegProfile;
+
+using AlertId = uint32_t;
+
+struct AlertItem {
+    AlertId id = 0;
+    uint32_t reserved1 = 0;
+    uint32_t reserved2 = 0;
+    EventId eventId = 0;  ///< 0 for suspicious-activity and system alerts
+    Seconds time = 0;
+    std::string ruleName;
+    std::string actionName;
+    std::string message;
+
+    bool operator==(const AlertItem&) const = default;
+};
+
+/// Locks itself.
+class AlertList final : public SavedTable {
+public:
+    using RuleNameLookup = std::function<std::string(EventId)>;
+    using EventFilter = std::function<bool(EventId)>;
+
+    explicit AlertList(CRegProfile& settings);
+
+    /// Before any alert is added. It is called outside the list's lock.
+    void SetRuleNameLookup(RuleNameLookup lookup) { m_ruleName = std::move(lookup); }
+
+    AlertId AddAlert(notice::AlertText request);
+
+    /// These answer how many went. The age is in whole days; `mayDelete` spares what the user may not see.
+    size_t Delete(std::span<const AlertId> ids);
+    size_t DeleteOlderThan(int days, const EventFilter& mayDelete = {});
+
+    size_t Count() const;
+    RevisionNumber Revision() const;
+    Changes<AlertItem> ChangesSince(RevisionNumber seen) const;
+
+    std::string_view FileName() const override { return "AlView.dat"; }
+    ByteBuffer Save() const override;
+    bool Load(ByteView file) override;
+    void Clear() override;
+
+private:
+    struct Row {
+        AlertItem alert;
+        RevisionNumber revision = 0;
+    };
+
+    size_t DeleteIf(const std::function<bool(const AlertItem&)>& doomed);
+
+    CRegProfile& m_settings;
+    RuleNameLookup m_ruleName;
+
+    mutable std::mutex m_mutex;
+    std::vector<Row> m_rows;
+    AlertId m_lastId = 0;
+    RevisionCounter m_revision;
+};
+
+}  // namespace ql

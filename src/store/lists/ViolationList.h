@@ -1,0 +1,71 @@
+// The security violations of the workspace: repeats of one activity are merged into a row, and marked rows swallow
+// their activity for good.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "core/Records.h"
+#include "core/SavedTable.h"
+#include "store/Changes.h"
+
+namespace ql {
+
+class Options;
+
+/// Names a row for as long as it is listed.
+using ViolationRowId = uint64_t;
+
+struct ViolationRow {
+    ViolationRowId id = 0;
+    SecViolRecord record;
+};
+
+/// Locks itself.
+class ViolationList final : public SavedTable {
+public:
+    /// Beyond this, forged sources push the oldest unmarked rows out.
+    static constexpr size_t kMaxRows = 250'000;
+
+    explicit ViolationList(const Options& options);
+    ~ViolationList() override;
+
+    /// Before any violation is added. It raises the alert of a new row, and is called outside the list's lock.
+    void SetAlertRaiser(std::function<void(const SecViolRecord&)> raise) { m_raiseAlert = std::move(raise); }
+
+    /// True when the record made a new row.
+    bool OnNewViolation(SecViolRecord record);
+
+    void SetIgnoreMode(std::span<const ViolationRowId> ids, IgnoreMode mode);
+    void Delete(std::span<const ViolationRowId> ids);
+    /// Unmarked rows that were first detected at least that many whole days ago; all of them for negative days.
+    void DeleteOlderThan(int days);
+    void DeleteUnmarked() { DeleteOlderThan(-1); }
+
+    size_t Count() const;
+    RevisionNumber Revision() const;
+    Changes<ViolationRow> ChangesSince(RevisionNumber seen) const;
+
+    /// The file that a new workspace starts with: only the marked rows.
+    ByteBuffer SaveMarked() const;
+
+    /// Loading keeps the marked rows that are already listed.
+    std::string_view FileName() const override { return "SVView.dat"; }
+    ByteBuffer Save() const override;
+    bool Load(ByteView file) override;
+    void Clear() override;
+
+private:
+    class Rows;
+
+    const Options& m_options;
+    std::function<void(const SecViolRecord&)> m_raiseAlert;
+
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Rows> m_rows;
+    RevisionCounter m_revision;
+};
+
+}  // namespace ql

@@ -1,0 +1,95 @@
+// The bytes of one session log file and its lock, shared by all handles that have the file open.
+#pragma once
+
+#include <mutex>
+#include <system_error>
+
+#include "platform/File.h"
+#include "store/log/SessionFile.h"
+
+namespace ql {
+
+/// The file is what lies on disk followed by what is gathered in memory. While the handle that created it is open,
+/// this object knows its header and size; afterwards another process may change it, so each first lock reads them anew.
+/// Everything but `Lock` and `FlushIfIdle` needs the lock.
+class LogBody {
+public:
+    LogBody(SessionLogFolder& folder, Path path, LogId id);
+    ~LogBody();
+
+    /// Makes this a new file, before anybody else knows of it.
+    void BeginNew();
+    bool IsBeingWritten() const { return m_beingWritten; }
+    bool FinishWriting();
+
+    LogOpenResult Lock(Duration wait);
+    void Unlock();
+
+    const Path& GetPath() const { return m_path; }
+    uint64_t Size() const { return m_diskSize + m_gathered.size(); }
+    const SessionFileHeader& Header() const { return m_header; }
+    SessionFileHeader& ChangeHeader();
+
+    bool Append(const LogRecordHeader& record, ByteView data);
+    bool ReadAt(uint64_t offset, MutableBytes out);
+    bool HadReadError() const { return m_readError; }
+    bool WriteAt(uint64_t offset, ByteView data);
+    bool Truncate(uint64_t size);
+    bool Flush();
+    void FlushIfIdle();
+    bool Remove();
+    /// Renames a finished copy, which has this header, over the file.
+    bool ReplaceWith(const Path& copy, const SessionFileHeader& header);
+
+    void Report(std::string_view operation, std::error_code error);
+
+private:
+    LogOpenResult Attach(Duration wait);
+    bool Attach() { return Attach(kWaitForever) == LogOpenResult::Opened; }
+    void Detach();
+    bool RefreshHeader();
+    bool WriteHeader();
+    bool CreateOnDisk();
+    bool AppendOnDisk(ByteView first, ByteView second = {});
+    bool ReadFromDisk(uint64_t offset, MutableBytes out);
+    void Gather(ByteView bytes);
+    void DropGathered();
+
+    SessionLogFolder& m_folder;
+    const Path m_path;
+    const LogId m_id;
+
+    std::recursive_timed_mutex m_mutex;
+    int m_lockDepth = 0;
+    File m_file;  ///< open, and locked against other processes, only within a lock
+
+    SessionFileHeader m_header;
+    bool m_headerChanged = false;
+    bool m_beingWritten = false;
+    bool m_removed = false;
+    bool m_readError = false;
+    uint64_t m_diskSize = 0;  ///< 0 until the file is on disk
+    ByteBuffer m_gathered;
+
+    ByteBuffer m_readAhead;
+    uint64_t m_readAheadOffset = 0;
+};
+
+/// Holds a handle's lock for one operation.
+class SessionFile::Hold {
+public:
+    explicit Hold(SessionFile& file) : m_file(file), m_held(file.Lock()) {}
+    ~Hold() {
+        if (m_held) m_file.Unlock();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    explicit operator bool() const { return m_held; }
+
+private:
+    SessionFile& m_file;
+    const bool m_held;
+};
+
+}  // namespace ql

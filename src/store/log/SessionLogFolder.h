@@ -1,0 +1,69 @@
+// The session log files of a workspace: where each lies, which id comes next, and which are open.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Blowfish.h"
+#include "core/Ids.h"
+#include "store/log/DiskWatch.h"
+
+namespace ql {
+
+class LogBody;
+
+/// One per program, for any thread. It must outlive every SessionFile.
+class SessionLogFolder {
+public:
+    static constexpr LogId kFilesPerFolder = 200;
+
+    SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink& notices);
+
+    /// Moves to another workspace's log folder, while nothing is traced. Numbering goes on after its highest log.
+    void SetWorkspace(Path logFolder);
+    Path GetWorkspace() const;
+
+    Path GetPath(LogId id) const;
+    /// The id that a log's file name gives; -1 for any other name.
+    static LogId IdOfFile(const Path& path);
+    /// Also true for a log that has not reached the disk yet.
+    bool Exists(LogId id) const;
+    /// The logs on disk, ascending.
+    std::vector<LogId> ListLogs() const;
+
+    LogId GetNextId() const;
+    /// Never goes back: an id that is or was in use is not given out again before the next `SetWorkspace`.
+    void RaiseNextId(LogId id);
+    /// Of the subfolder that the next log goes to.
+    LogId GetFolderNumber() const { return GetNextId() / kFilesPerFolder; }
+
+    /// Part of the one-second work: brings the open logs that are on disk up to date.
+    void FlushOpenLogs();
+    /// Removes the empty subfolders below the current one.
+    void RemoveEmptyFolders() const;
+
+    DiskWatch& GetDiskWatch() { return m_diskWatch; }
+    const CBlowfish& GetCipher() const { return m_cipher; }
+
+private:
+    friend class LogBody;
+    friend class SessionFile;
+
+    std::shared_ptr<LogBody> NewBody();
+    std::shared_ptr<LogBody> ShareBody(LogId id);
+    void ForgetBody(LogId id);
+
+    const CBlowfish m_cipher;
+    DiskWatch m_diskWatch;
+    std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
+
+    mutable std::mutex m_mutex;
+    Path m_path;
+    LogId m_nextId = 0;
+    std::unordered_map<LogId, std::weak_ptr<LogBody>> m_open;
+};
+
+}  // namespace ql

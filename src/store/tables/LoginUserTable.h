@@ -1,0 +1,89 @@
+// Who is logged on at which client station, and how much traffic each user has caused.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Ids.h"
+#include "core/SavedTable.h"
+#include "store/Changes.h"
+#include "store/tables/Traffic.h"
+
+namespace ql {
+
+enum class LogonKind : uint8_t {
+    DomainController = 2,  ///< also users sniffed from the wire
+    RemoteAccess = 3,
+};
+
+struct LoginUser {
+    TextId user = kNoText;  ///< in the user-name table
+    LogonKind kind = LogonKind::DomainController;
+
+    auto operator<=>(const LoginUser&) const = default;
+};
+
+/// A user has one row for each kind of logon.
+struct LoginUserRow {
+    LoginUser login;
+    TrafficAmounts amounts{};
+};
+
+/// Locks itself.
+class CLoginUserTable final : public SavedTable {
+public:
+    static constexpr int32_t kNoLink = -1;
+
+    /// A user of -1 is a logoff. The station's link is forgotten.
+    void SetUser(StationId station, TextId user, LogonKind kind);
+    /// Whoever is logged on there, by either kind.
+    std::optional<LoginUser> FindUser(StationId station) const;
+    /// -1 unless somebody is logged on there by this kind.
+    TextId FindUser(StationId station, LogonKind kind) const;
+
+    /// The SMB user id under which the station's domain user was seen. Only the first one is kept.
+    int32_t GetLink(StationId station) const;
+    void SetLink(StationId station, int32_t link);
+
+    void AddValue(LoginUser login, SessionType category, double amount);
+    /// For every packet: counts it for whoever is logged on at the station.
+    void AddStationValue(StationId station, SessionType category, double amount);
+
+    TrafficAmounts GetTotals() const;
+    RevisionNumber Revision() const;
+    Changes<LoginUserRow> ChangesSince(RevisionNumber seen) const;
+    void ResetCounters();
+
+    std::string_view FileName() const override { return "LoginUsr.dat"; }
+    ByteBuffer Save() const override;
+    bool Load(ByteView file) override;
+    void Clear() override;
+
+private:
+    struct Entry {
+        LoginUser login;
+        int32_t link = kNoLink;
+    };
+    struct Row {
+        LoginUserRow values;
+        uint32_t changeFlags = 0;
+        RevisionNumber revision = 0;
+    };
+    struct Content {
+        std::unordered_map<StationId, Entry> entries;
+        std::vector<Row> rows;
+        std::map<LoginUser, size_t> rowIndex;
+        TrafficAmounts totals = kNoTraffic;
+    };
+
+    void Count(LoginUser login, SessionType category, double amount);
+
+    mutable std::mutex m_mutex;
+    Content m_content;
+    RevisionCounter m_revision;
+};
+
+}  // namespace ql

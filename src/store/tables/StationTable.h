@@ -1,0 +1,152 @@
+// The clients or the servers seen on the wire, with their ids, names, addresses and traffic.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Ids.h"
+#include "core/SavedTable.h"
+#include "store/Changes.h"
+#include "store/MyNetwork.h"
+#include "store/log/LogFormat.h"
+#include "store/tables/RouterTable.h"
+#include "store/tables/Traffic.h"
+
+namespace ql {
+
+class NoticeSink;
+class Options;
+struct Station;
+struct StationStore;
+
+inline constexpr std::string_view kUnknownStationName = "???";
+inline constexpr size_t kMaxStationName = 64;
+
+struct StationSample {
+    std::string_view name{};  ///< usually empty; with a zero address it makes a station known by name only
+    Ipv4Address ip{};
+    MacAddress mac{};
+    SessionType category{};
+    double amount = 0;
+    int32_t count = 0;
+};
+
+struct StationInfo {
+    StationId id = kNoStation;
+    std::string name;
+    Ipv4Address ip{};
+    MacAddress mac{};
+    bool resolved = false;    ///< the name is final
+    bool shownByMac = false;  ///< an inside station under dynamic addresses, and the user wants MACs shown
+};
+
+struct StationRow {
+    StationInfo station;
+    Traffic traffic;
+};
+
+/// A station that waits for the resolver.
+struct StationLookup {
+    StationId id = kNoStation;
+    Ipv4Address ip{};  ///< zero: the address of `name` is wanted
+    std::string name;
+};
+
+/// Whether AddStation learns routers from the sample and tests it for spoofing.
+enum class StationCheck { None, RoutersAndSpoofing };
+
+/// False for broadcast and zero addresses.
+bool IsValidStation(MacAddress mac, Ipv4Address ip);
+
+/// Locks itself, and posts NewStation and spoofing notices.
+/// Under dynamic address assignment inside stations are told apart by MAC, all others by IP address.
+class CStationTable final : public SavedTable {
+public:
+    CStationTable(StationSide side, const CMyNetwork& network, const Options& options, NoticeSink& notices);
+    ~CStationTable() override;
+
+    StationSide Side() const { return m_side; }
+
+    /// Finds or makes the station and counts the sample. -1 when it is not monitored or no id is left.
+    StationId AddStation(const StationSample& sample, StationCheck check = StationCheck::None);
+    /// True for the station's first traffic of the category.
+    bool AddTraffic(StationId id, const StationSample& sample);
+    bool DeleteStation(StationId id);
+
+    /// Looking up. An id is -1, and a name "???", where there is no such station.
+    StationId FindStation(Ipv4Address ip, MacAddress mac) const;
+    std::optional<StationInfo> GetStation(StationId id) const;
+    std::string GetNameById(StationId id) const;
+    LoggedStationName GetLogName(StationId id) const;
+    /// The first station with that address; by MAC only inside stations count.
+    std::optional<StationInfo> GetDNSName(Ipv4Address ip) const;
+    std::optional<StationInfo> GetDNSName(MacAddress mac) const;
+    /// The addresses of at most 1000 stations whose final name lies in the domain.
+    std::vector<Ipv4Address> FindByDomain(std::string_view domain) const;
+    /// Whether the station exists and the network definition includes it on this table's side.
+    bool IsStationIncluded(StationId id) const;
+
+    /// Naming. An empty name brings back the dotted address and a new lookup.
+    bool SetName(StationId id, std::string_view name);
+    /// False when the station keeps a name that was final.
+    bool SetNameIfUnresolved(StationId id, std::string_view name);
+    /// Offers a sniffed name to the station that is keyed by this address, and returns its id.
+    StationId FindByIP(Ipv4Address ip, std::string_view name);
+    bool SetMac(StationId id, MacAddress mac);
+
+    /// The resolver's side. `wake` is called under the table's lock whenever a station joins the queue.
+    void SetLookupListener(std::function<void()> wake);
+    std::optional<StationLookup> TakeLookup();
+    /// False when the station is gone or got a final name meanwhile, which it keeps.
+    bool FinishLookup(StationId id, std::string_view hostName);
+    bool FinishLookup(StationId id, Ipv4Address address);
+    /// To the end of the queue, without waking anybody.
+    void RequeueLookup(StationId id);
+
+    /// Routers.
+    bool CheckRouter(MacAddress mac, Ipv4Address ip, bool learn = false);
+    std::vector<RouterEntry> GetRouters() const;
+    bool SetRouterFlag(MacAddress mac, bool removed);
+    void AddRouter(MacAddress mac, Ipv4Address ip, bool removed);
+    void ClearRouters();
+
+    /// Statistics.
+    size_t Count() const;
+    TrafficAmounts GetTotals() const;  ///< of every sample, monitored or not
+    Traffic GetStationSums() const;    ///< of the monitored stations
+    std::optional<StationRow> GetRow(StationId id) const;
+    RevisionNumber Revision() const;
+    Changes<StationRow> ChangesSince(RevisionNumber seen) const;
+    void ResetCounters();
+
+    std::string_view FileName() const override;
+    ByteBuffer Save() const override;
+    bool Load(ByteView file) override;
+    void Clear() override;
+
+private:
+    Station* Create(const StationSample& sample, const NetworkDefinition& network);
+    bool Count(Station& station, const StationSample& sample);
+    void AnnounceTraffic(Station& station, SessionType category);
+    void CheckSpoofing(const Station& station, const StationSample& sample);
+    void GiveFinalName(Station& station, std::string_view name);
+    void QueueLookup(Station& station, bool urgent);
+    StationInfo Describe(const Station& station) const;
+
+    const StationSide m_side;
+    const CMyNetwork& m_network;
+    const Options& m_options;
+    NoticeSink& m_notices;
+
+    mutable std::mutex m_mutex;
+    std::unique_ptr<StationStore> m_store;
+    RevisionCounter m_revision;
+    std::function<void()> m_wakeResolver;
+};
+
+}  // namespace ql

@@ -1,0 +1,41 @@
+// Traffic counters by category, as the station and login-user tables keep them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ProtocolNames.h"
+
+namespace ql {
+
+/// A traffic category is the number of a session type.
+inline constexpr size_t kTrafficCategories = 10;
+
+constexpr bool IsTrafficCategory(SessionType type) {
+    return static_cast<size_t>(type) < kTrafficCategories;
+}
+
+/// Anything less counts as no traffic.
+inline constexpr double kLeastTraffic = 0.1;
+
+using TrafficAmounts = std::array<double, kTrafficCategories>;  ///< bytes
+using TrafficCounts = std::array<int32_t, kTrafficCategories>;
+
+struct Traffic {
+    TrafficAmounts amounts{};
+    TrafficCounts counts{};
+};
+
+/// A table's totals before any traffic. The two news-article categories are negative until they are first used.
+inline constexpr TrafficAmounts kNoTraffic{0, 0, 0, 0, 0, -1, -1, 0, 0, 0};
+
+/// The number of categories with traffic or, with `countZeros`, of those that are not negative.
+int CountActiveCategories(const TrafficAmounts& totals, bool countZeros);
+
+/// Adds to one of a table's totals, which may still hold the negative mark.
+inline void AddToTotal(double& total, double amount) {
+    if (amount > 0) total = (total < 0 ? 0 : total) + amount;
+}
+
+}  // namespace ql
