@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/Search.h"
+
 namespace ql {
 namespace {
 
@@ -42,8 +44,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
     if (from > text.size()) return std::string_view::npos;
-    const auto found = std::ranges::search(text.substr(from), needle, {}, kFold, kFold);
-    return found.size() == needle.size() ? static_cast<size_t>(found.begin() - text.begin()) : std::string_view::npos;
+    const auto found = FindKeyword(text.substr(from), needle, kAnyCase);
+    return found ? from + *found : std::string_view::npos;
 }
 
 bool LessNoCase::operator()(std::string_view a, std::string_view b) const {
