@@ -76,8 +76,10 @@ bool WaitUntil(Readiness readiness, const Descriptor& descriptor, Duration timeo
     return watched[0].revents != 0 && !stop.stop_requested();
 }
 
-Socket Socket::ConnectTcp(Endpoint peer, Duration timeout, const std::stop_token& stop) {
+Socket Socket::ConnectTcp(Endpoint peer, Duration timeout, const std::stop_token& stop,
+                          const std::function<void(const Socket&)>& beforeConnecting) {
     Socket socket = OpenSocket(AF_INET, SOCK_STREAM);
+    if (beforeConnecting) beforeConnecting(socket);
     int reason = Connect(socket, peer);
     if (reason == EINPROGRESS) {
         reason = ETIMEDOUT;

@@ -1,6 +1,7 @@
 // Stream and datagram sockets whose every wait is bounded and heeds a stop request.
 #pragma once
 
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -22,7 +23,8 @@ class Socket : public Descriptor {
 public:
     using Descriptor::Descriptor;
 
-    static Socket ConnectTcp(Endpoint peer, Duration timeout, const std::stop_token& stop = {});
+    static Socket ConnectTcp(Endpoint peer, Duration timeout, const std::stop_token& stop = {},
+                             const std::function<void(const Socket&)>& beforeConnecting = {});
     static Socket ConnectUdp(Endpoint peer);
     /// Replaces a socket file that a dead process left.
     static Socket ListenLocal(const Path& path);
