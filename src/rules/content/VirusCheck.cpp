@@ -1,0 +1,169 @@
+#include "rules/content/VirusCheck.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "actions/ActionList.h"
+#include "core/Options.h"
+#include "core/Trace.h"
+#include "engines/OemsDll.h"
+#include "store/log/SessionFile.h"
+
+namespace ql {
+namespace {
+
+constexpr size_t kMostWaitingPackets = 50000;
+
+constexpr SessionType kMessageSessions[] = {SessionType::Pop3, SessionType::Smtp,        SessionType::Imap,
+                                            SessionType::Nntp, SessionType::NntpPosting, SessionType::NntpIncoming};
+
+struct Consequence {
+    EventId eventId;
+    int32_t actionSpecId;
+};
+
+/// In the order of MailFinding::Kind.
+constexpr Consequence kConsequences[] = {
+    {.eventId = 1, .actionSpecId = 5}, {.eventId = 2, .actionSpecId = 6}, {.eventId = 5, .actionSpecId = 7}};
+
+/// A long message lies in several records.
+std::string ReadMessage(SessionLogFolder& logs, LogId id) {
+    SessionFile log(logs);
+    if (log.OpenById(id) != LogOpenResult::Opened) {
+        TraceWrite("VirusCheck:wait to open msg file  = %x\r\n", id);
+        return {};
+    }
+    std::string message;
+    bool more = log.FindRecord({LogRecordType::ClientMessage, LogRecordType::ServerMessage});
+    for (const LogRecordType type = log.GetRecordType(); more; more = log.NextRecord()) {
+        if (log.GetRecordType() != type) continue;
+        const auto bytes = log.ReadRecord();
+        if (!bytes) {
+            TraceWrite("VirusCheck:Error reading from File = %x,RecLength %d,Read %d\r\n", id, log.GetRecordLength(),
+                       0);
+            break;
+        }
+        message += AsText(*bytes);
+    }
+    return message;
+}
+
+}  // namespace
+
+CVirusCheck::CVirusCheck(const Options& options, COemsDll& engines, SessionLogFolder& logs, const CActionList& actions,
+                         ActionSink& executer)
+    : m_options(options),
+      m_engines(engines),
+      m_logs(logs),
+      m_actions(actions),
+      m_executer(executer),
+      m_thread(StartThread("VirusCheck", [this](const std::stop_token& stop) { Run(stop); })) {}
+
+CVirusCheck::~CVirusCheck() {
+    Stop();
+}
+
+bool CVirusCheck::NeedsCheck(const EventRecord& record) const {
+    return m_options.checkMailHtml1 != 0 && record.logId != kNoLog &&
+           std::ranges::count(kMessageSessions, record.sessionType) > 0;
+}
+
+bool CVirusCheck::AddAction(ActionPacket packet) {
+    if (NeedsCheck(packet.record)) {
+        if (const std::lock_guard lock(m_mutex); !m_stopped && m_waiting.size() < kMostWaitingPackets) {
+            m_waiting.push_back(std::move(packet));
+            m_changed.notify_all();
+            return true;
+        }
+        if (m_overflowThrottle.Allow()) TraceWrite("VirusCheck: stopped or overloaded; messages go on unchecked.");
+    }
+    return m_executer.AddAction(std::move(packet));
+}
+
+void CVirusCheck::ListViruses(VirusVisitor visit) {
+    const std::lock_guard lock(m_mutex);
+    m_listRequests.push_back(std::move(visit));
+    m_changed.notify_all();
+}
+
+void CVirusCheck::Flush(Duration patience) {
+    std::unique_lock lock(m_mutex);
+    if (m_changed.wait_for(lock, patience, [this] { return !m_current && m_waiting.empty(); })) return;
+    if (m_current) m_waiting.push_front(*std::exchange(m_current, std::nullopt));
+    TraceWrite("VirusCheck: out of time; %d messages go on unchecked.", m_waiting.size());
+    for (ActionPacket& packet : std::exchange(m_waiting, {})) m_executer.AddAction(std::move(packet));
+    m_changed.notify_all();
+}
+
+void CVirusCheck::Clear() {
+    const std::lock_guard lock(m_mutex);
+    m_waiting.clear();
+    m_current.reset();
+    m_changed.notify_all();
+}
+
+void CVirusCheck::Stop(Duration patience) {
+    if (const std::lock_guard lock(m_mutex); std::exchange(m_stopped, true)) return;
+    Flush(patience);
+    m_thread.RequestStop();
+}
+
+void CVirusCheck::Run(const std::stop_token& stop) {
+    TraceWrite("VirusCheck thread started. ID = %x\r\n", gettid());
+    std::unique_lock lock(m_mutex);
+    const auto hasWork = [this] { return !m_listRequests.empty() || !m_waiting.empty(); };
+    while (m_changed.wait(lock, stop, hasWork) && !stop.stop_requested()) {
+        if (m_listRequests.empty()) {
+            CheckNext(lock);
+            continue;
+        }
+        const VirusVisitor visit = std::move(m_listRequests.front());
+        m_listRequests.pop_front();
+        lock.unlock();
+        m_engines.AvVirInfo(
+            [&](std::string_view name, uint32_t flags) { return !stop.stop_requested() && visit(name, flags); });
+        lock.lock();
+    }
+    lock.unlock();
+    m_engines.AvUninit();
+}
+
+void CVirusCheck::CheckNext(std::unique_lock<std::mutex>& lock) {
+    m_current = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    const EventRecord record = m_current->record;
+    lock.unlock();
+    const auto finding = CheckSession(record);
+    lock.lock();
+    if (!m_current) return;
+    if (finding) ApplyFinding(*finding, *m_current);
+    m_executer.AddAction(*std::exchange(m_current, std::nullopt));
+    m_changed.notify_all();
+}
+
+std::optional<MailFinding> CVirusCheck::CheckSession(const EventRecord& record) const try {
+    const MailCheckOptions options{.words = {static_cast<uint32_t>(m_options.checkMailHtml1.load()),
+                                             static_cast<uint32_t>(m_options.checkMailHtml2.load())},
+                                   .unpackArchives = m_options.checkAttachedZipFiles};
+    return CheckMessage(ParseMailMessage(ReadMessage(m_logs, record.logId)), options, m_engines);
+} catch (const std::bad_alloc&) {
+    TraceWrite("VirusCheck:Failed to allocate buffer. File  = %x\r\n", record.logId);
+    return std::nullopt;
+}
+
+void CVirusCheck::ApplyFinding(const MailFinding& finding, ActionPacket& packet) const {
+    const Consequence consequence = kConsequences[static_cast<size_t>(finding.kind)];
+    ActionPtr action = m_actions.FindBySpecId(consequence.actionSpecId);
+    if (!action) return;
+    packet.action = std::move(action);
+    packet.eventId = packet.record.eventId = consequence.eventId;
+    if (finding.kind == MailFinding::Kind::ActiveContent) {
+        packet.contentFlags = finding.content.flags;
+        packet.contentDetail = finding.content.detail;
+    } else {
+        packet.virusName = finding.text;
+    }
+}
+
+}  // namespace ql
