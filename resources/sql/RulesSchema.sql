@@ -195,5 +195,5 @@ CREATE VIEW IF NOT EXISTS ServicesQuery_New AS
 CREATE VIEW IF NOT EXISTS NewRulesQuery AS
     SELECT Deleted, Rules.Id AS Id, Name, ServiceId AS ServiceID, QZSessionTypeID, QZRuleTypeID, ParserRuleTypeId,
            AllowBlock
-    FROM Rules JOIN ParserRuleTypes ON ParserRuleTypes.Id = Rules.ParserRuleTypeId
+    FROM Rules LEFT JOIN ParserRuleTypes ON ParserRuleTypes.Id = Rules.ParserRuleTypeId
     ORDER BY Rules.Id;

@@ -42,6 +42,13 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+bool IsInDomain(std::string_view name, std::string_view domain) {
+    name = Trim(name, ".");
+    domain = Trim(domain, ".");
+    if (domain.empty() || !EndsWithNoCase(name, domain)) return false;
+    return name.size() == domain.size() || name[name.size() - domain.size() - 1] == '.';
+}
+
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
     if (from > text.size()) return std::string_view::npos;
     const auto found = FindKeyword(text.substr(from), needle, kAnyCase);

@@ -49,6 +49,8 @@ std::string ToUpper(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+/// Whether a host name is the domain or ends with it after a dot. Case and dots around the two do not count.
+bool IsInDomain(std::string_view name, std::string_view domain);
 /// For short needles of our own; the user's keywords go through FindKeyword.
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from = 0);
 

@@ -83,7 +83,8 @@ Database::Database(const Path& path, Mode mode, std::string_view password, Failu
         throw DatabaseError(FileError("create", path).what());
     }
     sqlite3* connection = nullptr;
-    const int result = sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &connection,
+    const Path name = mode == Mode::Memory ? ":memory:" : std::filesystem::absolute(path);
+    const int result = sqlite3_open_v2(name.c_str(), &connection,
                                        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     m_connection.reset(connection);
     if (result != SQLITE_OK) Fail();

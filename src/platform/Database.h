@@ -67,7 +67,8 @@ private:
 
 class Database {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    /// A database in memory starts empty, and its path only names it in errors.
+    enum class Mode { ReadOnly, ReadWrite, Create, Memory };
     /// Told before the exception when a named source cannot be opened (the column is empty) or lacks a column.
     using FailureObserver = std::function<void(std::string_view source, std::string_view column)>;
 

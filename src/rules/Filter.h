@@ -3,7 +3,7 @@
 
 #include "rules/SentStates.h"
 #include "rules/Service.h"
-#include "rules/db/Rows.h"
+#include "rules/db/PolicyRows.h"
 
 namespace ql {
 

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Trace.h"
 #include "core/text/Wildcard.h"
-#include "rules/db/Rows.h"
+#include "rules/db/PolicyRows.h"
 
 namespace ql {
 
@@ -54,6 +55,8 @@ private:
     const CMyNetwork& m_network;
     const CWildcardPattern m_domainPattern;
     const CWildcardPattern m_userPattern;
+
+    mutable TraceThrottle m_deletedThrottle;
 
     mutable std::shared_mutex m_domainMutex;
     std::set<Ipv4Address> m_addresses;

@@ -31,6 +31,16 @@ public:
         return found == m_objects.end() ? nullptr : *found;
     }
 
+    template <class Test>
+    std::vector<Pointer> FindAll(Test test) const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<Pointer> found;
+        for (const Pointer& object : m_objects) {
+            if (test(*object)) found.push_back(object);
+        }
+        return found;
+    }
+
     std::vector<Pointer> All() const {
         const std::lock_guard lock(m_mutex);
         return m_objects;

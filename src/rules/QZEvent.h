@@ -10,6 +10,8 @@
 
 namespace ql {
 
+enum class BlockerKind : uint16_t;
+
 /// What an event's row refers to. A deleted event has none of them, any other has all.
 struct EventParts {
     NetObjectPtr client{};
@@ -38,7 +40,8 @@ public:
     bool IsDeleted() const { return m_row.deleted; }
     /// Neither deleted nor disabled.
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
-    void Enable(bool enable) { m_enabled = enable && !IsDeleted(); }
+    /// An event that is deleted, or whose rule or action is, stays off.
+    void Enable(bool enable);
     bool IsActiveNow() const { return IsEnabled() && m_row.time.IsActive(WeekMinute::Now()); }
 
     /// These three are not for deleted events. An empty user name is none.
@@ -53,6 +56,7 @@ public:
     bool HasBlockPassThrough() const { return m_passThrough; }
     /// The driver holds a blocker for it.
     bool HasDriverBlocker() const { return m_blocking && m_parts.rule->blockKind != BlockKind::BySession; }
+    BlockerKind DriverBlockerKind() const;
     /// False for what is off, and for what the driver blocks alone.
     bool NeedsSessionCheck() const { return IsEnabled() && (!HasDriverBlocker() || m_passThrough); }
 
@@ -67,7 +71,7 @@ private:
     const ServiceId m_serviceId;
     const bool m_blocking;
     const bool m_passThrough;
-    std::atomic<bool> m_enabled;
+    std::atomic<bool> m_enabled = false;
 };
 
 using EventPtr = std::shared_ptr<CQZEvent>;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <span>
 #include <variant>
 
 #include "engines/UrlCategories.h"
@@ -13,6 +12,7 @@
 #include "rules/RuleSet.h"
 #include "rules/db/RulesFile.h"
 #include "rules/db/Users.h"
+#include "rules/urls/UrlDB.h"
 #include "rules/urls/UrlJournal.h"
 
 namespace ql {
@@ -33,11 +33,6 @@ struct RulesContext {
     const CStationTable& servers;
     CaptureDriver& driver;
     COemsDll& engines;
-};
-
-struct ContentMasks {
-    uint32_t mask1 = 0;
-    uint32_t mask2 = 0;
 };
 
 /// A station of the client or the server table, or an address. The ids 0 and -1 are no particular station.
@@ -146,12 +141,14 @@ public:
     bool SetUserPassword(std::string_view name, std::string_view password);
 
 private:
-    void ReadPageMemoryLimit();
+    void Load(Database& database);
     void CompileUrlBlockers();
-    void ClearLists();
+    void Clear();
+    void LoadURLBlockLists();
+    std::optional<UserRow> TryFindUser(std::string_view name) const;
     /// Runs the steps in one transaction and, when it is committed, puts what they made into force.
     bool Define(std::string_view operation, const std::function<void(Definition&)>& steps);
-    void OnEventsChanged(const CQZEvent& event);
+    void OnPolicyChanged(const EventPtr& event);
 
     const RulesContext m_context;
     const RulesFile m_file;

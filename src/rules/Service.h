@@ -15,6 +15,7 @@
 namespace ql {
 
 class CaptureDriver;
+struct ServiceRow;
 
 /// Packets carry a plain pointer to it; a session that keeps one shares it.
 struct CService : std::enable_shared_from_this<CService> {
@@ -42,6 +43,8 @@ struct CService : std::enable_shared_from_this<CService> {
 };
 
 using ServicePtr = std::shared_ptr<const CService>;
+
+ServicePtr MakeService(const ServiceRow& row, const CParserEntry& parser);
 
 /// A yes or no for DNS over each of its two protocols.
 struct DnsFlags {

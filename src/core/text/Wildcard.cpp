@@ -123,6 +123,12 @@ public:
         return (IsShort() ? FirstEnd<OneWord>(text, false) : FirstEnd<ManyWords>(text, false)).has_value();
     }
 
+    bool MatchesWhole(std::string_view text) const {
+        Readings<ManyWords> readings(m_forward, true);
+        for (bool inPair = false; !text.empty();) inPair = StepForward(readings, text, inPair);
+        return readings.IsComplete();
+    }
+
     std::optional<TextMatch> Find(std::string_view text) const {
         const auto start = IsShort() ? FirstStart<OneWord>(text) : FirstStart<ManyWords>(text);
         if (!start) return std::nullopt;
@@ -134,16 +140,22 @@ public:
 private:
     bool IsShort() const { return m_forward.words == 1; }
 
+    /// Takes the next character, and tells whether it opened a CR LF pair.
+    template <class Bits>
+    bool StepForward(Readings<Bits>& readings, std::string_view& rest, bool inPair) const {
+        const uint16_t code = TakeCharacter(rest, m_page);
+        const bool opens = code == '\r' && rest.starts_with('\n');
+        readings.Step(code, opens ? PairRole::Opens : inPair ? PairRole::Closes : PairRole::None, opens);
+        return opens;
+    }
+
     template <class Bits>
     std::optional<size_t> FirstEnd(std::string_view text, bool anchored) const {
         Readings<Bits> readings(m_forward, anchored);
         std::string_view rest = text;
         for (bool inPair = false; !readings.IsComplete();) {
             if (rest.empty()) return std::nullopt;
-            const uint16_t code = TakeCharacter(rest, m_page);
-            const bool opens = code == '\r' && rest.starts_with('\n');
-            readings.Step(code, opens ? PairRole::Opens : inPair ? PairRole::Closes : PairRole::None, opens);
-            inPair = opens;
+            inPair = StepForward(readings, rest, inPair);
         }
         return text.size() - rest.size();
     }
@@ -208,6 +220,10 @@ void CWildcardPattern::AddForm(std::string_view pattern, CodePage page) {
 
 bool CWildcardPattern::Matches(std::string_view text) const {
     return std::ranges::any_of(m_forms, [text](const auto& form) { return form->Matches(text); });
+}
+
+bool CWildcardPattern::MatchesWhole(std::string_view text) const {
+    return std::ranges::any_of(m_forms, [text](const auto& form) { return form->MatchesWhole(text); });
 }
 
 std::optional<TextMatch> CWildcardPattern::Find(std::string_view text) const {

@@ -27,6 +27,8 @@ public:
 
     /// Whether any reading of the pattern occurs in the text. Quicker than Find.
     bool Matches(std::string_view text) const;
+    /// Whether some reading of the pattern covers the text from its first character to its last.
+    bool MatchesWhole(std::string_view text) const;
     /// The match that starts first, as short as it can be; a repetition that closes the pattern takes one occurrence.
     std::optional<TextMatch> Find(std::string_view text) const;
 

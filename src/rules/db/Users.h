@@ -39,6 +39,7 @@ std::optional<UserRow> FindUser(const Database& database, std::string_view name)
 
 /// Nothing when none is set, or when it was sealed with another key.
 std::optional<std::string> GetAdminPassword(const CRegProfile& settings, const CKTAStrCrypt& coder);
+LogonResult CheckAdminPassword(const CRegProfile& settings, const CKTAStrCrypt& coder, std::string_view password);
 bool SetAdminPassword(CRegProfile& settings, const CKTAStrCrypt& coder, std::string_view password);
 /// Stores the empty password where there is no value at all; without one nobody could log on.
 void StoreDefaultAdminPassword(CRegProfile& settings, const CKTAStrCrypt& coder);

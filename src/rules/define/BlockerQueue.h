@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/RuleDirectory.h"
+#include "core/Trace.h"
 
 namespace ql {
 
@@ -24,6 +25,7 @@ public:
 private:
     CRulesDB& m_rules;
     const std::function<void()> m_wake;
+    TraceThrottle m_fullThrottle;
     std::mutex m_mutex;
     std::vector<CDefineBlockerRequest> m_waiting;
 };
