@@ -37,8 +37,8 @@ struct TestRules {
 
     TestHome& home;
     CMyNetwork network{home.settings};
-    CStationTable clients{StationSide::Client, network, home.options};
-    CStationTable servers{StationSide::Server, network, home.options};
+    CStationTable clients{StationSide::Client, network, home.options, home.notices};
+    CStationTable servers{StationSide::Server, network, home.options, home.notices};
     CaptureDriver driver;
     COemsDll engines{home.settings};
     CRulesDB rules{
