@@ -9,7 +9,7 @@
 namespace ql {
 namespace {
 
-constexpr int32_t kChildrenWorthAMap = 8;
+constexpr int32_t kChildrenWorthAMap = 4;
 constexpr size_t kLargeBlock = 100'000;
 constexpr uint8_t kSeenFree = 1 << kOrderings;
 
@@ -126,20 +126,19 @@ NodeOffset NodeBlock::NextBelow(NodeOffset top, NodeOffset node, Ordering orderi
     return kNoNode;
 }
 
-NodeBlock::LevelMap& NodeBlock::LevelMapOf(NodeOffset parent, Ordering ordering) {
+LevelMap& NodeBlock::LevelMapOf(NodeOffset parent, Ordering ordering) {
     const auto [entry, isNew] = m_levelMaps.try_emplace(ParentKey(parent, ordering));
     LevelMap& levels = entry->second;
     if (!isNew) return levels;
     for (NodeOffset node = Links(parent, ordering).firstChild; node != kNoNode; node = Links(node, ordering).next)
-        if (!Values(node).IsLeaf()) levels.emplace_hint(levels.end(), SiblingKey::Of(Values(node)), node);
+        if (!Values(node).IsLeaf()) levels.Insert({SiblingKey::Of(Values(node)), node});
     return levels;
 }
 
 NodeBlock::Place NodeBlock::FindLevel(NodeOffset parent, Ordering ordering, const SiblingKey& key) {
     if (ChildCount(parent, ordering) > kChildrenWorthAMap) {
-        const LevelMap& levels = LevelMapOf(parent, ordering);
-        const auto entry = levels.lower_bound(key);
-        return entry == levels.end() ? Place{} : Place{entry->second, entry->first == key};
+        const LevelMap::Entry* entry = LevelMapOf(parent, ordering).LowerBound(key);
+        return entry ? Place{entry->node, entry->key == key} : Place{};
     }
     for (NodeOffset node = Links(parent, ordering).firstChild; node != kNoNode; node = Links(node, ordering).next) {
         if (Values(node).IsLeaf()) continue;
@@ -196,7 +195,7 @@ void NodeBlock::InsertNode(NodeOffset node, NodeOffset parent, NodeOffset before
 
     if (++children.count <= kChildrenWorthAMap || Values(node).IsLeaf()) return;
     if (const auto levels = m_levelMaps.find(ParentKey(parent, ordering)); levels != m_levelMaps.end())
-        levels->second.emplace(SiblingKey::Of(Values(node)), node);
+        levels->second.Insert({SiblingKey::Of(Values(node)), node});
 }
 
 void NodeBlock::UnlinkNode(NodeOffset node, Ordering ordering) {
@@ -218,7 +217,7 @@ void NodeBlock::UnlinkNode(NodeOffset node, Ordering ordering) {
     if (children.count == kChildrenWorthAMap)
         m_levelMaps.erase(levels);
     else if (!Values(node).IsLeaf())
-        levels->second.erase(SiblingKey::Of(Values(node)));
+        levels->second.Erase(SiblingKey::Of(Values(node)));
 }
 
 void NodeBlock::FreeNode(NodeOffset node) {

@@ -2,11 +2,10 @@
 // insertion quick.
 #pragma once
 
-#include <map>
 #include <unordered_map>
 #include <vector>
 
-#include "store/tree/LevelPaths.h"
+#include "store/tree/LevelMap.h"
 
 namespace ql {
 
@@ -64,7 +63,6 @@ private:
         uint32_t serial = 0;
         Children children;
     };
-    using LevelMap = std::map<SiblingKey, NodeOffset>;
 
     static size_t Slot(NodeOffset node) { return static_cast<size_t>(node / kNodeSize); }
     /// Nodes are 90 bytes apart, so this is unique.

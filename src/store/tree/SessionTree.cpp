@@ -80,7 +80,7 @@ bool SessionTree::Merge(const EventRecord& record, TreeCode code) {
     bool merged = false;
     const auto mergeInto = [&](NodeOffset leaf) {
         m_awaitingEnd.erase(OpenLeafKey(leaf));
-        End(leaf, std::max(m_block[leaf].values.lastTime, wanted.lastTime));
+        End(leaf, std::max(int32_t{m_block[leaf].values.lastTime}, record.lastTime));
         merged = true;
     };
 

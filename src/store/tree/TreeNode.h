@@ -68,8 +68,7 @@ struct NodeId {
 };
 inline constexpr NodeId kRootNode{};
 
-#pragma pack(push, 1)
-struct NodeLinks {
+struct [[gnu::packed]] NodeLinks {
     NodeOffset parent = kNoNode;
     NodeOffset firstChild = kNoNode;
     NodeOffset previous = kNoNode;
@@ -77,7 +76,7 @@ struct NodeLinks {
 };
 
 /// What a node says, apart from where it hangs.
-struct NodeValues {
+struct [[gnu::packed]] NodeValues {
     static constexpr uint8_t kLeafBit = 0x80;
     /// In the Blocks tree this bit of an event id tells a rule's event from a blocker.
     static constexpr int32_t kRuleEventBit = INT32_MIN;
@@ -98,12 +97,11 @@ struct NodeValues {
     EventId Event() const { return (IsLeaf() ? origin : key) & ~kRuleEventBit; }
 };
 
-struct TreeNode {
+struct [[gnu::packed]] TreeNode {
     NodeValues values;
     int32_t itemHandle = 0;  ///< always saved as 0
     NodeLinks links[kOrderings];
 };
-#pragma pack(pop)
 static_assert(sizeof(TreeNode) == 90);
 
 /// A copy of a node as one ordering shows it.

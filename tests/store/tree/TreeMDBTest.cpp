@@ -182,10 +182,10 @@ TEST_F(TreeMDB, AWatchMirrorsItsBranchWhileTheWorkerFilesAndSessionsGo) {
     store->StartThread();
     std::mt19937 random(1);
     for (LogId log = 0; log < 20'000; ++log) {
-        // The number of clients swings, so that parents gain and lose their maps.
-        const auto client = [&] { return static_cast<StationId>(random() % (log / 2000 % 2 ? 10 : 40)); };
+        // Some parents have a few children and some have hundreds, which are indexed differently.
+        const auto client = [&] { return static_cast<StationId>(random() % (log / 2000 % 2 ? 5 : 400)); };
         store->QueueSession(SessionRecord(Ftp, client(), static_cast<StationId>(random() % 12), log, log), 0);
-        if (log % 8 == 0) store->DeleteStationNode(kClients, static_cast<StationId>(random() % 40));
+        if (log % 8 == 0) store->DeleteStationNode(kClients, static_cast<StationId>(random() % 400));
         if (log % 50 == 0) follow(tree, clients), follow(list, leaves);
     }
     store->StopThread();
