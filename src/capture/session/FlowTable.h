@@ -1,0 +1,50 @@
+// The open flows of one parser, by their addresses and ports and in the order of their last activity.
+#pragma once
+
+#include "capture/session/Flow.h"
+
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+namespace ql {
+
+class FlowTable {
+public:
+    size_t Count() const { return m_index.size(); }
+
+    /// The packet's flow, which now counts as just active; null when there is none.
+    Flow* Touch(const CPacket& packet, Duration now);
+    Flow& Add(std::unique_ptr<Flow> flow, const CPacket& first, Duration now);
+    void Remove(const Flow& flow);
+
+    /// The flow that is missed least: the longest idle of those that never carried data, else of all. Null when empty.
+    Flow* Oldest() const;
+    std::vector<Flow*> TimedOut(Duration now) const;
+
+private:
+    struct Key {
+        uint64_t client;
+        uint64_t server;
+
+        Key(const PacketSide& clientSide, const PacketSide& serverSide);
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHasher {
+        size_t operator()(const Key& key) const noexcept;
+    };
+    struct Entry {
+        std::unique_ptr<Flow> flow;
+        Duration lastActivity{};
+        bool carriedData = false;
+    };
+    using Order = std::list<Entry>;
+
+    Order& OrderOf(const Entry& entry) { return entry.carriedData ? m_withData : m_withoutData; }
+
+    Order m_withoutData;
+    Order m_withData;
+    std::unordered_map<Key, Order::iterator, KeyHasher> m_index;
+};
+
+}  // namespace ql

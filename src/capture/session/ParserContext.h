@@ -1,0 +1,52 @@
+// What parsers and their sessions need of the rest of the program. All of it outlives the parsers.
+#pragma once
+
+#include "core/Ids.h"
+#include "core/Trace.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace ql {
+
+class ActionSink;
+class CEventTable;
+class ConnectionBlocker;
+class CRegProfile;
+class CStationTable;
+class CTextTable;
+class NoticeSink;
+class Options;
+class SessionLogFolder;
+class ViolationSink;
+struct TcpSessionCounters;
+
+/// One object for all the parsers.
+struct ParserContext {
+    const CRegProfile& settings;
+    const Options& options;
+    const CEventTable& events;
+
+    SessionLogFolder& logs;
+    CStationTable& clients;
+    CStationTable& servers;
+    CTextTable& userNames;
+    CTextTable& miscTexts;
+
+    ActionSink& actions;
+    ActionSink& virusCheck;  ///< takes the alert of a message that is to be scanned, and passes it on itself
+    ViolationSink& violations;
+    NoticeSink& notices;
+    ConnectionBlocker& blocker;
+    TcpSessionCounters& tcpCounters;
+
+    /// When all open sessions together hold more bytes than this, the oldest are closed.
+    int64_t memoryLimit = 192 << 20;
+
+    // What the parsers keep in common.
+    std::atomic<int64_t> memoryInUse{0};
+    std::atomic<SessionId> nextSessionId{1};
+    TraceThrottle logFailures{};
+};
+
+}  // namespace ql

@@ -1,0 +1,32 @@
+// The base of the sessions of every TCP protocol. It knows the content conditions and can cut its connection off.
+#pragma once
+
+#include "capture/session/NSession.h"
+#include "capture/session/tcp/TcpReader.h"
+
+namespace ql {
+
+class TcpConnection;
+
+class CTcpSession : public CNSession, public TcpReader {
+public:
+    explicit CTcpSession(TcpConnection& connection);
+
+    /// Stores the bytes as they are.
+    void Update(Direction direction, std::string_view bytes) override { Store(direction, bytes); }
+    void OnConnectionEnded() override { CloseData(); }
+    Duration GetTimeout() const override { return TimeoutOnceUsed(1h); }
+
+protected:
+    /// That time-out once the session has stored anything, and the short one before.
+    Duration TimeoutOnceUsed(Duration timeout) const { return Data().All().IsEmpty() ? Flow::kShortTimeout : timeout; }
+
+    const ConditionMap& GetConditionMap() const override;
+    void BlockSession(EventId event, std::string_view message) override;
+    bool KillSession() override;
+
+private:
+    TcpConnection& m_connection;
+};
+
+}  // namespace ql
