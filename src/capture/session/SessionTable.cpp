@@ -1,0 +1,82 @@
+#include "capture/session/SessionTable.h"
+
+#include "capture/session/NSession.h"
+#include "core/Notices.h"
+
+namespace ql {
+
+SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFactory createFlow)
+    : m_context(context),
+      m_rules(rules),
+      m_createFlow(std::move(createFlow)),
+      m_memory(context.memoryInUse, context.memoryLimit) {}
+
+void SessionTable::OnNewPacket(const CPacket& packet) {
+    const Duration now = Clock::Monotonic();
+    Flow* flow = FindSession(packet, now);
+    if (!flow) flow = NewSession(packet, now);
+    if (!flow) return;
+    flow->OnPacket(packet);
+    FinishIfEnding(*flow);
+    KeepWithinBudget();
+}
+
+Flow* SessionTable::FindSession(const CPacket& packet, Duration now) {
+    Flow* flow = m_flows.Touch(packet, now);
+    if (!flow || !flow->IsSupersededBy(packet)) return flow;
+    Close(*flow);
+    return nullptr;
+}
+
+Flow* SessionTable::NewSession(const CPacket& packet, Duration now) {
+    std::unique_ptr<Flow> flow = CanTraceMore() ? m_createFlow(*this, packet) : nullptr;
+    return flow ? &m_flows.Add(std::move(flow), packet, now) : nullptr;
+}
+
+void SessionTable::FinishIfEnding(Flow& flow) {
+    if (!flow.IsEnding()) return;
+    flow.Finish();
+    if (!flow.Lingers()) m_flows.Remove(flow);
+}
+
+void SessionTable::Close(Flow& flow) {
+    flow.Finish();
+    m_flows.Remove(flow);
+}
+
+void SessionTable::KeepWithinBudget() {
+    while (m_memory.IsExceeded() && Count() > 0) {
+        if (m_evictions.Allow()) TraceWrite("Sessions hold too much memory: closing the oldest of %d.\r\n", Count());
+        Close(*m_flows.Oldest());
+    }
+}
+
+void SessionTable::CloseExpiredSessions() {
+    for (Flow* flow : m_flows.TimedOut(Clock::Monotonic())) Close(*flow);
+}
+
+void SessionTable::CloseAllSessions() {
+    while (Flow* flow = m_flows.Oldest()) Close(*flow);
+}
+
+void SessionTable::AddSession(CNSession& session) {
+    m_listed.emplace(session.GetId(), &session);
+}
+
+void SessionTable::RepostListedSessions() {
+    for (const auto& [id, session] : m_listed) session->PostNewSession();
+}
+
+void SessionTable::OnCommand(SessionCommand command, SessionId id) {
+    const auto found = m_listed.find(id);
+    if (found == m_listed.end()) {
+        m_context.notices.Post(
+            notice::SessionCommandFailed{.sessionId = id, .command = command, .noSuchSession = true});
+        return;
+    }
+    CNSession& session = *found->second;
+    session.OnCommand(command);
+    FinishIfEnding(session.GetFlow());
+}
+
+}  // namespace ql

@@ -1,0 +1,58 @@
+#include "capture/session/check/RuleCheck.h"
+
+#include "store/tables/TextTable.h"
+
+namespace ql {
+namespace {
+
+/// Network objects learn addresses while a session lasts, so one without candidates asks again now and then.
+constexpr Duration kReselectionInterval = 1s;
+
+}  // namespace
+
+const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
+                                     const ConditionTest& holds) {
+    if (NeedsSelection(rules, packet)) SelectCandidates(rules, subject);
+    const FragmentRange range = packet.range;
+    for (Candidate& candidate : m_candidates) {
+        const CQZEvent& event = *candidate.event;
+        if (!event.NeedsSessionCheck() || !event.IsActiveNow()) continue;
+        packet.eventId = event.Id();
+        packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
+        if (holds(*event.GetRule(), packet)) return &event;
+        if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
+    }
+    return nullptr;
+}
+
+const CQZEvent* RuleCheck::FindEvent(const RuleList& rules, EventId id) const {
+    for (const Candidate& candidate : m_candidates) {
+        if (candidate.event->Id() == id) return candidate.event;
+    }
+    for (const EventPtr& event : *rules) {
+        if (event->Id() == id) return event.get();
+    }
+    return nullptr;
+}
+
+bool RuleCheck::NeedsSelection(const RuleList& rules, const CRulePacket& packet) const {
+    if (rules != m_rules) return true;
+    return m_candidates.empty() && (packet.IsClosing() || Clock::Monotonic() - m_selectedAt >= kReselectionInterval);
+}
+
+void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) {
+    m_rules = rules;
+    m_selectedAt = Clock::Monotonic();
+    m_candidates.clear();
+
+    const auto& [protocol, client, server, user] = subject.endpoints;
+    const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
+    for (const EventPtr& event : *rules) {
+        const bool concerned =
+            (event->GetRule()->sessionTypeMask & subject.sessionType) != 0 && event->IsForService(subject.service) &&
+            event->MatchClient(client.ip, client.mac, userName) && event->MatchServer(server.ip, server.mac);
+        if (concerned) m_candidates.push_back({event.get()});
+    }
+}
+
+}  // namespace ql

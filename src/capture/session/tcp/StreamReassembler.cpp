@@ -1,0 +1,137 @@
+#include "capture/session/tcp/StreamReassembler.h"
+
+#include <algorithm>
+
+namespace ql {
+namespace {
+
+/// What a piece costs besides its bytes, so that a flood of tiny segments meets the memory limits too.
+constexpr size_t kPieceOverhead = 128;
+
+/// Drops from `bytes` the part that `held` covers, both starting at the same place. False when they differ.
+bool SkipCovered(ByteView& bytes, ByteView held) {
+    const size_t count = std::min(bytes.size(), held.size());
+    const bool same = std::ranges::equal(bytes.first(count), held.first(count));
+    bytes = bytes.subspan(count);
+    return same;
+}
+
+}  // namespace
+
+void StreamReassembler::Start(uint32_t sequence) {
+    *this = {};
+    m_started = true;
+    m_origin = sequence;
+}
+
+bool StreamReassembler::Expects(uint32_t sequence, uint32_t window) const {
+    return m_started && PositionOf(sequence) >= m_delivered && !IsBeyond(sequence, window);
+}
+
+bool StreamReassembler::IsBeyond(uint32_t sequence, uint32_t window) const {
+    return PositionOf(sequence) > InOrderEnd() + window;
+}
+
+StreamReassembler::Overlap StreamReassembler::Insert(uint32_t sequence, ByteView bytes) {
+    const Position start = PositionOf(sequence);
+    const Position end = std::min(start + std::ssize(bytes), m_end.value_or(INT64_MAX));
+    m_confirmed = std::max(m_confirmed, end);
+
+    const Position position = std::max(start, m_delivered);
+    if (position >= end) return Overlap::Agrees;
+    bytes = bytes.subspan(position - start, end - position);
+    m_dataEnd = std::max(m_dataEnd, end);
+
+    const bool agrees = position >= InOrderEnd() || SkipCovered(bytes, InOrder().subspan(position - m_delivered));
+    const Position rest = end - std::ssize(bytes);
+    if (rest == InOrderEnd() && m_ahead.empty()) {
+        m_inOrder.insert(m_inOrder.end(), bytes.begin(), bytes.end());
+    } else if (InsertAhead(rest, bytes) == Overlap::Differs) {
+        return Overlap::Differs;
+    }
+    return agrees ? Overlap::Agrees : Overlap::Differs;
+}
+
+StreamReassembler::Overlap StreamReassembler::InsertAhead(Position position, ByteView bytes) {
+    const Position end = position + std::ssize(bytes);
+    Overlap overlap = Overlap::Agrees;
+    auto piece = m_ahead.upper_bound(position);
+    if (piece != m_ahead.begin()) --piece;
+
+    while (!bytes.empty()) {
+        position = end - std::ssize(bytes);
+        if (piece == m_ahead.end() || piece->first > position) {
+            const Position free = piece == m_ahead.end() ? end : std::min(end, piece->first);
+            const ByteView fresh = bytes.first(free - position);
+            m_ahead.emplace_hint(piece, position, ByteBuffer(fresh.begin(), fresh.end()));
+            m_aheadCost += fresh.size() + kPieceOverhead;
+            bytes = bytes.subspan(fresh.size());
+            continue;
+        }
+        const ByteView held = piece->second;
+        const Position offset = position - piece->first;
+        if (offset < std::ssize(held) && !SkipCovered(bytes, held.subspan(offset))) overlap = Overlap::Differs;
+        ++piece;
+    }
+    TakeOverAdjacent();
+    return overlap;
+}
+
+void StreamReassembler::TakeOverAdjacent() {
+    while (!m_ahead.empty() && m_ahead.begin()->first == InOrderEnd()) {
+        const ByteBuffer& piece = m_ahead.begin()->second;
+        m_inOrder.insert(m_inOrder.end(), piece.begin(), piece.end());
+        m_aheadCost -= piece.size() + kPieceOverhead;
+        m_ahead.erase(m_ahead.begin());
+    }
+}
+
+void StreamReassembler::SetEnd(uint32_t sequence) {
+    const Position end = PositionOf(sequence);
+    if (m_end || end < m_dataEnd) return;
+    m_end = end;
+    m_confirmed = end;
+}
+
+void StreamReassembler::Acknowledge(uint32_t acknowledgement, Sink& sink) {
+    Position limit = PositionOf(acknowledgement);
+    // A FIN takes one number and is no data. A single missing byte at the very end is a FIN that the capture missed.
+    if (limit == m_end.value_or(m_dataEnd) + 1) --limit;
+    // An acknowledgement of what was never sent may be forged: it must not close a gap that is yet to be filled.
+    DeliverUpTo(limit <= m_confirmed ? limit : InOrderEnd(), sink);
+}
+
+void StreamReassembler::DeliverInOrder(Sink& sink) {
+    DeliverUpTo(InOrderEnd(), sink);
+}
+
+void StreamReassembler::Flush(Sink& sink) {
+    DeliverUpTo(m_dataEnd, sink);
+}
+
+void StreamReassembler::DeliverUpTo(Position limit, Sink& sink) {
+    while (m_delivered < limit) {
+        if (!InOrder().empty()) {
+            DeliverInOrderBytes(std::min(limit, InOrderEnd()) - m_delivered, sink);
+            continue;
+        }
+        const Position gapEnd = m_ahead.empty() ? limit : std::min(limit, m_ahead.begin()->first);
+        sink.OnGap(gapEnd - m_delivered);
+        m_delivered = gapEnd;
+        m_dataEnd = std::max(m_dataEnd, gapEnd);
+        TakeOverAdjacent();
+    }
+}
+
+void StreamReassembler::DeliverInOrderBytes(size_t count, Sink& sink) {
+    sink.OnBytes(InOrder().first(count));
+    m_delivered += static_cast<Position>(count);
+    m_inOrderStart += count;
+    // Moving the rest only once half is used up keeps the cost per byte constant; an idle stream holds nothing.
+    if (m_inOrderStart >= InOrder().size()) {
+        m_inOrder = ByteBuffer(InOrder().begin(), InOrder().end());
+        m_inOrderStart = 0;
+    }
+}
+
+}  // namespace ql

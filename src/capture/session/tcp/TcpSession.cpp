@@ -1,0 +1,32 @@
+#include "capture/session/tcp/TcpSession.h"
+
+#include "capture/session/content/ContentConditions.h"
+#include "capture/session/tcp/TcpConnection.h"
+#include "core/Options.h"
+
+namespace ql {
+
+CTcpSession::CTcpSession(TcpConnection& connection) : CNSession(connection), m_connection(connection) {}
+
+const ConditionMap& CTcpSession::GetConditionMap() const {
+    static const ConditionMap map{&CNSession::GetConditionMap(),
+                                  {
+                                      {Condition::ServerText, kSearch<MatchServerText>},
+                                      {Condition::Text, kSearch<MatchText>},
+                                      {Condition::Bytes, kSearch<MatchBytes>},
+                                      {Condition::RequestReply, kSearch<MatchRequestReply>},
+                                      {Condition::LongRequest, kSearch<MatchLongRequest>},
+                                      {Condition::AnyString, kSearch<MatchAnyString>},
+                                  }};
+    return map;
+}
+
+void CTcpSession::BlockSession(EventId event, std::string_view message) {
+    m_connection.BlockConnection(event, message);
+}
+
+bool CTcpSession::KillSession() {
+    return m_connection.BlockConnection(BuiltInEvent::kUserIntervention, Context().options.defaultBlockMessage.Get());
+}
+
+}  // namespace ql
