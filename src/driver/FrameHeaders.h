@@ -19,6 +19,7 @@ enum class IpProtocol : uint8_t { None = 0, Icmp = 1, Tcp = 6, Udp = 17 };
 inline constexpr uint16_t kEtherTypeIpv4 = 0x0800;
 inline constexpr size_t kEthernetAddressesSize = 12;
 inline constexpr size_t kEthernetHeaderSize = 14;
+inline constexpr size_t kEthernetMtu = 1500;
 inline constexpr size_t kIpHeaderSize = 20;
 inline constexpr size_t kTcpHeaderSize = 20;
 inline constexpr size_t kUdpHeaderSize = 8;
@@ -29,7 +30,7 @@ struct VlanTags {
     uint32_t outer = 0;
     uint32_t inner = 0;
 
-    size_t Count() const { return (outer != 0 ? 1 : 0) + (inner != 0 ? 1 : 0); }
+    bool IsEmpty() const { return outer == 0; }
 };
 
 struct LinkHeader {
@@ -38,6 +39,9 @@ struct LinkHeader {
     uint16_t etherType = 0;
     size_t size = 0;  // where the datagram begins
     VlanTags tags;
+
+    /// The top bit of the type's second byte does not count.
+    bool CarriesIpv4() const { return (etherType & ~0x0080) == kEtherTypeIpv4; }
 };
 
 struct IpHeader {

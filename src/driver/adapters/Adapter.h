@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "driver/AdapterStatus.h"
 #include "driver/FrameHeaders.h"
@@ -45,9 +46,9 @@ public:
     /// Clears the error that the descriptor signals when its interface goes down.
     virtual void ClearError() {}
 
-    /// Both may be called from any thread. The second hands a datagram to this machine's own IP stack.
+    /// Failures leave their reason in errno. The second hands a datagram to this machine's own IP stack.
     virtual bool SendFrame(ByteView /*frame*/) { return true; }
-    virtual bool SendThroughHost(ByteView /*datagram*/) { return true; }
+    virtual bool SendThroughHost(Ipv4Address /*dest*/, ByteView /*datagram*/) { return true; }
 };
 
 struct AdapterError : std::runtime_error {
@@ -59,5 +60,8 @@ struct AdapterError : std::runtime_error {
 /// These throw `AdapterError`.
 std::unique_ptr<Adapter> OpenFileAdapter(const std::string& path);
 std::unique_ptr<Adapter> OpenRingAdapter(const std::string& interfaceName, size_t ringBytes);
+
+/// By adapter number; the place of one that failed stays empty, and `status` says why.
+std::vector<std::unique_ptr<Adapter>> OpenAdapters(const std::vector<std::string>& names, AdapterStatus& status);
 
 }  // namespace ql

@@ -1,0 +1,106 @@
+#include "driver/CableForm.h"
+
+#include <algorithm>
+
+#include "core/Checksum.h"
+#include "driver/FrameWriter.h"
+
+namespace ql {
+namespace {
+
+// Three full Ethernet segments: few records, each of which fits with the longest headers.
+constexpr size_t kSegmentData = 3 * 1460;
+constexpr size_t kFragmentData = kSegmentData / 8 * 8;
+
+bool HasSoundIpChecksum(const IpHeader& ip) {
+    return ip.totalLength == 0 || ip.checksum == 0 || InetChecksum(ip.header) == 0;
+}
+
+uint8_t FlagsOfPiece(uint8_t flags, bool isFirst, bool isLast) {
+    if (!isFirst) flags &= ~(TcpFlag::kSyn | TcpFlag::kUrg | TcpFlag::kCwr);
+    if (!isLast) flags &= ~(TcpFlag::kFin | TcpFlag::kRst | TcpFlag::kPsh);
+    return flags;
+}
+
+// A block is reported once, and its report closes the session: the last piece bears it.
+void StorePiece(CaptureRecord record, ByteView datagram, bool isLast, FrameSink& sink) {
+    record.datagram = datagram;
+    if (!isLast) {
+        record.match = kNoDriverMatch;
+        record.netGameHit = NetGame::None;
+    }
+    sink.StorePacket(record);
+}
+
+}  // namespace
+
+void CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink) {
+    record.linkHeader = UntaggedLinkHeader(frame, record.media);
+    record.datagram = frame.ip.Datagram();
+    const bool fits = record.datagram.size() <= kMaxDatagramSize;
+    if (!fits && !HasSoundIpChecksum(frame.ip)) return sink.CountDropped(1);
+    if (!fits && frame.tcp && !frame.ip.IsFragment()) return CutIntoSegments(frame, record, sink);
+
+    if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
+    if (fits) return sink.StorePacket(record);
+    if (const auto ip = ReadIpHeader(record.datagram)) CutIntoFragments(*ip, record, sink);
+}
+
+ByteView CableForm::UntaggedLinkHeader(const Frame& frame, Media media) {
+    if (media != Media::Ethernet || frame.link.tags.IsEmpty()) return frame.raw.bytes.first(frame.link.size);
+    std::ranges::copy(frame.raw.bytes.first(kEthernetAddressesSize), m_link.begin());
+    PutField16(m_link, kEthernetAddressesSize, kEtherTypeIpv4);
+    return m_link;
+}
+
+MutableBytes CableForm::Finished(const Frame& frame) {
+    const ByteView datagram = frame.ip.Datagram();
+    m_whole.assign(datagram.begin(), datagram.end());
+    if (frame.ip.totalLength == 0 || frame.ip.checksum == 0) FinishIpHeader(m_whole);
+    if (frame.HasUnfinishedChecksum()) FinishTransportChecksum(m_whole);
+    return m_whole;
+}
+
+MutableBytes CableForm::Join(ByteView headers, ByteView data) {
+    std::ranges::copy(data, std::ranges::copy(headers, m_piece.begin()).out);
+    return MutableBytes(m_piece).first(headers.size() + data.size());
+}
+
+void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record, FrameSink& sink) {
+    const TcpHeader& tcp = *frame.tcp;
+    const ByteView headers = record.datagram.first(record.datagram.size() - tcp.payload.size());
+    const bool intact = frame.IsIntact();
+    uint16_t identification = frame.ip.identification;
+
+    for (size_t offset = 0; offset < tcp.payload.size(); offset += kSegmentData) {
+        const ByteView data = tcp.payload.subspan(offset, std::min(kSegmentData, tcp.payload.size() - offset));
+        const bool isLast = offset + data.size() == tcp.payload.size();
+        const size_t numbersBefore = offset + (offset > 0 && tcp.Has(TcpFlag::kSyn) ? 1 : 0);
+
+        const MutableBytes piece = Join(headers, data);
+        const MutableBytes segment = piece.subspan(frame.ip.header.size());
+        PutField16(piece, HeaderField::kIpIdentification, identification++);
+        PutField32(segment, HeaderField::kTcpSequence, tcp.sequence + static_cast<uint32_t>(numbersBefore));
+        segment[HeaderField::kTcpFlags] = FlagsOfPiece(tcp.flags, offset == 0, isLast);
+        FinishIpHeader(piece);
+        FinishTransportChecksum(piece);
+        if (!intact) segment[HeaderField::kTcpChecksum] ^= 1;
+        StorePiece(record, piece, isLast, sink);
+    }
+}
+
+void CableForm::CutIntoFragments(const IpHeader& ip, const CaptureRecord& record, FrameSink& sink) {
+    for (size_t offset = 0; offset < ip.payload.size(); offset += kFragmentData) {
+        const ByteView data = ip.payload.subspan(offset, std::min(kFragmentData, ip.payload.size() - offset));
+        const bool isLast = offset + data.size() == ip.payload.size();
+        const uint16_t more = !isLast || ip.MoreFragments() ? IpHeader::kMoreFragments : 0;
+
+        const MutableBytes piece = Join(ip.header, data);
+        PutField16(piece, HeaderField::kIpFragmentWord,
+                   static_cast<uint16_t>(more | (ip.FragmentOffset() + offset) / 8));
+        FinishIpHeader(piece);
+        StorePiece(record, piece, isLast, sink);
+    }
+}
+
+}  // namespace ql

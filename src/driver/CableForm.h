@@ -1,0 +1,27 @@
+// Undoes the offloads of today's network cards: hands a frame on as the records that a cable would have carried.
+#pragma once
+
+#include <array>
+
+#include "driver/Frame.h"
+
+namespace ql {
+
+class CableForm {
+public:
+    /// Stores the frame with the marks that `record` bears. Most frames go to the sink straight from where they lie.
+    void Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink);
+
+private:
+    ByteView UntaggedLinkHeader(const Frame& frame, Media media);
+    MutableBytes Finished(const Frame& frame);
+    MutableBytes Join(ByteView headers, ByteView data);
+    void CutIntoSegments(const Frame& frame, const CaptureRecord& record, FrameSink& sink);
+    void CutIntoFragments(const IpHeader& ip, const CaptureRecord& record, FrameSink& sink);
+
+    std::array<uint8_t, kEthernetHeaderSize> m_link{};
+    std::array<uint8_t, kMaxDatagramSize> m_piece{};
+    ByteBuffer m_whole;
+};
+
+}  // namespace ql

@@ -1,0 +1,80 @@
+#include "driver/Reader.h"
+
+#include <sys/eventfd.h>
+
+namespace ql {
+namespace {
+
+constexpr Duration kDropCountInterval = 250ms;
+constexpr Duration kFilePatience = 10ms;
+
+}  // namespace
+
+Reader::Reader(FramePath& path, PathLock& lock, const DriverPanel& panel, FrameSink& sink)
+    : m_path(path), m_lock(lock), m_panel(panel), m_sink(sink), m_stopEvent(eventfd(0, EFD_CLOEXEC)) {
+    for (uint8_t number = 0; number < path.Adapters().size(); ++number) {
+        const auto& adapter = path.Adapters()[number];
+        if (!adapter) continue;
+        if (const auto descriptor = adapter->PollDescriptor()) {
+            m_interfaces.push_back(number);
+            m_watched.push_back({.fd = *descriptor, .events = POLLIN});
+        } else {
+            m_files.push_back(number);
+        }
+    }
+    m_watched.push_back({.fd = m_stopEvent.Number(), .events = POLLIN});
+}
+
+void Reader::Run(const std::stop_token& stop) {
+    const std::stop_callback wake(stop, [this] { eventfd_write(m_stopEvent.Number(), 1); });
+    Duration nextDropCount{};
+    while (!stop.stop_requested()) {
+        if (m_interfaces.empty() && m_files.empty()) return m_sink.OnEndOfFiles();
+        const bool interfacesHaveMore = ServeInterfaces();
+        const bool fileGoesOn = ServeFile();
+        if (const Duration now = Clock::Monotonic(); now >= nextDropCount) {
+            CollectDrops();
+            nextDropCount = now + kDropCountInterval;
+        }
+        if (!interfacesHaveMore && !fileGoesOn) WaitForFrames(m_files.empty() ? kDropCountInterval : kFilePatience);
+    }
+    CollectDrops();
+}
+
+bool Reader::ReadBatch(uint8_t adapter) {
+    auto lock = m_lock.Take();
+    const bool hasMore = m_path.ReadBatch(adapter, m_sink);
+    lock.unlock();
+    m_sink.Flush();
+    return hasMore;
+}
+
+bool Reader::ServeInterfaces() {
+    bool hasMore = false;
+    for (const uint8_t adapter : m_interfaces) hasMore |= ReadBatch(adapter);
+    return hasMore;
+}
+
+// False when there is nothing to do but wait. A file never makes an interface wait for room.
+bool Reader::ServeFile() {
+    if (m_files.empty() || m_panel.suspended) return false;
+    const bool mayWait = m_interfaces.empty();
+    if (!m_sink.WaitForRoom(mayWait ? kFilePatience : 0ms)) return mayWait;
+    if (!ReadBatch(m_files.front())) m_files.pop_front();
+    return true;
+}
+
+void Reader::WaitForFrames(Duration timeout) {
+    if (poll(m_watched.data(), m_watched.size(), static_cast<int>(timeout.count())) <= 0) return;
+    for (size_t index = 0; index < m_interfaces.size(); ++index) {
+        if ((m_watched[index].revents & POLLERR) != 0) m_path.Adapters()[m_interfaces[index]]->ClearError();
+    }
+}
+
+void Reader::CollectDrops() {
+    for (const uint8_t adapter : m_interfaces) {
+        if (const uint64_t dropped = m_path.Adapters()[adapter]->TakeDropped()) m_sink.CountDropped(dropped);
+    }
+}
+
+}  // namespace ql

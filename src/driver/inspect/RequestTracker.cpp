@@ -1,0 +1,91 @@
+#include "driver/inspect/RequestTracker.h"
+
+#include <algorithm>
+
+#include "core/Ascii.h"
+
+namespace ql {
+namespace {
+
+constexpr size_t kLongestHead = 8192;
+
+bool BeginsWithMethod(std::string_view data) {
+    constexpr std::string_view kMethods[] = {"GET ", "POST ", "PUT ", "HEAD ", "DELETE ", "OPTIONS ", "PATCH "};
+    return std::ranges::any_of(kMethods, [data](std::string_view method) { return data.starts_with(method); });
+}
+
+bool CouldBeRequest(std::string_view head) {
+    constexpr size_t kLongestMethod = 20;
+    const std::string_view word = head.substr(0, head.find_first_of(" \t"));
+    return word.size() <= kLongestMethod && std::ranges::all_of(word, [](char c) { return IsLetter(c) || c == '-'; });
+}
+
+// The position after the empty line that ends a head, looking at line ends from `from` on.
+size_t FindHeadEnd(std::string_view head, size_t from) {
+    for (size_t end = head.find('\n', from); end != head.npos; end = head.find('\n', end + 1)) {
+        const std::string_view before = head.substr(0, end);
+        if (before.ends_with('\n') || before.ends_with("\n\r")) return end + 1;
+    }
+    return head.npos;
+}
+
+}  // namespace
+
+const RequestTracker::Request* RequestTracker::Read(std::string_view& data) {
+    const bool bodyHasEnded = m_state == State::Body && m_bodyLeft == 0;
+    if (bodyHasEnded || (m_state == State::Unframed && BeginsWithMethod(data))) BeginRequest();
+
+    if (m_state == State::Head) ReadHead(data);
+    if (m_state == State::Head) return nullptr;
+    const size_t length = m_state == State::Body ? std::min<uint64_t>(m_bodyLeft, data.size()) : data.size();
+    CountBody(length);
+    data.remove_prefix(length);
+    return m_request ? &*m_request : nullptr;
+}
+
+const RequestTracker::Request* RequestTracker::GiveUpHead() {
+    if (m_state == State::Head) EndHead(false);
+    return m_request ? &*m_request : nullptr;
+}
+
+void RequestTracker::SkipGap(uint32_t length) {
+    if (m_state == State::Body && m_bodyLeft == 0) BeginRequest();
+    GiveUpHead();
+    if (length > m_bodyLeft) m_state = State::Unframed;
+    CountBody(length);
+}
+
+void RequestTracker::BeginRequest() {
+    m_state = State::Head;
+    m_request.reset();
+}
+
+void RequestTracker::CountBody(uint64_t length) {
+    m_bodyLeft -= std::min(m_bodyLeft, length);
+    if (m_request) m_request->bytes += length;
+}
+
+void RequestTracker::ReadHead(std::string_view& data) {
+    if (m_head.empty()) data = TrimLeft(data);
+    const size_t known = m_head.size();
+    m_head.append(data.substr(0, kLongestHead - known));
+    const size_t end = FindHeadEnd(m_head, known);
+    if (end != m_head.npos) m_head.resize(end);
+    data.remove_prefix(m_head.size() - known);
+    if (end != m_head.npos || m_head.size() == kLongestHead || !CouldBeRequest(m_head)) EndHead(end != m_head.npos);
+}
+
+void RequestTracker::EndHead(bool isWhole) {
+    const std::string head = std::exchange(m_head, {});
+    m_state = State::Unframed;
+    auto url = CouldBeRequest(head) ? ParseRequestUrl(head) : std::nullopt;
+    if (!url) return;
+    m_request = Request{std::move(*url), std::string(GetRequestTarget(head).substr(0, kMaxUrlLength)), head.size()};
+
+    const auto length = ParseNumber<uint64_t>(FindRequestField(head, "Content-Length").value_or("0"));
+    if (!isWhole || !length || FindRequestField(head, "Transfer-Encoding")) return;
+    m_state = State::Body;
+    m_bodyLeft = *length;
+}
+
+}  // namespace ql

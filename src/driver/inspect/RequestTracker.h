@@ -1,0 +1,48 @@
+// Follows the HTTP requests in a client's bytes just far enough to know each one's URL and size.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/RequestUrl.h"
+
+namespace ql {
+
+class RequestTracker {
+public:
+    struct Request {
+        RequestUrl url;
+        std::string target;
+        uint64_t bytes = 0;  ///< head and body, so far
+    };
+
+    /// Takes from the front of `data`, the rest of one segment, what belongs to one request. Returns that request
+    /// once its head is known.
+    const Request* Read(std::string_view& data);
+
+    /// Makes do with as much of the head as has come.
+    const Request* GiveUpHead();
+
+    /// That many bytes were not seen.
+    void SkipGap(uint32_t length);
+
+private:
+    enum class State {
+        Head,
+        Body,      ///< of known length
+        Unframed,  ///< chunked, or the thread is lost: the next request is one that begins a segment
+    };
+
+    void ReadHead(std::string_view& data);
+    void EndHead(bool isWhole);
+    void BeginRequest();
+    void CountBody(uint64_t length);
+
+    State m_state = State::Head;
+    std::string m_head;
+    uint64_t m_bodyLeft = 0;
+    std::optional<Request> m_request;
+};
+
+}  // namespace ql

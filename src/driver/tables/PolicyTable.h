@@ -1,0 +1,113 @@
+// The services, network objects, capture filters and blockers that the rules have loaded, and what they mean for the
+// traffic between two stations. That meaning is worked out once and cached, so no frame walks the tables.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "driver/tables/NetObjectTable.h"
+#include "driver/tables/UrlList.h"
+
+namespace ql {
+
+/// A blocker of any kind.
+struct Blocker {
+    BlockerKind kind = BlockerKind::Connection;
+    int32_t eventId = 0;
+    int32_t clientId = 0;
+    std::optional<int32_t> serverId;
+    std::optional<int32_t> serviceId;
+    bool passThrough = false;
+    std::string text;
+
+    uint32_t sizeLimit = 0;
+    UrlTraits offence;
+    ProxyScheme scheme = ProxyScheme::Http;
+    std::string hostEnding;
+
+    bool active = false;
+};
+
+struct Policy {
+    bool excluded = false;
+    bool parse = false;
+    bool readsRequests = false;
+    bool readsMessages = false;
+    std::vector<const Blocker*> blockers;  ///< the active ones, in the order in which they are tried
+};
+
+class PolicyTable {
+public:
+    struct ServiceHit {
+        int32_t id = 0;
+        bool fromClient = false;
+    };
+
+    void ResetServices();
+    void AddService(const DRVSERVICE& service);
+
+    NetObjectTable& EditNetObjects();
+
+    void ResetFilters();
+    void AddFilter(const CaptureFilterRecord& filter);
+    void SetFilterState(const FilterState& state);
+
+    void ResetBlockers(std::initializer_list<BlockerKind> kinds);
+    void AddBlocker(Blocker blocker);
+    void SetBlockerState(const BlockerState& state);
+
+    std::optional<ServiceHit> FindService(IpProtocol protocol, uint16_t sourcePort, uint16_t destPort) const {
+        const auto hit = m_ports.Find(protocol, sourcePort, destPort);
+        return hit ? std::optional(ServiceHit{static_cast<int32_t>(hit->index), hit->fromClient}) : std::nullopt;
+    }
+
+    /// Lasts until the next call of any operation.
+    const Policy& PolicyFor(const StationAddress& client, const StationAddress& server, int32_t serviceId);
+
+private:
+    struct Question {
+        StationAddress client;
+        StationAddress server;
+        int32_t serviceId = 0;
+
+        bool operator==(const Question&) const = default;
+    };
+
+    struct Cached {
+        Question question;
+        uint64_t revision = 0;
+        Policy policy;
+    };
+
+    struct PlacedBlocker {
+        const Blocker* blocker;
+        int32_t serverId;
+    };
+
+    /// The active filters and blockers of one service.
+    struct ServiceRules {
+        std::vector<CaptureFilterRecord> exclusions;
+        std::vector<CaptureFilterRecord> overrides;
+        std::vector<CaptureFilterRecord> events;
+        std::vector<PlacedBlocker> blockers;
+    };
+
+    void RulesChanged();
+    void IndexByService();
+    void IndexBlocker(const Blocker& blocker);
+    void WorkOut(const Question& question, Policy& policy);
+
+    static constexpr size_t kCacheSlots = 16384;
+
+    PortMap m_ports;
+    NetObjectTable m_netObjects;
+    std::unordered_map<uint32_t, CaptureFilterRecord> m_filters;
+    std::vector<Blocker> m_blockers;
+
+    bool m_indexed = false;
+    std::unordered_map<int32_t, ServiceRules> m_byService;
+    uint64_t m_revision = 1;
+    std::vector<Cached> m_cache = std::vector<Cached>(kCacheSlots);
+};
+
+}  // namespace ql
