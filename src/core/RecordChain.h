@@ -39,7 +39,9 @@ private:
     };
     static constexpr int32_t kEntrySize = sizeof(Entry);
 
+    int32_t UsedBytes() const { return static_cast<int32_t>(m_entries.size()) * kEntrySize; }
     bool IsEntry(int32_t entry) const;
+    bool IsLinked(int32_t entry) const;
     bool IsWellLinked() const;
     Entry& At(int32_t entry) { return m_entries[entry / kEntrySize]; }
     const Entry& At(int32_t entry) const { return m_entries[entry / kEntrySize]; }

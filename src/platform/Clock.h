@@ -14,6 +14,11 @@ using namespace std::chrono_literals;
 using Seconds = int64_t;
 using Duration = std::chrono::milliseconds;
 
+/// Cut toward zero.
+constexpr int64_t WholeDays(Seconds span) {
+    return span / (24 * 60 * 60);
+}
+
 class Clock {
 public:
     static Seconds Now();

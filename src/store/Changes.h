@@ -30,6 +30,17 @@ public:
         return {.revision = m_current, .whole = seen < m_restart, .rows = {}};
     }
 
+    /// From stored rows that have the members `values` and `revision`.
+    template <class Row, class StoredRows>
+    Changes<Row> Collect(RevisionNumber seen, const StoredRows& stored) const {
+        Changes<Row> changes = Since<Row>(seen);
+        if (seen == m_current) return changes;
+        for (const auto& row : stored) {
+            if (changes.whole || row.revision > seen) changes.rows.push_back(row.values);
+        }
+        return changes;
+    }
+
 private:
     RevisionNumber m_current = 1;
     RevisionNumber m_restart = 1;

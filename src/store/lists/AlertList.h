@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Notices.h"
+#include "core/Ids.h"
 #include "core/SavedTable.h"
 #include "platform/Clock.h"
 #include "store/Changes.h"
@@ -17,6 +17,15 @@ namespace ql {
 class CRegProfile;
 
 using AlertId = uint32_t;
+
+enum class AlertSource { RuleEvent, SuspiciousActivity, System };
+
+struct AlertTextRequest {
+    AlertSource source = AlertSource::RuleEvent;
+    EventId eventId = 0;  ///< only of a rule event
+    std::string actionName;
+    std::string message;
+};
 
 struct AlertItem {
     AlertId id = 0;
@@ -42,24 +51,29 @@ public:
     /// Before any alert is added. It is called outside the list's lock.
     void SetRuleNameLookup(RuleNameLookup lookup) { m_ruleName = std::move(lookup); }
 
-    AlertId AddAlert(notice::AlertText request);
+    AlertId AddAlert(AlertTextRequest request);
 
     /// These answer how many went. The age is in whole days; `mayDelete` spares what the user may not see.
     size_t Delete(std::span<const AlertId> ids);
     size_t DeleteOlderThan(int days, const EventFilter& mayDelete = {});
+
+    /// Empties the list and its file in the folder at once, so that no crash brings the alerts back. Throws Error.
+    void ClearList(const Path& folder);
 
     size_t Count() const;
     RevisionNumber Revision() const;
     Changes<AlertItem> ChangesSince(RevisionNumber seen) const;
 
     std::string_view FileName() const override { return "AlView.dat"; }
+    /// Also stores the last alert id in the settings.
     ByteBuffer Save() const override;
+    /// Unlike other tables, it keeps the alerts that stand before a damaged record.
     bool Load(ByteView file) override;
     void Clear() override;
 
 private:
     struct Row {
-        AlertItem alert;
+        AlertItem values;
         RevisionNumber revision = 0;
     };
 

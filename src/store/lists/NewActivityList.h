@@ -17,6 +17,9 @@ class Options;
 /// Locks itself. Lines have no line end and are handed out oldest first; the file and the pane show the newest first.
 class NewActivityList final : public SavedTable {
 public:
+    /// Beyond this, forged sources push the oldest lines out.
+    static constexpr size_t kMaxLines = 250'000;
+
     NewActivityList(const CStationTable& clients, const CStationTable& servers, const Options& options);
 
     /// Adds a line when the options ask for it.

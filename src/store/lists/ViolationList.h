@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/SavedTable.h"
 #include "store/Changes.h"
+#include "store/ViolationSink.h"
 
 namespace ql {
 
@@ -24,7 +25,7 @@ struct ViolationRow {
 };
 
 /// Locks itself.
-class ViolationList final : public SavedTable {
+class ViolationList final : public SavedTable, public ViolationSink {
 public:
     /// Beyond this, forged sources push the oldest unmarked rows out.
     static constexpr size_t kMaxRows = 250'000;
@@ -35,8 +36,7 @@ public:
     /// Before any violation is added. It raises the alert of a new row, and is called outside the list's lock.
     void SetAlertRaiser(std::function<void(const SecViolRecord&)> raise) { m_raiseAlert = std::move(raise); }
 
-    /// True when the record made a new row.
-    bool OnNewViolation(SecViolRecord record);
+    void OnNewViolation(const SecViolRecord& reported) override;
 
     void SetIgnoreMode(std::span<const ViolationRowId> ids, IgnoreMode mode);
     void Delete(std::span<const ViolationRowId> ids);
@@ -60,11 +60,17 @@ public:
 private:
     class Rows;
 
+    bool MergeOrAdd(const SecViolRecord& record);
+    void MakeRoom();
+    void DeleteIf(const std::function<bool(const ViolationRow&)>& doomed);
+    ByteBuffer SaveRows(bool onlyMarked) const;
+
     const Options& m_options;
     std::function<void(const SecViolRecord&)> m_raiseAlert;
 
     mutable std::mutex m_mutex;
     std::unique_ptr<Rows> m_rows;
+    size_t m_limit = kMaxRows;
     RevisionCounter m_revision;
 };
 

@@ -1,8 +1,8 @@
 // The bytes of one session log file and its lock, shared by all handles that have the file open.
 #pragma once
 
+#include <atomic>
 #include <mutex>
-#include <system_error>
 
 #include "platform/File.h"
 #include "store/log/SessionFile.h"
@@ -11,7 +11,7 @@ namespace ql {
 
 /// The file is what lies on disk followed by what is gathered in memory. While the handle that created it is open,
 /// this object knows its header and size; afterwards another process may change it, so each first lock reads them anew.
-/// Everything but `Lock` and `FlushIfIdle` needs the lock.
+/// Everything but `Lock`, `IsBeingWritten` and `FlushIfIdle` needs the lock.
 class LogBody {
 public:
     LogBody(SessionLogFolder& folder, Path path, LogId id);
@@ -41,9 +41,9 @@ public:
     /// Renames a finished copy, which has this header, over the file.
     bool ReplaceWith(const Path& copy, const SessionFileHeader& header);
 
-    void Report(std::string_view operation, std::error_code error);
-
 private:
+    /// Traces errno. Always false.
+    bool Report(std::string_view operation);
     LogOpenResult Attach(Duration wait);
     bool Attach() { return Attach(kWaitForever) == LogOpenResult::Opened; }
     void Detach();
@@ -65,7 +65,7 @@ private:
 
     SessionFileHeader m_header;
     bool m_headerChanged = false;
-    bool m_beingWritten = false;
+    std::atomic<bool> m_beingWritten = false;
     bool m_removed = false;
     bool m_readError = false;
     uint64_t m_diskSize = 0;  ///< 0 until the file is on disk

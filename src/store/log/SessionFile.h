@@ -125,6 +125,7 @@ private:
     LogDeleteResult Delete(LogId& parentId);
     void AddDeletedChild();
     void Release();
+    bool ApplyCrypt(uint32_t flags);
     uint64_t DataOffset() const { return m_offset + sizeof(LogRecordHeader); }
     bool ReadEnciphered(uint32_t offset, MutableBytes out);
 

@@ -9,6 +9,7 @@
 
 #include "core/Blowfish.h"
 #include "core/Ids.h"
+#include "core/Trace.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -58,6 +59,7 @@ private:
 
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
+    TraceThrottle m_errorLines{5s};
     std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
 
     mutable std::mutex m_mutex;

@@ -79,6 +79,11 @@ private:
         TrafficAmounts totals = kNoTraffic;
     };
 
+    static void WriteEntries(ByteWriter& out, const Content& content);
+    static void WriteRows(ByteWriter& out, const Content& content);
+    static bool ReadEntries(ByteReader& in, uint32_t version, size_t count, Content& content);
+    static bool ReadRows(ByteReader& in, uint32_t version, size_t count, Content& content);
+    void Replace(Content content);
     void Count(LoginUser login, SessionType category, double amount);
 
     mutable std::mutex m_mutex;

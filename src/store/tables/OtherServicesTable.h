@@ -64,6 +64,8 @@ private:
         Entry& FindOrAdd(OtherServiceKey service);
     };
 
+    void Replace(Content content);
+
     mutable std::mutex m_mutex;
     Content m_content;
     RevisionCounter m_revision;

@@ -9,6 +9,8 @@
 
 namespace ql {
 
+inline constexpr MacAddress kBroadcastMac{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
 #pragma pack(push, 1)
 struct RouterEntry {
     MacAddress mac{};     ///< all zero in a free entry

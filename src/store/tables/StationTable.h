@@ -11,6 +11,7 @@
 
 #include "core/Ids.h"
 #include "core/SavedTable.h"
+#include "core/Violations.h"
 #include "store/Changes.h"
 #include "store/MyNetwork.h"
 #include "store/log/LogFormat.h"
@@ -21,8 +22,9 @@ namespace ql {
 
 class NoticeSink;
 class Options;
+class ViolationSink;
 struct Station;
-struct StationStore;
+class StationStore;
 
 inline constexpr std::string_view kUnknownStationName = "???";
 inline constexpr size_t kMaxStationName = 64;
@@ -63,13 +65,15 @@ enum class StationCheck { None, RoutersAndSpoofing };
 /// False for broadcast and zero addresses.
 bool IsValidStation(MacAddress mac, Ipv4Address ip);
 
-/// Locks itself, and posts NewStation and spoofing notices.
+/// Locks itself, and posts NewStation notices.
 /// Under dynamic address assignment inside stations are told apart by MAC, all others by IP address.
 class CStationTable final : public SavedTable {
 public:
     CStationTable(StationSide side, const CMyNetwork& network, const Options& options, NoticeSink& notices);
     ~CStationTable() override;
 
+    /// Before any traffic is added. It is called outside the table's lock.
+    void ReportSpoofingTo(ViolationSink& violations) { m_violations = &violations; }
     StationSide Side() const { return m_side; }
 
     /// Finds or makes the station and counts the sample. -1 when it is not monitored or no id is left.
@@ -130,18 +134,25 @@ public:
     void Clear() override;
 
 private:
-    Station* Create(const StationSample& sample, const NetworkDefinition& network);
+    Station* FindOrCreate(const StationSample& sample);
+    Station* Create(const StationSample& sample, bool knownByName);
+    void AddToTotals(const StationSample& sample);
     bool Count(Station& station, const StationSample& sample);
     void AnnounceTraffic(Station& station, SessionType category);
-    void CheckSpoofing(const Station& station, const StationSample& sample);
+    void CheckSpoofing(const Station& station, const StationSample& sample, std::unique_lock<std::mutex> lock);
+    void ReportSpoofing(ViolationKind kind, StationId id, const StationSample& sample);
     void GiveFinalName(Station& station, std::string_view name);
     void QueueLookup(Station& station, bool urgent);
     StationInfo Describe(const Station& station) const;
+    bool IsShownByMac(Ipv4Address ip) const;
+    std::optional<StationInfo> FindFirst(const std::function<bool(const Station&)>& matches) const;
+    void Replace(std::unique_ptr<StationStore> store);
 
     const StationSide m_side;
     const CMyNetwork& m_network;
     const Options& m_options;
     NoticeSink& m_notices;
+    ViolationSink* m_violations = nullptr;
 
     mutable std::mutex m_mutex;
     std::unique_ptr<StationStore> m_store;

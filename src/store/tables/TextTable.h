@@ -38,6 +38,7 @@ private:
     class Texts;
 
     const TextTableKind m_kind;
+    mutable std::mutex m_replaceMutex;  ///< keeps Load and Clear away from a save
     mutable std::mutex m_mutex;
     std::unique_ptr<Texts> m_texts;
 };

@@ -1,4 +1,4 @@
-// What is said about each kind of security violation, and when two reports are one activity.
+// Puts a security violation into words.
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 namespace ql {
 
 class CStationTable;
-
-/// Both are empty for an unknown kind.
-std::string ViolationName(ViolationKind kind);
-std::string ViolationDescription(ViolationKind kind);
 
 /// The sentence that describes one violation, with the stations' present names.
 std::string ViolationComment(const SecViolRecord& record, const CStationTable& clients, const CStationTable& servers);

@@ -1,0 +1,171 @@
+#include "store/log/SessionLogFolder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/Ascii.h"
+#include "core/Format.h"
+#include "store/log/LogBody.h"
+
+namespace ql {
+namespace {
+
+constexpr std::string_view kExtension = ".QZ3";
+constexpr size_t kIdDigits = 8;
+
+Path PathOfLog(const Path& logFolder, LogId id) {
+    return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
+}
+
+LogId IdAfter(LogId id) {
+    return id == std::numeric_limits<LogId>::max() ? 0 : id + 1;
+}
+
+bool IsOnDisk(const Path& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+// A folder that cannot be listed is empty.
+std::vector<std::filesystem::directory_entry> Entries(const Path& folder) {
+    std::vector<std::filesystem::directory_entry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
+        entries.push_back(*at);
+    }
+    return entries;
+}
+
+// Ascending by number; a name that is no number counts as 0.
+std::vector<std::pair<uint32_t, Path>> Subfolders(const Path& logFolder) {
+    std::vector<std::pair<uint32_t, Path>> folders;
+    for (const auto& entry : Entries(logFolder)) {
+        if (std::error_code ignored; entry.is_symlink(ignored) || !entry.is_directory(ignored)) continue;
+        folders.emplace_back(ParseNumber<uint32_t>(entry.path().filename().native()).value_or(0), entry.path());
+    }
+    std::ranges::sort(folders);
+    return folders;
+}
+
+std::vector<LogId> LogsIn(const Path& subfolder) {
+    std::vector<LogId> ids;
+    for (const auto& entry : Entries(subfolder)) {
+        const LogId id = SessionLogFolder::IdOfFile(entry.path());
+        if (id >= 0 && subfolder.filename() == std::to_string(id / SessionLogFolder::kFilesPerFolder))
+            ids.push_back(id);
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+LogId IdAfterHighest(const Path& logFolder) {
+    const auto folders = Subfolders(logFolder);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (const std::vector<LogId> ids = LogsIn(folder->second); !ids.empty()) return IdAfter(ids.back());
+    }
+    return 0;
+}
+
+}  // namespace
+
+SessionLogFolder::SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink& notices)
+    : m_cipher(cipher), m_diskWatch(notices) {
+    SetWorkspace(std::move(logFolder));
+}
+
+void SessionLogFolder::SetWorkspace(Path logFolder) {
+    const LogId nextId = IdAfterHighest(logFolder);
+    const std::lock_guard lock(m_mutex);
+    if (logFolder != m_path) m_open.clear();
+    m_path = std::move(logFolder);
+    m_nextId = nextId;
+}
+
+Path SessionLogFolder::GetWorkspace() const {
+    const std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+Path SessionLogFolder::GetPath(LogId id) const {
+    return PathOfLog(GetWorkspace(), id);
+}
+
+LogId SessionLogFolder::IdOfFile(const Path& path) {
+    const std::string name = path.filename();
+    if (name.size() != kIdDigits + kExtension.size() || !name.ends_with(kExtension)) return kNoLog;
+    return std::max(ParseNumber<LogId>(name.substr(0, kIdDigits), 16).value_or(kNoLog), kNoLog);
+}
+
+bool SessionLogFolder::Exists(LogId id) const {
+    std::shared_ptr<LogBody> body;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_open.find(id); found != m_open.end()) body = found->second.lock();
+    }
+    return (body && body->IsBeingWritten()) || (id >= 0 && IsOnDisk(GetPath(id)));
+}
+
+std::vector<LogId> SessionLogFolder::ListLogs() const {
+    std::vector<LogId> ids;
+    for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
+        std::ranges::copy(LogsIn(folder), std::back_inserter(ids));
+    }
+    return ids;
+}
+
+LogId SessionLogFolder::GetNextId() const {
+    const std::lock_guard lock(m_mutex);
+    return m_nextId;
+}
+
+void SessionLogFolder::RaiseNextId(LogId id) {
+    const std::lock_guard lock(m_mutex);
+    m_nextId = std::max(m_nextId, id);
+}
+
+void SessionLogFolder::FlushOpenLogs() {
+    std::vector<std::shared_ptr<LogBody>> bodies;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [id, body] : m_open) bodies.push_back(body.lock());
+    }
+    for (const auto& body : bodies) {
+        if (body) body->FlushIfIdle();
+    }
+}
+
+void SessionLogFolder::RemoveEmptyFolders() const {
+    const auto current = static_cast<uint32_t>(GetFolderNumber());
+    for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
+        if (std::error_code notEmpty; number < current) std::filesystem::remove(folder, notEmpty);
+    }
+}
+
+std::shared_ptr<LogBody> SessionLogFolder::NewBody() {
+    const std::lock_guard lock(m_mutex);
+    for (;;) {
+        const LogId id = std::exchange(m_nextId, IdAfter(m_nextId));
+        Path path = PathOfLog(m_path, id);
+        if (m_open.contains(id) || IsOnDisk(path)) continue;
+        auto body = std::make_shared<LogBody>(*this, std::move(path), id);
+        body->BeginNew();
+        m_open[id] = body;
+        return body;
+    }
+}
+
+std::shared_ptr<LogBody> SessionLogFolder::ShareBody(LogId id) {
+    const std::lock_guard lock(m_mutex);
+    std::weak_ptr<LogBody>& shared = m_open[id];
+    std::shared_ptr<LogBody> body = shared.lock();
+    if (!body) shared = body = std::make_shared<LogBody>(*this, PathOfLog(m_path, id), id);
+    return body;
+}
+
+void SessionLogFolder::ForgetBody(LogId id) {
+    const std::lock_guard lock(m_mutex);
+    // Somebody may have opened the file anew in the meantime.
+    if (const auto found = m_open.find(id); found != m_open.end() && found->second.expired()) m_open.erase(found);
+}
+
+}  // namespace ql

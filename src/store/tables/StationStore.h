@@ -1,0 +1,112 @@
+// The content of a station table, with its indexes. The table locks it.
+#pragma once
+
+#include <deque>
+#include <unordered_map>
+
+#include "store/tables/StationTable.h"
+
+namespace ql {
+
+/// Most stations use one category, and a flood of forged sources makes millions of them: so this starts small.
+class StationTraffic {
+public:
+    /// Returns the category's amount before.
+    double Add(size_t category, double amount, int32_t count);
+    Traffic Get() const;
+
+private:
+    double m_amount = 0;
+    int32_t m_count = 0;
+    uint8_t m_category = 0;
+    std::unique_ptr<Traffic> m_all;
+};
+
+enum class NameState : uint8_t { Final, Queued, Unresolved };
+
+/// Bits of Station::changeMask; the low ones stand for the categories.
+namespace StationChange {
+inline constexpr uint16_t kAny = 0x4000;
+inline constexpr uint16_t kAdded = 0x8000;
+inline constexpr uint16_t kKeptOnLoading = 0x3000;
+inline constexpr uint16_t kSetOnLoading = 0x4FFF;
+}  // namespace StationChange
+
+struct Station {
+    StationId id = kNoStation;  ///< kNoStation once it is deleted
+    Ipv4Address ip;
+    MacAddress mac;
+    NameState nameState = NameState::Unresolved;
+    bool knownByName = false;
+    uint16_t changeMask = 0xFFFF;
+    uint16_t reportedCategories = 0;
+    RevisionNumber revision = 0;
+    std::string name;
+    StationTraffic traffic;
+
+    bool IsDeleted() const { return id == kNoStation; }
+};
+
+/// A station's id is its bucket and a serial number. The buckets only shape ids and the file: stations are found by
+/// hash, so that a changed network definition loses none.
+class StationStore {
+public:
+    static constexpr size_t kBuckets = 256;
+    static constexpr size_t kFirstNameBucket = 128;
+    static constexpr uint32_t kMaxSerial = 0xFFFF;
+
+    static size_t BucketOf(StationId id) { return static_cast<uint32_t>(id) >> 16; }
+    static StationId MakeId(size_t bucket, size_t serial) { return static_cast<StationId>(bucket << 16 | serial); }
+
+    explicit StationStore(const CMyNetwork& network) : m_network(network) {}
+
+    Station* Find(StationId id) const;
+    Station* Find(Ipv4Address ip, MacAddress mac);
+    /// Only among the stations that are keyed by their address.
+    Station* Find(Ipv4Address ip);
+    Station* FindByName(std::string_view name) const;
+    bool IsKeyedByMac(Ipv4Address ip, MacAddress mac) const;
+
+    /// Gives the station the next id of its bucket. Null when there is none.
+    Station* Add(Station station);
+    void Remove(Station& station);
+    void SetMac(Station& station, MacAddress mac);
+
+    size_t Count() const { return m_count; }
+    /// Oldest first, the deleted ones included.
+    std::deque<Station>& All() { return m_stations; }
+
+    ByteBuffer Save() const;
+    /// Into an empty store, which is useless after a failure.
+    bool Load(ByteView file, StationSide side);
+
+    TrafficAmounts totals = kNoTraffic;
+    Traffic sums;
+    RouterTable routers;
+    /// May hold stations that are no longer queued, and one station twice.
+    std::deque<StationId> lookups;
+
+private:
+    class Loader;
+
+    uint64_t KeyOf(Ipv4Address ip, MacAddress mac) const;
+    size_t ChooseBucket(const Station& station) const;
+    Station& Insert(Station station);
+    void Index(Station& station);
+    void Unindex(const Station& station);
+    void FollowNetwork();
+    std::vector<const Station*> InFileOrder(size_t bucket) const;
+
+    const CMyNetwork& m_network;
+    const NetworkDefinition* m_keyedFor = &m_network.Definition();
+    bool m_oldBucketRule = false;
+
+    std::deque<Station> m_stations;
+    size_t m_count = 0;
+    /// By bucket and serial number less one; a bucket's size is its id counter.
+    std::array<std::vector<Station*>, kBuckets> m_byId;
+    std::unordered_map<uint64_t, Station*, KeyedHasher> m_byKey;
+    std::unordered_map<std::string, Station*, KeyedHasher> m_byName;
+};
+
+}  // namespace ql
