@@ -4,11 +4,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <unordered_map>
-
-#include "core/PrivateHeap.h"
 
 namespace ql {
 
@@ -17,7 +15,7 @@ namespace ql {
 // nothing until it is needed. Any thread may allocate and free; returning a pool block takes no lock.
 class CMemoryPool {
 public:
-    CMemoryPool(size_t blockSize, uint32_t count, std::shared_ptr<CPrivateHeap> heap = nullptr);
+    CMemoryPool(size_t blockSize, uint32_t count, std::pmr::memory_resource& heap = *std::pmr::new_delete_resource());
     ~CMemoryPool();
     CMemoryPool(const CMemoryPool&) = delete;
     CMemoryPool& operator=(const CMemoryPool&) = delete;
@@ -43,14 +41,13 @@ private:
         uint32_t count = 0;
     };
 
-    std::pmr::memory_resource& Source() const;
     std::byte* BlockAt(Index index) const { return m_blocks + size_t{index} * m_blockSize; }
     void* TakeBlock();
     void CollectReturned();
     void Rebuild();
     void FreeOverflow(void* block);
 
-    const std::shared_ptr<CPrivateHeap> m_heap;
+    std::pmr::memory_resource& m_heap;
     const size_t m_blockSize;
     uint32_t m_count;
     std::byte* m_blocks = nullptr;

@@ -1,0 +1,88 @@
+// Opens the capture driver, has the rules loaded into it, and stores what it delivers for the analyzer.
+//
+// A tracing: StartCapture, CAnalyzer::Start, StartTracing ... StopCapture, CAnalyzer::Stop.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureContext.h"
+#include "capture/intake/OverloadValve.h"
+#include "capture/intake/PacketPages.h"
+#include "capture/intake/ThroughputMeter.h"
+#include "driver/AdapterStatus.h"
+#include "platform/WorkerThread.h"
+
+namespace ql {
+
+// One thread starts and stops it; any thread may switch its modes and read its counters.
+class CGrabber final : private FrameSink {
+public:
+    explicit CGrabber(const CaptureContext& context);
+    ~CGrabber() override;
+
+    // Opens the adapters and puts the rules and options into force; no frame is read yet. `protocolMask` is that of
+    // the statistics test mode. Throws Error, saying why, and then leaves the driver closed.
+    AdapterStatus StartCapture(const std::vector<std::string>& adapters,
+                               std::optional<uint32_t> protocolMask = std::nullopt);
+    // Lets the frames come. A file is read on only while `fileMayGoOn`, if given, says so. When all adapters are
+    // files, notice::CaptureEnded follows the last frame.
+    void StartTracing(std::function<bool()> fileMayGoOn = {});
+    // Does nothing when stopped.
+    void StopCapture();
+
+    // The user's pause. It and the suspension under overload do not undo each other.
+    void SuspendCapture();
+    void ResumeCapture();
+    // Each sends the options of its name to the driver; call it when they have changed.
+    void SetMonitoredOnly();
+    void SetNetGameBlocking();
+
+    bool IsLocalAdapterAddress(MacAddress mac) const;
+
+    uint64_t GetThroughput() const { return m_throughput.BytesPerSecond(); }
+    // With what waits in the parsers' queues.
+    size_t GetPageMemoryInUse() const { return m_valve.BytesInUse(); }
+    // Since StartCapture: the frames that the driver delivered, and those lost to overload or malformed.
+    uint64_t GetFrameCount() const { return m_frames; }
+    uint64_t GetDropped() const { return m_dropped; }
+
+    // The analyzer's side.
+    PacketPages& Pages() { return m_pages; }
+    OverloadValve& Valve() { return m_valve; }
+    void AddDropped(uint64_t frames) { m_dropped += frames; }
+
+private:
+    void StorePacket(const CaptureRecord& record) override;
+    void Flush() override;
+    bool WaitForRoom(std::chrono::milliseconds timeout) override;
+    void CountDropped(uint64_t frames) override;
+    void OnEndOfFiles() override;
+
+    AdapterStatus OpenDriver(const std::vector<std::string>& adapters);
+    void ConfigureDriver(std::optional<uint32_t> protocolMask);
+    void ApplyModes(DeliveryModes modes);
+    bool WarnOfOverload();
+    void RefresherThread(const std::stop_token& stop);
+
+    const CaptureContext m_context;
+    OverloadValve m_valve;
+    PacketPages m_pages{m_valve};
+    std::array<MacAddress, kMaxAdapters> m_adapterMacs{};
+    std::function<bool()> m_fileMayGoOn;
+    std::atomic<bool> m_userSuspended = false;
+
+    // The driver's thread counts here, and adds to the shared counters once a batch.
+    uint64_t m_unflushedFrames = 0;
+    uint64_t m_unflushedBytes = 0;
+    mutable ThroughputMeter m_throughput;
+    std::atomic<uint64_t> m_frames = 0;
+    std::atomic<uint64_t> m_dropped = 0;
+    WorkerThread m_refresher;
+};
+
+}  // namespace ql

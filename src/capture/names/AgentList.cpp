@@ -1,0 +1,38 @@
+#include "capture/names/AgentList.h"
+
+#include "core/Settings.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+
+namespace ql {
+namespace {
+
+constexpr std::string_view kSection = "PDC";
+constexpr std::string_view kName = "PDC";
+
+}  // namespace
+
+AgentList LoadAgentList(const CRegProfile& settings) {
+    const ByteBuffer value = settings.GetBinary(kSection, kName).value_or(ByteBuffer{});
+    ByteReader in(value);
+    AgentList list{.useAgents = in.U8() != 0};
+    while (true) {
+        AgentAddress agent{.host = std::string(in.TerminatedText()), .port = in.U16LE()};
+        if (agent.host.empty() || in.Overrun()) return list;
+        list.agents.push_back(std::move(agent));
+    }
+}
+
+bool SaveAgentList(CRegProfile& settings, const AgentList& list) {
+    ByteBuffer value;
+    ByteWriter out(value);
+    out.U8(list.useAgents);
+    for (const AgentAddress& agent : list.agents) {
+        out.TerminatedText(agent.host);
+        out.U16LE(agent.port);
+    }
+    out.U8(0);
+    return settings.WriteBinary(kSection, kName, value);
+}
+
+}  // namespace ql
