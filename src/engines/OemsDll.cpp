@@ -45,10 +45,6 @@ bool COemsDll::UpdateSiteURLList(std::string_view site, std::string_view path, U
     return m_urls->SetUserEntry(site, path, categories);
 }
 
-void COemsDll::RemoveSiteURL(std::string_view site, std::string_view path) {
-    m_urls->RemoveUserEntry(site, path);
-}
-
 std::optional<ContentCheckResult> COemsDll::FCEL_CheckBufferContent(const ContentCheckResult& request,
                                                                     std::string_view reply) {
     return FindActiveContentInReply(request, reply);

@@ -35,8 +35,6 @@ public:
     bool TestURLForCategories(std::string_view url, UrlCategories wanted) const;
     /// Files the URLs that begin with site and path under the user's categories. False while the engine is stopped.
     bool UpdateSiteURLList(std::string_view site, std::string_view path, UrlCategories categories);
-    /// Takes back such an entry, so that the list's categories hold again.
-    void RemoveSiteURL(std::string_view site, std::string_view path);
 
     /// What was both asked for and found in a whole, de-chunked HTTP reply; nothing when that is nothing.
     static std::optional<ContentCheckResult> FCEL_CheckBufferContent(const ContentCheckResult& request,

@@ -58,9 +58,4 @@ bool UrlCategoryEngine::SetUserEntry(std::string_view site, std::string_view pat
     return m_started && m_userEntries.Set(UrlKey(site, path), categories);
 }
 
-void UrlCategoryEngine::RemoveUserEntry(std::string_view site, std::string_view path) {
-    const std::lock_guard lock(m_mutex);
-    m_userEntries.Remove(UrlKey(site, path));
-}
-
 }  // namespace ql

@@ -22,7 +22,6 @@ public:
 
     UrlCategories Find(std::string_view url) const;
     bool SetUserEntry(std::string_view site, std::string_view path, UrlCategories categories);
-    void RemoveUserEntry(std::string_view site, std::string_view path);
 
 private:
     struct FileVersion {

@@ -58,10 +58,6 @@ bool UrlTable::Set(const UrlKey& key, UrlCategories categories) {
     return entry != nullptr;
 }
 
-void UrlTable::Remove(const UrlKey& key) {
-    if (const auto entry = m_entries.find(key.Text()); entry != m_entries.end()) entry->second.categories.reset();
-}
-
 bool UrlTable::AddLine(std::string_view line) {
     const std::string_view url = line.substr(0, line.find_first_of(" \t"));
     const auto categories = ParsePositions(SplitOnce(line.substr(url.size()), '#').first);

@@ -48,7 +48,6 @@ public:
 
     /// False for an empty site and for an overlong site or path.
     bool Set(const UrlKey& key, UrlCategories categories);
-    void Remove(const UrlKey& key);
     /// Adds lines of the form "host[/path] N,N"; several for one URL add up. Empty lines and "#" comments are allowed.
     BadLines AddList(std::string_view text);
 

@@ -56,8 +56,6 @@ TEST_F(Engines, UserEntriesLieOverTheListUntilARestart) {
     EXPECT_EQ(CategoriesOf("a.example/y"), 0x200U);
     EXPECT_EQ(CategoriesOf("a.example/x"), 0x2U);
     EXPECT_EQ(CategoriesOf("a.example/x/free"), 0U);
-    m_engines.RemoveSiteURL("a.example", "/x/free");
-    EXPECT_EQ(CategoriesOf("a.example/x/free"), 0x2U);
 
     m_engines.UninitURLCat();
     WriteList("a.example 2\n");
