@@ -1,0 +1,88 @@
+// Files a million sessions in a session tree, and runs scans and floods through the activity tree.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "store/activity/StatTree.h"
+#include "store/tree/TreeMDB.h"
+
+namespace ql {
+namespace {
+
+constexpr int32_t kSessions = 1'000'000;
+constexpr int32_t kStep = 100'000;
+
+template <class Work>
+double Milliseconds(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+size_t ResidentMegabytes() {
+    size_t pages = 0;
+    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(file, "%*u %zu", &pages) != 1) pages = 0;
+        std::fclose(file);
+    }
+    return pages / 256;
+}
+
+void FileSessions(int32_t stations) {
+    malloc_trim(0);
+    CTreeMDB store(TreeKind::Sessions);
+    std::mt19937 random(1);
+    std::printf("%d sessions, %d station(s) a side; ms per %d:", kSessions, stations, kStep);
+    for (int32_t first = 0; first < kSessions; first += kStep) {
+        for (int32_t session = first; session < first + kStep; ++session) {
+            const EventRecord record{.sessionType = SessionType::Ftp,
+                                     .client = static_cast<StationId>(random() % stations),
+                                     .server = static_cast<StationId>(random() % stations),
+                                     .startTime = session / 100,
+                                     .eventId = 7,
+                                     .logId = session};
+            store.QueueSession(record, 0);
+            store.QueueSession(record, TreeFlag::kEnded);
+        }
+        std::printf(" %.0f", Milliseconds([&] { store.Flush(); }));
+    }
+    std::printf("\n  %zu nodes, %zu MB resident", store.NodeCount(), ResidentMegabytes());
+
+    ByteBuffer file;
+    const double list = Milliseconds([&] { store.ListLeaves(kRootNode, 0); });
+    const double save = Milliseconds([&] { file = store.Save(); });
+    store.Clear();
+    const double load = Milliseconds([&] { store.Load(file); });
+    std::printf("; listing all leaves %.0f ms; %zu MB copied for saving in %.0f ms, loaded in %.0f ms\n", list,
+                file.size() >> 20, save, load);
+}
+
+void CountActivity(const char* name, uint32_t sources, uint32_t ports) {
+    constexpr uint32_t kRecords = 2'000'000;
+    CStatTree tree;
+    const double time = Milliseconds([&] {
+        for (uint32_t n = 0; n < kRecords; ++n) {
+            const ActivityRecord record{.client = {.address = Ipv4Address::FromHostOrder(n % sources)},
+                                        .server = {.address = {10, 0, 0, 1}},
+                                        .serverPort = static_cast<uint16_t>(n % ports),
+                                        .protocol = IpProtocol::Tcp,
+                                        .mark = SessionMark::Opening};
+            tree.Enqueue(record, WhenFull::Wait);
+        }
+        tree.Flush();
+    });
+    std::printf("%s: %.0f ns a record, %zu rows\n", name, time * 1e6 / kRecords, tree.GetRows().size());
+}
+
+}  // namespace
+}  // namespace ql
+
+int main() {
+    ql::FileSessions(1);
+    ql::FileSessions(50'000);
+    ql::CountActivity("100 busy clients", 100, 1);
+    ql::CountActivity("a scan of every port", 1, 65'535);
+    ql::CountActivity("a flood from forged sources", UINT32_MAX, 1);
+}
