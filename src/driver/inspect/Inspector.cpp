@@ -42,8 +42,11 @@ const Blocker* Inspector::InspectLate(const TcpHeader& segment, const Policy& po
     RequestTracker requests;
     std::string_view data = AsText(segment.payload);
     evidence.request = requests.Read(data);
-    if (!evidence.request) evidence.request = requests.GiveUpHead();
-    return evidence.request ? FirstHit(policy, evidence) : nullptr;
+    if (evidence.request) return FirstHit(policy, evidence);
+
+    // Its Host field may be in the next segment: by the address alone we might block the server's other sites.
+    evidence.request = requests.GiveUpHead();
+    return evidence.request && !evidence.request->url.host.empty() ? FirstHit(policy, evidence) : nullptr;
 }
 
 // A blocker cannot wait for a missing segment: what lies in a gap is given up.

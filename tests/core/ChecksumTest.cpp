@@ -1,0 +1,32 @@
+#include "core/Checksum.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Ascii.h"
+
+namespace ql {
+namespace {
+
+TEST(ChecksumTest, KnownValues) {
+    EXPECT_EQ(InetChecksum({}), 0xFFFF);
+    EXPECT_EQ(InetChecksum(*FromHex("0001F203F4F5F6F7")), 0x220D);  // the example of RFC 1071
+
+    const ByteBuffer header = *FromHex("45000073000040004011B861C0A80001C0A800C7");
+    EXPECT_EQ(InetChecksum(header), 0);
+    EXPECT_EQ(PseudoHeaderChecksum(header, *FromHex("003500350009000041")), 0x3C59);
+}
+
+TEST(ChecksumTest, AgreesWithTheWordByWordSumAtEveryLength) {
+    ByteBuffer data;
+    uint32_t sum = 0;
+    while (data.size() < 200) {
+        const auto byte = static_cast<uint8_t>(255 - data.size() * 7 % 23);
+        sum += data.size() % 2 == 0 ? byte << 8 : byte;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+        data.push_back(byte);
+        ASSERT_EQ(InetChecksum(data), static_cast<uint16_t>(~sum)) << data.size();
+    }
+}
+
+}  // namespace
+}  // namespace ql
