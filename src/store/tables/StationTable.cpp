@@ -21,11 +21,6 @@ bool IsPublicClassA(Ipv4Address ip) {
     return ip.bytes[0] < 128 && !IsPrivateAddress(ip);
 }
 
-bool LiesInDomain(std::string_view name, std::string_view domain) {
-    if (domain.empty() || !EndsWithNoCase(name, domain)) return false;
-    return name.size() == domain.size() || domain.front() == '.' || name[name.size() - domain.size() - 1] == '.';
-}
-
 StationSample Normalised(StationSample sample) {
     sample.name = CutName(sample.name);
     if (!IsTrafficCategory(sample.category) || !(sample.amount >= kLeastTraffic)) {
@@ -232,8 +227,7 @@ std::vector<Ipv4Address> CStationTable::FindByDomain(std::string_view domain) co
     const std::lock_guard lock(m_mutex);
     std::vector<Ipv4Address> addresses;
     for (const Station& station : m_store->All()) {
-        if (station.nameState != NameState::Final || station.ip.IsZero() || !LiesInDomain(station.name, domain))
-            continue;
+        if (station.nameState != NameState::Final || station.ip.IsZero() || !IsInDomain(station.name, domain)) continue;
         addresses.push_back(station.ip);
         if (addresses.size() == kMaxDomainStations) break;
     }

@@ -1,0 +1,286 @@
+#include "store/log/SessionFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <future>
+
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+#include "platform/FileLock.h"
+#include "store/log/RemoveFoldersThread.h"
+#include "store/log/SessionLogFolder.h"
+#include "support/TestHome.h"
+
+namespace ql {
+namespace {
+
+using std::filesystem::exists;
+using Texts = std::vector<std::string>;
+constexpr auto kData = LogRecordType::ClientData;
+
+class SessionLog : public testing::Test {
+protected:
+    LogId Write(const Texts& records) {
+        SessionFile file(logs);
+        EXPECT_TRUE(file.Create());
+        for (const std::string& record : records) EXPECT_TRUE(file.AddRecord(kData, AsBytes(record)));
+        return file.GetId();
+    }
+
+    Texts Read(LogId id) {
+        SessionFile file(logs);
+        EXPECT_EQ(file.OpenById(id), LogOpenResult::Opened);
+        Texts records;
+        for (bool more = file.FirstRecord(); more; more = file.NextRecord()) {
+            records.emplace_back(AsText(file.ReadRecord().value()));
+        }
+        return records;
+    }
+
+    LogDeleteResult Delete(LogId id) {
+        SessionFile file(logs);
+        file.OpenById(id);
+        return file.CloseAndDelete();
+    }
+
+    bool Crypt(LogId id, uint32_t flags) {
+        SessionFile file(logs);
+        file.OpenById(id);
+        return file.Crypt(flags);
+    }
+
+    std::string Raw(LogId id) { return ReadText(logs.GetPath(id)); }
+
+    TestHome home;
+    const Path folder = home.workspace.LogFolder();
+    SessionLogFolder logs{folder, CBlowfish("key"), home.notices};
+};
+
+TEST_F(SessionLog, HasTheStoredLayout) {
+    logs.RaiseNextId(199);
+    SessionFile parent(logs);
+    SessionFile child(logs);
+    ASSERT_TRUE(parent.Create());
+    EXPECT_EQ(parent.AddRecord(kData, AsBytes("abc")), 169U);
+    ASSERT_TRUE(parent.AddChildFile(child));
+    ASSERT_TRUE(parent.SetIndexEntry(kAlertIndexSlot, 169));
+    ASSERT_TRUE(parent.Close() && child.Close());
+
+    ByteBuffer expected;
+    ByteWriter out(expected);
+    out.PaddedText("Vantrel1.3", 20);
+    out.U32LE(3);
+    out.U16LE(169);
+    out.U8(0);
+    for (const int32_t field : {199, -1, 0, 1, 0, 0}) out.I32LE(field);
+    out.Zeros(16);
+    out.U16LE(20);
+    for (int slot = 0; slot < 20; ++slot) out.I32LE(slot == 5 ? 169 : -1);
+    out.Zeros(20);
+    for (const int32_t field : {0x650065, 3}) out.I32LE(field);
+    out.Text("abc");
+    for (const int32_t field : {1, 4, 200}) out.I32LE(field);
+    EXPECT_EQ(ReadText(folder / "0/000000C7.QZ3"), AsText(expected));
+
+    const std::string childBytes = ReadText(folder / "1/000000C8.QZ3");
+    ByteReader in(AsBytes(childBytes));
+    in.Seek(27);
+    EXPECT_EQ((in.Read<std::array<int32_t, 3>>()), (std::array{200, 199, 180}));
+}
+
+TEST_F(SessionLog, AllHandlesSeeOneFileWhetherItIsInMemoryOrOnDisk) {
+    SessionFile writer(logs);
+    ASSERT_TRUE(writer.Create());
+    const LogId id = writer.GetId();
+    const uint64_t first = writer.AddRecord(kData, AsBytes("PASS secret")).value();
+    logs.FlushOpenLogs();
+    EXPECT_FALSE(exists(logs.GetPath(id)));
+    EXPECT_TRUE(logs.Exists(id));
+    EXPECT_EQ(Read(id), Texts{"PASS secret"});
+
+    {
+        SessionFile appender(logs);
+        ASSERT_EQ(appender.OpenById(id, LogAccess::Append), LogOpenResult::Opened);
+        appender.AddRecord(LogRecordType::AlertTitle, AsBytes("alert"));
+    }
+    EXPECT_TRUE(Raw(id).ends_with("alert"));
+
+    const std::string large(200'000, 'x');
+    writer.AddRecord(kData, AsBytes(large));
+    const uint64_t last = writer.AddRecord(kData, AsBytes("PASS again")).value();
+    for (const uint64_t record : {first, last}) {
+        ASSERT_TRUE(writer.SeekRecord(record));
+        EXPECT_TRUE(writer.UpdateRecordData(5, AsBytes("*****")));
+        EXPECT_FALSE(writer.UpdateRecordData(7, AsBytes("*****")));
+    }
+    logs.FlushOpenLogs();
+    EXPECT_TRUE(Raw(id).ends_with("PASS *****"));
+    EXPECT_EQ(Delete(id), LogDeleteResult::InUse);
+    EXPECT_FALSE(Crypt(id, LogFlag::kEnciphered));
+
+    writer.Close();
+    EXPECT_EQ(Read(id), (Texts{"PASS *****t", "alert", large, "PASS *****"}));
+}
+
+TEST_F(SessionLog, NumberingNeverOverwritesALog) {
+    logs.RaiseNextId(450);
+    Write({"old"});
+    std::filesystem::create_directory(folder / "7");
+    logs.SetWorkspace(folder);
+    WriteText(logs.GetPath(451), "foreign");
+    EXPECT_EQ(Write({"new"}), 452);
+    EXPECT_EQ(Raw(451), "foreign");
+    EXPECT_EQ(logs.ListLogs(), (std::vector{450, 451, 452}));
+}
+
+TEST_F(SessionLog, AParentGoesWithItsLastChildOnlyWhenItsOwnDeletionWasPutOff) {
+    for (const bool kept : {true, false}) {
+        SessionFile parent(logs), first(logs), second(logs);
+        ASSERT_TRUE(parent.Create() && parent.AddChildFile(first) && parent.AddChildFile(second));
+        const LogId parentId = parent.GetId(), secondId = second.GetId();
+        EXPECT_EQ(first.CloseAndDelete(), LogDeleteResult::Deleted);
+        second.Close();
+        if (!kept) {
+            EXPECT_EQ(parent.CloseAndDelete(), LogDeleteResult::PutOff);
+        }
+        parent.Close();
+        EXPECT_TRUE(logs.Exists(parentId));
+
+        EXPECT_EQ(Delete(secondId), LogDeleteResult::Deleted);
+        EXPECT_EQ(logs.Exists(parentId), kept);
+    }
+    EXPECT_EQ(logs.ListLogs(), std::vector{0});
+    EXPECT_EQ(Delete(0), LogDeleteResult::Deleted);
+}
+
+TEST_F(SessionLog, ASignedEncipheredLogReadsBackAndShowsTampering) {
+    const Texts records{"twenty bytes of text", "", std::string(150'001, 'z')};
+    const LogId id = Write(records);
+    EXPECT_EQ(SessionFile::TestById(logs, id), DigestResult::NotSigned);
+    ASSERT_TRUE(Crypt(id, LogFlag::kSigned | LogFlag::kEnciphered | LogFlag::kHiddenContent));
+    ASSERT_TRUE(Crypt(id, LogFlag::kEnciphered));
+
+    std::string raw = Raw(id);
+    EXPECT_EQ(raw[47], 7);
+    EXPECT_EQ(raw.find("twenty"), std::string::npos);
+    EXPECT_EQ(raw.substr(177 + 16, 4), "text");
+    EXPECT_EQ(Read(id), records);
+    EXPECT_EQ(SessionFile::TestById(logs, id), DigestResult::Intact);
+
+    SessionFile file(logs);
+    EXPECT_EQ(file.OpenById(id, LogAccess::Append), LogOpenResult::Failed);
+    ASSERT_EQ(file.OpenById(id), LogOpenResult::Opened);
+    ByteBuffer part(30);
+    part.resize(file.ReadRecordData(11, part));
+    EXPECT_EQ(AsText(part), "s of text");
+    file.Close();
+
+    WriteText(logs.GetPath(id + 1), raw);
+    EXPECT_EQ(SessionFile::TestById(logs, id + 1), DigestResult::Modified);
+    raw[180] ^= 1;
+    WriteText(logs.GetPath(id), raw);
+    EXPECT_EQ(SessionFile::TestById(logs, id), DigestResult::Modified);
+    WriteText(logs.GetPath(id), raw.substr(0, 1000));
+    EXPECT_EQ(SessionFile::TestById(logs, id), DigestResult::Corrupted);
+    EXPECT_EQ(SessionFile::TestById(logs, 99), DigestResult::CannotOpen);
+}
+
+TEST_F(SessionLog, TheDigestCoversTheNameAndThePlainData) {
+    const LogId id = Write({"ab", "c"});
+    ASSERT_TRUE(Crypt(id, LogFlag::kSigned));
+    EXPECT_EQ(ToHex(AsBytes(Raw(id).substr(51, 16))), "BC27DFCB17AFB3183C9FD60BBB98D66E");  // of "00000000.QZ3abc"
+}
+
+TEST_F(SessionLog, ATornRecordEndsTheReadingAndCanBeCutOff) {
+    const LogId id = Write({"whole", "torn"});
+    const std::string raw = Raw(id);
+    for (const size_t missing : {1, 9}) {
+        WriteText(logs.GetPath(id), raw.substr(0, raw.size() - missing));
+        EXPECT_EQ(Read(id), Texts{"whole"});
+        EXPECT_FALSE(Crypt(id, LogFlag::kEnciphered));
+        EXPECT_EQ(Raw(id), raw.substr(0, raw.size() - missing));
+
+        SessionFile file(logs);
+        file.OpenById(id);
+        EXPECT_TRUE(file.CutTornRecord());
+        EXPECT_FALSE(file.CutTornRecord());
+        EXPECT_EQ(Raw(id), raw.substr(0, raw.size() - 12));
+    }
+    WriteText(logs.GetPath(id), raw.substr(0, 168));
+    EXPECT_EQ(SessionFile(logs).OpenById(id), LogOpenResult::Failed);
+}
+
+TEST_F(SessionLog, AFailedWriteLeavesTheFileWhole) {
+    const LogId id = Write({"kept"});
+    const std::string before = Raw(id);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{10'000, limit.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+
+    SessionFile file(logs);
+    file.OpenById(id, LogAccess::Append);
+    EXPECT_FALSE(file.AddRecord(kData, ByteBuffer(100'000)));
+    file.Create();
+    file.AddRecord(kData, ByteBuffer(20'000));
+    EXPECT_FALSE(file.Close());
+
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(Raw(id), before);
+    EXPECT_EQ(logs.ListLogs(), std::vector{id});
+}
+
+TEST_F(SessionLog, TheLockExcludesThreadsAndProcesses) {
+    const LogId id = Write({});
+    const auto tryOpen = [&] { return SessionFile(logs).OpenById(id, LogAccess::Read, 5ms); };
+    {
+        SessionFile holder(logs);
+        holder.OpenById(id);
+        EXPECT_EQ(std::async(std::launch::async, tryOpen).get(), LogOpenResult::Busy);
+    }
+    {
+        const FileLock otherProcess = FileLock::Acquire(logs.GetPath(id));
+        EXPECT_EQ(tryOpen(), LogOpenResult::Busy);
+    }
+
+    const auto append = [&] {
+        for (int i = 0; i < 200; ++i) {
+            SessionFile file(logs);
+            file.OpenById(id, LogAccess::Append);
+            file.AddRecord(kData, AsBytes("record"));
+        }
+    };
+    { const std::jthread one(append), two(append), three(append); }
+    EXPECT_EQ(Read(id), Texts(600, "record"));
+}
+
+TEST_F(SessionLog, LowDiskSpaceIsReportedOnceAfterAMebibyte) {
+    int actions = 0;
+    logs.GetDiskWatch().InitDiskWatch(folder, 101, [&] { ++actions; });
+    const std::string data(600'000, 'x');
+    Write({data});
+    EXPECT_EQ(actions, 0);
+    Write({data, data, data, data});
+    EXPECT_EQ(actions, 1);
+
+    logs.GetDiskWatch().InitDiskWatch(folder, 0, [&] { ++actions; });
+    Write({data, data});
+    EXPECT_EQ(home.notices.Of<notice::MessageBox>().size(), 1U);
+}
+
+TEST_F(SessionLog, EmptyFoldersBelowTheCurrentOneAreRemoved) {
+    Write({"in folder 0"});
+    logs.RaiseNextId(1234);
+    for (const char* name : {"abc", "5", "6", "7"}) std::filesystem::create_directory(folder / name);
+    CRemoveFoldersThread cleaner(logs, 1ms);
+    cleaner.Start();
+    EXPECT_TRUE(Eventually([&] { return !exists(folder / "5") && !exists(folder / "abc"); }));
+    cleaner.Stop();
+    EXPECT_TRUE(exists(folder / "0") && exists(folder / "6") && exists(folder / "7"));
+}
+
+}  // namespace
+}  // namespace ql

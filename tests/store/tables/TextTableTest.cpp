@@ -1,0 +1,43 @@
+#include "store/tables/TextTable.h"
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+TEST(TextTable, GivesOneIdToEachTextWhateverItsCase) {
+    CTextTable users(TextTableKind::UserNames);
+    EXPECT_EQ(users.FindId("c"), kNoText);
+    EXPECT_EQ(users.GetId("c"), 0x06000001);
+    EXPECT_EQ(users.GetId("  C"), 0x06000001);
+    EXPECT_EQ(users.GetId("ab"), 0x06000002);
+    EXPECT_EQ(users.GetId("   "), users.GetId(""));
+    EXPECT_EQ(users.GetText(users.GetId("")), "<>");
+    EXPECT_EQ(users.GetText(users.GetId("J\xFCrgen\xE9\xE9\xE9")), "J\xFCrgen\xE9\xE9\xE9");
+    EXPECT_EQ(users.GetText(0x06000003), " ");
+    EXPECT_EQ(CTextTable(TextTableKind::MiscTexts).GetId("c"), 'C' << 19 | 1);
+}
+
+TEST(TextTable, KeepsItsIdsThroughItsFile) {
+    CTextTable saved(TextTableKind::UserNames);
+    const TextId c = saved.GetId("C");
+    saved.GetId("ab");
+    const ByteBuffer file = saved.Save();
+    EXPECT_LT(AsText(file).find("ab", 16), AsText(file).find("C", 16));
+
+    CTextTable users(TextTableKind::UserNames);
+    ASSERT_TRUE(users.Load(file));
+    EXPECT_FALSE(users.Load(ByteView(file).first(file.size() - 1)));
+    EXPECT_EQ(users.GetId("c"), c);
+    EXPECT_EQ(users.GetId("ba"), 0x06000003);
+
+    // Without a heading it is a file of the oldest kind, which places texts by their first letter.
+    ASSERT_TRUE(users.Load(ByteView(file).subspan(16)));
+    EXPECT_EQ(users.GetId("c"), c);
+    EXPECT_EQ(users.GetId("ba") >> 25, 'B' - ' ');
+    users.Clear();
+    EXPECT_EQ(users.GetId("ba"), 0x06000001);
+}
+
+}  // namespace
+}  // namespace ql
