@@ -31,7 +31,7 @@ struct ActivityRecord {
     SessionMark mark = SessionMark::Traffic;
     bool keyIsSessionType = false;
     int32_t serviceKey = -1;  ///< a session type code, a service id, or -1 without a service
-    uint32_t bytes = 0;       ///< the frame length of a traffic record
+    uint32_t bytes = 0;       ///< the frame length; it counts in traffic records only
 };
 
 /// One service between a client and a server.

@@ -27,10 +27,11 @@ void CountTraffic(ActivityCounters& counters, const ActivityRecord& record, Seco
     }
     counters.lastTime = static_cast<uint32_t>(now);
     const uint32_t packets = record.mark == SessionMark::Closing ? 0 : 1;
+    const uint32_t bytes = record.mark == SessionMark::Traffic ? record.bytes : 0;
     Add(counters.packets, packets);
     Add(counters.windowPackets, packets);
-    Add(counters.bytes, record.bytes);
-    Add(counters.windowBytes, record.bytes);
+    Add(counters.bytes, bytes);
+    Add(counters.windowBytes, bytes);
 }
 
 /// What a record does to the connections of its service.
@@ -40,9 +41,9 @@ struct ConnectionChange {
     uint32_t closed = 0;
 
     static ConnectionChange Of(const ActivityRecord& record, uint32_t pending) {
-        if (record.bytes != 0) return {.settled = pending, .closed = pending};
+        if (record.mark == SessionMark::Traffic) return {.settled = pending, .closed = pending};
         if (record.mark == SessionMark::Closing) return {.settled = std::min(pending, 1u), .closed = 1};
-        return {.opened = record.mark == SessionMark::Opening ? 1u : 0u};
+        return {.opened = 1};
     }
 
     void ApplyTo(ActivityCounters& counters) const {

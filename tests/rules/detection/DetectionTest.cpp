@@ -35,14 +35,14 @@ protected:
         tree.Flush();
     }
     void Syn(Endpoint from, Endpoint to, int32_t service = kNoService) {
-        Send(IpProtocol::Tcp, from, to, SessionMark::Opening, 0, service);
+        Send(IpProtocol::Tcp, from, to, SessionMark::Opening, 60, service);
     }
     void Data(Endpoint from, Endpoint to, int32_t service = kNoService) {
         Send(IpProtocol::Tcp, from, to, SessionMark::Traffic, 60, service);
     }
     void Close(Endpoint from, Endpoint to, int32_t service = kNoService) {
         Data(from, to, service);
-        Send(IpProtocol::Tcp, from, to, SessionMark::Closing, 0, service);
+        Send(IpProtocol::Tcp, from, to, SessionMark::Closing, 60, service);
     }
     void Datagram(Endpoint from, Endpoint to) { Send(IpProtocol::Udp, from, to, SessionMark::Traffic, 60, kNoService); }
     void Ping(Ipv4Address to, uint32_t bytes = 98) {
