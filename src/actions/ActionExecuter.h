@@ -41,14 +41,14 @@ public:
 
 private:
     struct Timer {
-        ActionPtr action;  // keeps `kind` alive
-        ActionType* kind;
+        ActionType* kind;  // of one of m_served
         Duration lastTick;
     };
 
     void ThreadProc(const std::stop_token& stop);
-    std::vector<Timer> BuildTimedList() const;
-    Duration RunTimers(std::vector<Timer>& timers) const;
+    void FollowActionList();
+    void BuildTimedList();
+    Duration RunTimers();
     size_t ServeQueued();
     void Serve(const ActionPacket& packet);
     void RecordAlert(const Alert& alert, bool inNewFile);
@@ -63,6 +63,11 @@ private:
     CQueue<ActionPacket> m_queue;
     std::atomic<size_t> m_backlog = 0;  // queued or in the batch being served
     std::atomic<Duration> m_deadline = Duration::max();
+
+    // The thread's own.
+    std::vector<ActionPtr> m_served;
+    std::optional<uint64_t> m_servedRevision;
+    std::vector<Timer> m_timers;
     WorkerThread m_thread;
 };
 

@@ -1,6 +1,7 @@
 // Every action of the loaded rules, by id and by special number. Callable from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -31,10 +32,13 @@ public:
 
     // In the order added.
     std::vector<ActionPtr> All() const;
+    // Grows with every change.
+    uint64_t Revision() const { return m_revision; }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<ActionPtr> m_actions;
+    std::atomic<uint64_t> m_revision = 0;
 };
 
 }  // namespace ql

@@ -13,7 +13,7 @@
 
 namespace ql {
 
-struct MailMessage {
+struct OutgoingMail {
     bool useSmtp = false;  // else the machine's sendmail
     std::string server;    // host or host:port
     std::string sender;

@@ -39,7 +39,7 @@ void COutBox::Stop(Duration patience) {
     m_state->failures.Flush();
 }
 
-bool COutBox::AddEMail(MailMessage mail) {
+bool COutBox::AddEMail(OutgoingMail mail) {
     const std::string receiver = mail.useSmtp ? "mail server " + mail.server : "sendmail";
     return Add(receiver, {.summary = mail.subject, .send = Delivering(Compose(std::move(mail)))});
 }

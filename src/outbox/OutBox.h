@@ -24,7 +24,7 @@ public:
     void Stop(Duration patience = 10s);
 
     // Each only queues; false when the message was refused, which the trace log explains.
-    bool AddEMail(MailMessage mail);
+    bool AddEMail(OutgoingMail mail);
     bool AddFax(FaxMessage fax);
     bool AddPager(PagerMessage page);
     bool AddOPSEC(FirewallMessage order);

@@ -12,13 +12,18 @@ namespace {
 
 // A rule may match as late as the time-out of the session.
 constexpr Duration kMemory = 30min;
+constexpr uint16_t kAnyPort = 0;
 constexpr Duration kPurgeInterval = 1min;
+
+// Connecting a datagram socket sends nothing, but has the routing table choose our address.
+Ipv4Address SourceTowards(Endpoint peer) {
+    return Socket::ConnectUdp(peer).LocalEndpoint().address;
+}
 
 }  // namespace
 
 Endpoint OwnTraffic::Claim(int socket, Endpoint peer) {
-    // Connecting a datagram socket sends nothing, but has the routing table choose our address.
-    const Ipv4Address source = Socket::ConnectUdp(peer).LocalEndpoint().address;
+    const Ipv4Address source = SourceTowards(peer);
     sockaddr_in address{AF_INET, 0, {source.NetworkOrder()}};
     socklen_t size = sizeof address;
     auto* generic = reinterpret_cast<sockaddr*>(&address);
@@ -39,9 +44,20 @@ void OwnTraffic::Note(Endpoint local, Endpoint peer) {
     m_expiries[{local, peer}] = now + kMemory;
 }
 
+void OwnTraffic::NoteAnyPort(const std::string& host, uint16_t port) {
+    const std::optional<Ipv4Address> address = ResolveHost(host);
+    if (!address) return;
+    try {
+        Note({SourceTowards({*address, port}), kAnyPort}, {*address, port});
+    } catch (const Error&) {
+        return;  // the program will say so
+    }
+}
+
 bool OwnTraffic::Includes(Endpoint local, Endpoint peer) const {
     const std::lock_guard lock(m_mutex);
-    const auto found = m_expiries.find({local, peer});
+    auto found = m_expiries.find({local, peer});
+    if (found == m_expiries.end()) found = m_expiries.find({{local.address, kAnyPort}, peer});
     return found != m_expiries.end() && Clock::Monotonic() < found->second;
 }
 

@@ -14,6 +14,8 @@ public:
     // Error.
     Endpoint Claim(int socket, Endpoint peer);
     void Note(Endpoint local, Endpoint peer);
+    // For a program that opens the socket itself: every port of this machine counts. Does nothing without a route.
+    void NoteAnyPort(const std::string& host, uint16_t port);
     bool Includes(Endpoint local, Endpoint peer) const;
 
 private:

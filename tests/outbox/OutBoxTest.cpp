@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 
-#include "outbox/couriers/Dialogue.h"
+#include "outbox/couriers/DeviceDialogue.h"
 #include "outbox/support/Peers.h"
 #include "support/TestHome.h"
 
@@ -20,7 +20,7 @@ constexpr Ipv4Address kScanner{10, 0, 0, 66};
 
 class OutBoxTest : public testing::Test {
 protected:
-    MailMessage Mail(std::string subject, std::string text) const {
+    OutgoingMail Mail(std::string subject, std::string text) const {
         return {true, peer.HostAndPort(), "monitor@example.org", {"a@example.org", "b@example.org"}, subject, text};
     }
 
@@ -48,7 +48,7 @@ protected:
         });
     }
 
-    Dialogue PlugInModem() {
+    DeviceDialogue PlugInModem() {
         Descriptor modem(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
         unlockpt(modem.Number());
         outbox.SetSettings({.retries = 0, .modemDevice = ptsname(modem.Number())});
@@ -56,7 +56,8 @@ protected:
         return {std::move(modem), 60s, {}};
     }
 
-    static void Play(Dialogue& modem, std::initializer_list<std::pair<std::string_view, std::string_view>> script) {
+    static void Play(DeviceDialogue& modem,
+                     std::initializer_list<std::pair<std::string_view, std::string_view>> script) {
         for (const auto& [expected, reply] : script) {
             ASSERT_TRUE(modem.Await({expected}, 20s)) << expected;
             modem.Send(reply);
@@ -137,7 +138,7 @@ TEST_F(OutBoxTest, RouterRefusalIsTracedWithoutPasswords) {
 }
 
 TEST_F(OutBoxTest, TextPageFollowsTapAndRepeatsARefusedBlock) {
-    Dialogue modem = PlugInModem();
+    DeviceDialogue modem = PlugInModem();
     outbox.AddPager({.tap = true,
                      .accessNumber = "555",
                      .password = "pw",
@@ -161,7 +162,7 @@ TEST_F(OutBoxTest, TextPageFollowsTapAndRepeatsARefusedBlock) {
 }
 
 TEST_F(OutBoxTest, NumericPageDialsOnlyDigits) {
-    Dialogue modem = PlugInModem();
+    DeviceDialogue modem = PlugInModem();
     outbox.AddPager({.accessNumber = "555", .text = "4;H\rATD 2", .terminator = "#"});
     Play(modem, {{"ATDT555;\r", "OK\r\n"}, {"ATDT42#;\r", "OK\r\n"}, {"ATH\r", "OK\r\n"}});
 }
@@ -170,16 +171,20 @@ TEST_F(OutBoxTest, ProgramsGetTheirTextOnStandardInput) {
     const Path folder = home.folder.Get();
     const FakeProgram fax(folder, "sendfax"), station(folder, "smbclient", 1), ssh(folder, "ssh");
     outbox.AddFax({"555", "Ann", "%!PS", "text"});
-    outbox.AddStationMessage({"pc7", "hello", "$(ClientName)", "hello"});
-    outbox.AddOPSEC(
-        {.server = "root@fw", .sshPort = 2222, .filter = FirewallFilter::Either, .host = kScanner, .expiration = 60s});
+    outbox.AddStationMessage({"127.0.0.1", "hello", "$(ClientName)", "hello"});
+    outbox.AddOPSEC({.server = "root@127.0.0.1",
+                     .sshPort = 2222,
+                     .filter = FirewallFilter::Either,
+                     .host = kScanner,
+                     .expiration = 60s});
     outbox.Stop();
 
+    EXPECT_TRUE(outbox.IsOwnSession({{127, 0, 0, 1}, 40000}, {{127, 0, 0, 1}, 2222}));
     EXPECT_THAT(fax.Calls(), StartsWith("[-n][-d][555]Vantrel Quenderlane-3 Fax Alert\n"));
-    EXPECT_EQ(station.Calls(), "[-N][--message=pc7]hello\n");
+    EXPECT_EQ(station.Calls(), "[-N][--message=127.0.0.1]hello\n");
     EXPECT_THAT(home.TraceText(), HasSubstr("Cannot send NT message \"hello\" to the station $(ClientName); error 1"));
     EXPECT_THAT(ssh.Calls(),
-                AllOf(StartsWith("[-o][BatchMode=yes][-p][2222][--][root@fw][nft][-f][-]"),
+                AllOf(StartsWith("[-o][BatchMode=yes][-p][2222][--][root@127.0.0.1][nft][-f][-]"),
                       HasSubstr("drop_from { 10.0.0.66 timeout 60s }"), HasSubstr("ip daddr @drop_to drop")));
 }
 

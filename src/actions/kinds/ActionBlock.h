@@ -29,7 +29,8 @@ public:
                        .label = "Message to the client",
                        .type = FieldType::Paragraph,
                        .hint = kDefaultBlockingMessage}};
-    FlagField passThrough{*this, {.column = "BlockPassThrough", .label = "Let the session pass through"}};
+    FlagField passThrough{*this,
+                          {.column = "BlockPassThrough", .label = "Exempt it from the other blocking rules instead"}};
 };
 
 }  // namespace ql

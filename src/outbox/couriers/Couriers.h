@@ -8,10 +8,10 @@ namespace ql {
 
 // Written once, so that every try carries the same date and id.
 struct ComposedMail {
-    MailMessage envelope;
+    OutgoingMail envelope;
     std::string content;  // lines end in a line feed
 };
-ComposedMail Compose(MailMessage mail);
+ComposedMail Compose(OutgoingMail mail);
 
 void Deliver(const ComposedMail& mail, const Attempt& attempt);
 void Deliver(const FaxMessage& fax, const Attempt& attempt);

@@ -8,6 +8,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kTable = "inet quenderlane";
+constexpr uint16_t kSshPort = 22;
 constexpr uint8_t kTcp = 6;
 constexpr uint8_t kUdp = 17;
 
@@ -108,6 +109,9 @@ std::string Summary(const FirewallMessage& order) {
 
 void Deliver(const FirewallMessage& order, const Attempt& attempt) {
     if (!IsPlainMailAddress(order.server)) throw FinalError("the firewall is named neither host nor user@host");
+    const std::string host = order.server.substr(order.server.find('@') + 1);
+    attempt.ownTraffic.NoteAnyPort(host, order.sshPort != 0 ? order.sshPort : kSshPort);
+
     ProgramCall call{"ssh", {"-o", "BatchMode=yes"}, Script(order)};
     if (order.sshPort != 0) call.arguments.insert(call.arguments.end(), {"-p", std::to_string(order.sshPort)});
     call.arguments.insert(call.arguments.end(), {"--", order.server, "nft", "-f", "-"});

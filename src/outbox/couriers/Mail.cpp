@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-ComposedMail Compose(MailMessage mail) {
+ComposedMail Compose(OutgoingMail mail) {
     std::erase_if(mail.recipients, [](const std::string& address) { return !IsPlainMailAddress(address); });
     if (!IsPlainMailAddress(mail.sender)) mail.sender = "quenderlane@" + LocalHostName();
 

@@ -4,7 +4,7 @@
 
 #include "core/Ascii.h"
 #include "outbox/couriers/Couriers.h"
-#include "outbox/couriers/Dialogue.h"
+#include "outbox/couriers/DeviceDialogue.h"
 #include "platform/SerialPort.h"
 #include "platform/WorkerThread.h"
 
@@ -128,7 +128,7 @@ private:
 
     const PagerMessage& m_page;
     std::stop_token m_stop;
-    Dialogue m_modem;
+    DeviceDialogue m_modem;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "core/Ascii.h"
 #include "outbox/couriers/Couriers.h"
-#include "outbox/couriers/Dialogue.h"
+#include "outbox/couriers/DeviceDialogue.h"
 #include "outbox/couriers/Reach.h"
 
 namespace ql {
@@ -103,7 +103,7 @@ private:
     }
 
     TelnetDecoder m_telnet;
-    Dialogue m_line;
+    DeviceDialogue m_line;
     std::string m_reply;
 };
 

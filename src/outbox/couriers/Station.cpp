@@ -6,6 +6,9 @@ namespace ql {
 
 void Deliver(const StationMessage& message, const Attempt& attempt) {
     constexpr int kNotInstalled = 127;
+    constexpr uint16_t kSessionServicePort = 139;
+    attempt.ownTraffic.NoteAnyPort(message.target, kSessionServicePort);
+
     int status = kNotInstalled;
     try {
         status = RunProgram({"smbclient", {"-N", "--message=" + message.target}, message.text}, Attempt::kTimeLimit,

@@ -13,12 +13,12 @@
 namespace ql {
 
 // Failures throw Error. Nothing that was sent is ever part of one, since it may be a password.
-class Dialogue {
+class DeviceDialogue {
 public:
     // Turns the bytes that arrive into the device's text.
     using Decoder = std::function<std::string(std::string_view arrived)>;
 
-    Dialogue(Descriptor line, Duration timeLimit, std::stop_token stop, Decoder decoder = {});
+    DeviceDialogue(Descriptor line, Duration timeLimit, std::stop_token stop, Decoder decoder = {});
 
     void Send(std::string_view text);
 

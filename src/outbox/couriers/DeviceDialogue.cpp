@@ -1,4 +1,4 @@
-#include "outbox/couriers/Dialogue.h"
+#include "outbox/couriers/DeviceDialogue.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,13 +16,13 @@ constexpr size_t kLongestReply = 64 * 1024;
 
 }  // namespace
 
-Dialogue::Dialogue(Descriptor line, Duration timeLimit, std::stop_token stop, Decoder decoder)
+DeviceDialogue::DeviceDialogue(Descriptor line, Duration timeLimit, std::stop_token stop, Decoder decoder)
     : m_line(std::move(line)),
       m_deadline(Clock::Monotonic() + timeLimit),
       m_stop(std::move(stop)),
       m_decoder(std::move(decoder)) {}
 
-void Dialogue::Send(std::string_view text) {
+void DeviceDialogue::Send(std::string_view text) {
     while (!text.empty()) {
         const Duration left = m_deadline - Clock::Monotonic();
         if (left <= 0ms || !WaitUntil(Readiness::Writable, m_line, left, m_stop))
@@ -34,7 +34,8 @@ void Dialogue::Send(std::string_view text) {
     }
 }
 
-std::optional<std::string_view> Dialogue::Await(std::initializer_list<std::string_view> words, Duration patience) {
+std::optional<std::string_view> DeviceDialogue::Await(std::initializer_list<std::string_view> words,
+                                                      Duration patience) {
     const Duration until = Clock::Monotonic() + patience;
     do {
         const std::string_view first = std::min(
@@ -47,14 +48,14 @@ std::optional<std::string_view> Dialogue::Await(std::initializer_list<std::strin
     return std::nullopt;
 }
 
-std::string Dialogue::ReadUntil(const std::function<bool(std::string_view)>& complete) {
+std::string DeviceDialogue::ReadUntil(const std::function<bool(std::string_view)>& complete) {
     while (!complete(m_received)) {
         if (!Receive(m_deadline)) throw Error("the device did not answer in time");
     }
     return std::exchange(m_received, {});
 }
 
-bool Dialogue::Receive(Duration until) {
+bool DeviceDialogue::Receive(Duration until) {
     const Duration left = std::min(until, m_deadline) - Clock::Monotonic();
     if (left <= 0ms || !WaitUntil(Readiness::Readable, m_line, left, m_stop)) return false;
 

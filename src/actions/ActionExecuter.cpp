@@ -1,0 +1,177 @@
+#include "actions/ActionExecuter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "actions/ActionList.h"
+#include "actions/Alert.h"
+#include "actions/AlertRecords.h"
+#include "actions/Encryptor.h"
+#include "actions/kinds/ActionArchiveLog.h"
+#include "actions/kinds/ActionLog.h"
+#include "actions/kinds/ActionUserDefined.h"
+#include "core/Trace.h"
+#include "store/log/SessionFile.h"
+
+namespace ql {
+namespace {
+
+constexpr Duration kLockPatience = 100ms;
+
+bool KeepsContent(const Action& action) {
+    const auto* log = action.Get<ActionLog>();
+    return log && log->KeepsContent();
+}
+
+// Whether anybody will read the session's log. Without an action the user has logged the session by hand.
+bool LogIsWanted(const Action* action) {
+    return !action || KeepsContent(*action) || action->Has(ActionKind::UserDefined) ||
+           action->Has(ActionKind::ExportLog) || action->Has(ActionKind::ArchiveLog);
+}
+
+bool BlocksAndArchives(const Action* action) {
+    return action && action->Has(ActionKind::Block) && action->Has(ActionKind::ArchiveLog);
+}
+
+}  // namespace
+
+CActionExecuter::CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor,
+                                 TreeQueue trees)
+    : m_services(services), m_actions(actions), m_encryptor(encryptor), m_trees(std::move(trees)) {}
+
+bool CActionExecuter::Start() {
+    if (m_thread.Running()) return false;
+    m_deadline = Duration::max();
+    m_thread = StartThread("actions", [this](const std::stop_token& stop) { ThreadProc(stop); });
+    return true;
+}
+
+bool CActionExecuter::Stop(Duration patience) {
+    if (!m_thread.Running()) return false;
+    m_deadline = Clock::Monotonic() + patience;
+    m_thread.Stop();
+    m_failures.Flush();
+    return true;
+}
+
+bool CActionExecuter::AddAction(ActionPacket packet) {
+    if (m_backlog >= (packet.finished ? kFinishedLimit : kQueueLimit)) {
+        m_failures.Write("ActionExecuter queue is full, an alert was dropped.");
+        return false;
+    }
+    ++m_backlog;
+    m_queue.InsertTail(std::move(packet));
+    return true;
+}
+
+void CActionExecuter::ThreadProc(const std::stop_token& stop) {
+    TraceWrite("ActionExecuter thread started. ID = %x\r\n", gettid());
+    size_t unserved = 0;
+    for (bool lastRound = false; !lastRound;) {
+        m_queue.Wait(RunTimers(), stop);
+        lastRound = stop.stop_requested();
+        FollowActionList();
+        unserved += ServeQueued();
+    }
+    if (unserved != 0) TraceWrite("ActionExecuter stopped with %d alerts left.", unserved);
+
+    m_timers.clear();
+    m_servedRevision.reset();
+    for (const ActionPtr& action : std::exchange(m_served, {})) action->StopAll();
+}
+
+// An action that was reloaded must let go of its export file, which its successor needs.
+void CActionExecuter::FollowActionList() {
+    const uint64_t revision = m_actions.Revision();
+    if (std::exchange(m_servedRevision, revision) == revision) return;
+    const std::vector<ActionPtr> before = std::exchange(m_served, m_actions.All());
+    for (const ActionPtr& action : before) {
+        if (std::ranges::find(m_served, action) == m_served.end()) action->StopAll();
+    }
+    BuildTimedList();
+}
+
+void CActionExecuter::BuildTimedList() {
+    const std::vector<Timer> before = std::exchange(m_timers, {});
+    for (const ActionPtr& action : m_served) {
+        for (const auto& kind : action->Kinds()) {
+            if (!kind->GetTimerPeriod(m_services.options)) continue;
+            const auto running = std::ranges::find(before, kind.get(), &Timer::kind);
+            m_timers.push_back(running != before.end() ? *running : Timer{kind.get(), Clock::Monotonic()});
+        }
+    }
+}
+
+// Returns the time until the next timer is due.
+Duration CActionExecuter::RunTimers() {
+    const Duration now = Clock::Monotonic();
+    Duration wait = kForever;
+    for (Timer& timer : m_timers) {
+        const std::optional<Duration> period = timer.kind->GetTimerPeriod(m_services.options);
+        if (!period) continue;
+        if (now - timer.lastTick >= *period) {
+            timer.kind->OnTimer();
+            timer.lastTick = now;
+        }
+        wait = std::min(wait, timer.lastTick + *period - now);
+    }
+    return wait;
+}
+
+// Returns how many packets the time did not suffice for.
+size_t CActionExecuter::ServeQueued() {
+    std::deque<ActionPacket> batch = m_queue.RemoveAll();
+    for (; !batch.empty() && !OutOfTime(); batch.pop_front(), --m_backlog) Serve(batch.front());
+    m_backlog -= batch.size();
+    return batch.size();
+}
+
+void CActionExecuter::Serve(const ActionPacket& packet) {
+    const Action* action = packet.action.get();
+    const bool loggedByUser = packet.eventId == ActionPacket::kLoggedByUser;
+    if (!action && !loggedByUser) return m_encryptor.Enqueue(packet);
+
+    const Alert alert(packet, m_services, m_failures);
+    const bool inNewFile = BlocksAndArchives(action);
+    if (LogIsWanted(action) && (packet.finished || inNewFile)) RecordAlert(alert, inNewFile);
+    if (packet.finished && !loggedByUser) m_encryptor.Enqueue(packet);
+    if (packet.HasEvent() && (!action || action->Has(ActionKind::Log))) FileInTrees(packet);
+    if (packet.runKinds && action) action->ExecuteAll(alert);
+}
+
+// Writes the alert into a log, then shows that log to the kinds that read it.
+void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile) {
+    const ActionPacket& packet = alert.Packet();
+    SessionFile file(m_services.tables.logs);
+    if (inNewFile) {
+        file.Create();
+    } else if (const std::optional<LogId> id = packet.SessionLog()) {
+        while (file.OpenById(*id, LogAccess::Append, kLockPatience) == LogOpenResult::Busy && !OutOfTime()) {
+        }
+    }
+
+    std::optional<LogId> newFile;
+    if (file.IsOpen()) {
+        WriteAlertToSessionFile(alert, file, inNewFile);
+        if (inNewFile) newFile = file.GetId();
+        file.Close();
+    } else if (inNewFile || packet.SessionLog()) {
+        m_failures.Write("CActionExecuter could not open sessionfile.\r\n");
+    }
+
+    if (packet.action && packet.eventId != ActionPacket::kLoggedByUser) {
+        if (const auto* library = packet.action->Get<ActionUserDefined>()) library->CallDll(alert);
+        if (const auto* archive = packet.action->Get<ActionArchiveLog>()) archive->Archive(alert, newFile);
+    }
+    if (newFile && file.OpenById(*newFile, LogAccess::Read, kLockPatience) == LogOpenResult::Opened)
+        file.CloseAndDelete();
+}
+
+void CActionExecuter::FileInTrees(const ActionPacket& packet) const {
+    EventRecord record = packet.record;
+    if (packet.eventId != ActionPacket::kLoggedByUser && !KeepsContent(*packet.action)) record.logId = kNoLog;
+    m_trees(packet.blockedTree, record, packet.recordCode);
+}
+
+}  // namespace ql
