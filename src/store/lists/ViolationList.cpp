@@ -1,7 +1,6 @@
 #include "store/lists/ViolationList.h"
 
 #include <map>
-#include <ranges>
 #include <set>
 
 #include "core/Options.h"
@@ -36,7 +35,7 @@ public:
         RevisionNumber revision = 0;
     };
 
-    auto All() const { return std::views::values(m_rows); }
+    const std::map<ViolationRowId, Row>& All() const { return m_rows; }
     size_t Count() const { return m_rows.size(); }
 
     void Add(const SecViolRecord& record, RevisionNumber revision) {
@@ -168,7 +167,12 @@ RevisionNumber ViolationList::Revision() const {
 
 Changes<ViolationRow> ViolationList::ChangesSince(RevisionNumber seen) const {
     const std::lock_guard lock(m_mutex);
-    return m_revision.Collect<ViolationRow>(seen, m_rows->All());
+    auto changes = m_revision.Since<ViolationRow>(seen);
+    if (seen == changes.revision) return changes;
+    for (const auto& [id, row] : m_rows->All()) {
+        if (changes.whole || row.revision > seen) changes.rows.push_back(row.values);
+    }
+    return changes;
 }
 
 ByteBuffer ViolationList::Save() const {
@@ -184,7 +188,7 @@ ByteBuffer ViolationList::SaveRows(bool onlyMarked) const {
     ByteBuffer file;
     ByteWriter out(file);
     WriteHeading(out, kMagic, kVersion);
-    for (const Rows::Row& row : m_rows->All()) {
+    for (const auto& [id, row] : m_rows->All()) {
         if (!onlyMarked || IsMarked(row.values.record)) out.Write(row.values.record);
     }
     return file;
@@ -202,7 +206,7 @@ bool ViolationList::Load(ByteView file) {
     const std::lock_guard lock(m_mutex);
     m_rows->DeleteIf([](const ViolationRow& row) { return !IsMarked(row.record); });
     std::set<std::string> listed;
-    for (const Rows::Row& row : m_rows->All()) listed.insert(Fingerprint(row.values.record));
+    for (const auto& [id, row] : m_rows->All()) listed.insert(Fingerprint(row.values.record));
     for (const SecViolRecord& record : records) {
         if (!listed.contains(Fingerprint(record))) m_rows->Add(record, 0);
     }
