@@ -20,7 +20,7 @@
 namespace ql {
 
 // One thread starts and stops it; any thread may switch its modes and read its counters.
-class CGrabber final : private FrameSink {
+class CGrabber final : public FrameSink {
 public:
     explicit CGrabber(const CaptureContext& context);
     ~CGrabber() override;
@@ -56,13 +56,14 @@ public:
     OverloadValve& Valve() { return m_valve; }
     void AddDropped(uint64_t frames) { m_dropped += frames; }
 
-private:
+    // The driver's side.
     void StorePacket(const CaptureRecord& record) override;
     void Flush() override;
     bool WaitForRoom(std::chrono::milliseconds timeout) override;
     void CountDropped(uint64_t frames) override;
     void OnEndOfFiles() override;
 
+private:
     AdapterStatus OpenDriver(const std::vector<std::string>& adapters);
     void ConfigureDriver(std::optional<uint32_t> protocolMask);
     void ApplyModes(DeliveryModes modes);

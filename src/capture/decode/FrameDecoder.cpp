@@ -5,6 +5,7 @@
 
 #include "core/Checksum.h"
 #include "platform/ByteReader.h"
+#include "store/tables/RouterTable.h"
 
 namespace ql {
 namespace {

@@ -8,7 +8,6 @@
 namespace ql {
 
 inline constexpr Ipv4Address kBroadcastIp{255, 255, 255, 255};
-inline constexpr MacAddress kBroadcastMac{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
 // The views look into the record, or into the decoder until its next call.
 struct DecodedFrame {
