@@ -33,7 +33,7 @@ constexpr EventRecipe kUrlBlocker{Condition::UrlCategory,
 Sides DefineSides(Definition& definition, StationChoice client, StationChoice server, const EventPtr& event = nullptr) {
     Sides sides{definition.DefineNetworkObject(client, StationSide::Client, event),
                 definition.DefineNetworkObject(server, StationSide::Server, event)};
-    if (sides.server == kAnyStationId) sides.server = definition.DefineAnyStation();
+    if (sides.server == kAnyStationId && server == StationChoice(0)) sides.server = definition.DefineAnyStation();
     return sides;
 }
 
