@@ -34,11 +34,6 @@ std::vector<std::string> LoggedSession::Of(LogRecordType type) const {
     return found;
 }
 
-bool RecordedActions::AddAction(ActionPacket packet) {
-    m_packets.With([&](std::vector<ActionPacket>& packets) { packets.push_back(std::move(packet)); });
-    return true;
-}
-
 bool RecordedBlocks::Block(const BlockOrder& order) {
     if (works) sent.push_back({order.event, order.frames});
     return works;
@@ -137,13 +132,13 @@ void ParserHarness::Wait(Duration time) {
 }
 
 std::vector<ActionPacket> ParserHarness::Alerts() const {
-    std::vector<ActionPacket> packets = actions.All();
+    std::vector<ActionPacket> packets = actions.Packets();
     std::erase_if(packets, [](const ActionPacket& packet) { return !packet.runKinds; });
     return packets;
 }
 
 std::vector<ActionPacket> ParserHarness::Finished() const {
-    std::vector<ActionPacket> packets = actions.All();
+    std::vector<ActionPacket> packets = actions.Packets();
     std::erase_if(packets, [](const ActionPacket& packet) { return !packet.finished; });
     return packets;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "actions/ActionPacket.h"
+#include "actions/support/RecordedActions.h"
 #include "capture/TcpSessionCounters.h"
 #include "capture/session/Direction.h"
 #include "capture/session/Parser.h"
@@ -68,15 +69,6 @@ struct LoggedSession {
     /// All the fragments of one side, of any kind, joined.
     std::string Sent(Direction direction) const;
     std::vector<std::string> Of(LogRecordType type) const;
-};
-
-class RecordedActions : public ActionSink {
-public:
-    bool AddAction(ActionPacket packet) override;
-    std::vector<ActionPacket> All() const { return m_packets.Get(); }
-
-private:
-    Locked<std::vector<ActionPacket>> m_packets;
 };
 
 struct RecordedViolations : ViolationSink {
