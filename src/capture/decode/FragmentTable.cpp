@@ -36,11 +36,11 @@ FragmentOutcome FragmentTable::IpFragmentEntry::Store(const CaptureRecord& recor
         return duplicate ? FragmentOutcome::Kept : FragmentOutcome::Overlap;
     }
 
+    if (end > total.value_or(kLongestDatagram - kIpHeaderSize)) return FragmentOutcome::Malformed;
     if (!ip.MoreFragments()) {
         if (after != ranges.end() || total.value_or(end) != end) return FragmentOutcome::Malformed;
         total = end;
     }
-    if (end > total.value_or(kLongestDatagram - kIpHeaderSize)) return FragmentOutcome::Malformed;
 
     if (!ip.payload.empty()) ranges.emplace_hint(after, start, ToBuffer(ip.payload));
     received += ip.payload.size();

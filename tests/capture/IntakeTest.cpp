@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "capture/intake/DescLenHistogram.h"
+#include "capture/intake/OverloadValve.h"
+#include "capture/intake/PacketPages.h"
+#include "support/TestHome.h"
+
+namespace ql {
+namespace {
+
+constexpr size_t kPage = PacketPages::kPageSize;
+constexpr size_t kLimit = 64 * kPage;
+
+class Intake : public testing::Test {
+protected:
+    Intake() { valve.Reset({.memory = kLimit, .reserve = 8 * kPage, .warningInterval = 2h}); }
+
+    void HoldPages(size_t count) {
+        for (; held < count; ++held) ASSERT_TRUE(valve.AddPage(kPage, false));
+        for (; held > count; --held) valve.RemovePage(kPage);
+    }
+
+    TestHome home;
+    DeliveryModes modes;
+    int warnings = 0;
+    size_t held = 0;
+    OverloadValve valve{[this](DeliveryModes applied) { modes = applied; }, [this] { return ++warnings > 0; }};
+};
+
+TEST_F(Intake, DeliveryNarrowsAndWidensWithTheBacklog) {
+    const struct {
+        size_t pages;
+        bool monitoredOnly;
+        bool suspended;
+    } steps[] = {{31, false, false}, {32, true, false}, {55, true, false}, {56, true, true},
+                 {33, true, true},   {32, true, false}, {22, true, false}, {21, false, false}};
+    for (const auto& step : steps) {
+        HoldPages(step.pages);
+        EXPECT_EQ(modes, (DeliveryModes{step.suspended, step.monitoredOnly})) << step.pages;
+    }
+}
+
+TEST_F(Intake, TheUserAndTheLoadDoNotUndoEachOther) {
+    HoldPages(60);
+    valve.SetUserSuspended(true);
+    valve.SetUserSuspended(false);
+    EXPECT_TRUE(modes.suspended);
+
+    valve.SetUserSuspended(true);
+    valve.SetUserMonitoredOnly(true);
+    HoldPages(0);
+    EXPECT_EQ(modes, (DeliveryModes{true, true}));
+}
+
+TEST_F(Intake, ParserQueuesCountAgainstTheLimitAndFilesWaitInstead) {
+    BacklogTicket queued = valve.AddQueued(kLimit + 1);
+    EXPECT_FALSE(valve.AddPage(kPage, false));
+    EXPECT_TRUE(valve.AddPage(kPage, true));
+    EXPECT_FALSE(valve.WaitForFileRoom(1ms));
+    EXPECT_EQ(modes, DeliveryModes{});
+
+    queued.reset();
+    EXPECT_TRUE(valve.WaitForFileRoom(1ms));
+}
+
+TEST_F(Intake, LastingOverloadWarnsOnceAnIntervalEvenWhenItComesInWaves) {
+    const auto wave = [&](Duration length) {
+        HoldPages(30);
+        Clock::Advance(length);
+        HoldPages(60);
+    };
+    HoldPages(60);
+    wave(295s);
+    EXPECT_EQ(warnings, 0);
+    wave(6s);
+    wave(1h);
+    EXPECT_EQ(warnings, 1);
+    wave(61min);
+    EXPECT_EQ(warnings, 2);
+
+    HoldPages(0);
+    wave(3h);
+    EXPECT_EQ(warnings, 2);
+}
+
+TEST_F(Intake, PagesCarryEveryRecordInOrderToAnotherThread) {
+    constexpr int32_t kRecords = 20'000;
+    const auto datagramOf = [](int32_t number) { return ByteBuffer(number * 37 % 3000, static_cast<uint8_t>(number)); };
+    PacketPages pages(valve);
+    int32_t expected = 0;
+    std::jthread reader([&](const std::stop_token& stop) {
+        for (std::vector<CaptureRecord> records; pages.Read(records, stop);) {
+            for (const CaptureRecord& record : records) {
+                EXPECT_EQ(record.match, expected);
+                EXPECT_EQ(AsText(record.linkHeader), "link");
+                EXPECT_EQ(ToBuffer(record.datagram), datagramOf(expected++));
+            }
+        }
+    });
+    for (int32_t number = 0; number < kRecords; ++number) {
+        ASSERT_TRUE(pages.StorePacket(
+            {.fromFile = true, .match = number, .linkHeader = AsBytes("link"), .datagram = datagramOf(number)}));
+        if (number % 7 == 0) pages.Publish();
+    }
+    pages.Publish();
+    ASSERT_TRUE(pages.WaitUntilRead(20s, {}));
+    EXPECT_EQ(expected, kRecords);
+    EXPECT_EQ(valve.BytesInUse(), kPage);
+}
+
+TEST_F(Intake, FullPagesRefuseLiveRecords) {
+    PacketPages pages(valve);
+    const ByteBuffer datagram(1500);
+    for (int i = 0; i < 5000; ++i) pages.StorePacket({.datagram = datagram});
+    EXPECT_FALSE(pages.StorePacket({.datagram = datagram}));
+    EXPECT_EQ(valve.BytesInUse(), kLimit + kPage);
+    pages.ReleaseAllPages();
+    EXPECT_EQ(valve.BytesInUse(), 0u);
+}
+
+TEST(DescLenHistogram, CoversNineteenFramesInTwenty) {
+    const struct {
+        int at1500, at3000, at4000, at5000;
+        size_t expected;
+    } cases[] = {{960, 30, 20, 0, 2000}, {0, 1000, 10, 0, 3101}, {0, 1000, 0, 900, 2000}, {0, 1001, 0, 0, 3090}};
+    for (const auto& c : cases) {
+        DescLenHistogram histogram(2000);
+        for (const auto& [count, length] :
+             {std::pair{c.at1500, 1500}, {c.at3000, 3000}, {c.at4000, 4000}, {c.at5000, 5000}}) {
+            for (int i = 0; i < count; ++i) histogram.AddDescLenSample(length);
+        }
+        EXPECT_EQ(histogram.ComputeDescLenThreshold(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ql
