@@ -1,8 +1,8 @@
 #include "capture/Packet.h"
 
-#include <algorithm>
 #include <type_traits>
 
+#include "capture/intake/CopyInto.h"
 #include "core/MemoryPool.h"
 
 namespace ql {
@@ -19,11 +19,9 @@ PacketPtr CPacket::CopyTo(CMemoryPool& pool) const {
     if (!block) return nullptr;
 
     PacketPtr copy(std::construct_at(static_cast<CPacket*>(block), *this), PacketDeleter{&pool});
-    const std::span frame(static_cast<uint8_t*>(block) + sizeof(CPacket), FrameLength());
-    std::ranges::copy(datagram, std::ranges::copy(linkHeader, frame.begin()).out);
-
-    copy->linkHeader = frame.first(linkHeader.size());
-    copy->datagram = frame.last(datagram.size());
+    MutableBytes room = MutableBytes(static_cast<uint8_t*>(block), size).subspan(sizeof(CPacket));
+    copy->linkHeader = CopyInto(room, linkHeader);
+    copy->datagram = CopyInto(room, datagram);
     for (ByteView* part : {&copy->payload, &copy->tcp.options, &copy->tcp.payload}) {
         *part = part->empty() ? ByteView{} : copy->datagram.subspan(part->data() - datagram.data(), part->size());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "capture/intake/CopyInto.h"
 #include "capture/intake/OverloadValve.h"
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
@@ -11,6 +12,12 @@ namespace ql {
 namespace {
 
 constexpr size_t kAlwaysCachedPages = 64;
+
+// Another core wrote the page. Fetched in one sweep, it does not cost a wait for each record.
+void Prefetch(ByteView bytes) {
+    constexpr size_t kCacheLine = 64;
+    for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine) __builtin_prefetch(&bytes[offset], 0, 2);
+}
 
 }  // namespace
 
@@ -28,14 +35,12 @@ bool PacketPages::StorePacket(const CaptureRecord& record) {
     const size_t size = sizeof record + record.linkHeader.size() + record.datagram.size();
     if (size > kPageSize - m_writeOffset && (size > kPageSize || !AllocPage(record.fromFile))) return false;
 
-    const MutableBytes room = std::span(m_writePage->bytes).subspan(m_writeOffset, size);
-    const MutableBytes frame = room.subspan(sizeof record);
-    std::ranges::copy(record.datagram, std::ranges::copy(record.linkHeader, frame.begin()).out);
-
+    MutableBytes room = std::span(m_writePage->bytes).subspan(m_writeOffset, size);
+    MutableBytes frameRoom = room.subspan(sizeof record);
     CaptureRecord stored = record;
-    stored.linkHeader = frame.first(record.linkHeader.size());
-    stored.datagram = frame.last(record.datagram.size());
-    std::ranges::copy(BytesOf(stored), room.begin());
+    stored.linkHeader = CopyInto(frameRoom, record.linkHeader);
+    stored.datagram = CopyInto(frameRoom, record.datagram);
+    CopyInto(room, BytesOf(stored));
     m_writeOffset += size;
     return true;
 }
@@ -51,7 +56,9 @@ void PacketPages::Publish() {
 
 bool PacketPages::Read(std::vector<CaptureRecord>& records, const std::stop_token& stop) {
     records.clear();
-    for (ByteReader in(TakeUnread(stop)); !in.AtEnd();) {
+    const ByteView unread = TakeUnread(stop);
+    Prefetch(unread);
+    for (ByteReader in(unread); !in.AtEnd();) {
         const CaptureRecord& record = records.emplace_back(in.Read<CaptureRecord>());
         in.Skip(record.linkHeader.size() + record.datagram.size());
     }
