@@ -28,7 +28,7 @@ std::unique_ptr<CParser> MakeDns(const ProtocolContext& context) {
 template <ParserId Id>
 std::unique_ptr<CParser> MakePlain(const ProtocolContext& context) {
     return std::make_unique<CTcpParser>(context.sessions, Id, "Default TCP parser",
-                                        CTcpParser::Create<CDefaultTcpSession>);
+                                        CTcpParser::CreateSession<CDefaultTcpSession>);
 }
 
 // In the order of ParserId.

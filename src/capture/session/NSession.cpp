@@ -113,14 +113,17 @@ void CNSession::WriteToSessionFile() {
 }
 
 bool CNSession::CreateSessionFile() {
-    if (m_parent) {
-        m_parent->CompleteFragment();
-        m_parent->WriteToSessionFile();
-        return m_data.Log().CreateBelow(m_parent->m_data.Log());
-    }
+    if (m_parent) return CreateChildSessionFile();
     if (!m_data.Log().Create()) return false;
     if (!WriteHeaderRecord()) TraceLogFailure("Error cannot write session log headers.\r\n");
     return true;
+}
+
+bool CNSession::CreateChildSessionFile() {
+    // The link must follow all that the parent has stored so far.
+    m_parent->CompleteFragment();
+    m_parent->WriteToSessionFile();
+    return m_data.Log().CreateBelow(m_parent->m_data.Log());
 }
 
 bool CNSession::WriteHeaderRecord() {

@@ -106,6 +106,7 @@ private:
     // NSession.cpp
     void WriteToSessionFile();
     bool CreateSessionFile();
+    bool CreateChildSessionFile();
     bool WriteHeaderRecord();
     void PageOut();
     void EndSession();

@@ -16,9 +16,9 @@ CDefaultUdpSession::CDefaultUdpSession(Flow& flow) : CUdpSession(flow) {
 }
 
 CDefaultTcpParser::CDefaultTcpParser(ParserContext& context)
-    : CTcpParser(context, ParserId::DefaultTcp, "Default TCP parser", Create<CDefaultTcpSession>) {}
+    : CTcpParser(context, ParserId::DefaultTcp, "Default TCP parser", CreateSession<CDefaultTcpSession>) {}
 
 CDefaultUdpParser::CDefaultUdpParser(ParserContext& context)
-    : CUdpParser(context, ParserId::DefaultUdp, "Default UDP parser", Create<CDefaultUdpSession>) {}
+    : CUdpParser(context, ParserId::DefaultUdp, "Default UDP parser", CreateSession<CDefaultUdpSession>) {}
 
 }  // namespace ql

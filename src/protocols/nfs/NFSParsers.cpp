@@ -28,9 +28,9 @@ using CNFSUdpSession = CDefaultUdpSession;
 }  // namespace
 
 CNFSTcpParser::CNFSTcpParser(ParserContext& context)
-    : CTcpParser(context, ParserId::NfsTcp, "NFS over TCP parser", Create<CNFSTcpSession>) {}
+    : CTcpParser(context, ParserId::NfsTcp, "NFS over TCP parser", CreateSession<CNFSTcpSession>) {}
 
 CNFSUdpParser::CNFSUdpParser(ParserContext& context)
-    : CUdpParser(context, ParserId::NfsUdp, "NFS over UDP parser", Create<CNFSUdpSession>) {}
+    : CUdpParser(context, ParserId::NfsUdp, "NFS over UDP parser", CreateSession<CNFSUdpSession>) {}
 
 }  // namespace ql

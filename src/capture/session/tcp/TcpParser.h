@@ -1,6 +1,7 @@
 // The parser of a TCP protocol. A protocol's parser only names itself and says what reads a connection:
 //
-//     CParserFTP(ParserContext& context) : CTcpParser(context, ParserId::Ftp, "FTP parser", Create<CFtpSession>) {}
+//     CParserFTP(ParserContext& context) : CTcpParser(context, ParserId::Ftp, "FTP parser", CreateSession<CFtpSession>)
+//     {}
 #pragma once
 
 #include "capture/session/Parser.h"
@@ -14,7 +15,7 @@ public:
     CTcpParser(ParserContext& context, ParserId id, std::string name, TcpConnection::ReaderFactory createSession);
 
     template <class Reader>
-    static std::unique_ptr<TcpReader> Create(TcpConnection& connection) {
+    static std::unique_ptr<TcpReader> CreateSession(TcpConnection& connection) {
         return std::make_unique<Reader>(connection);
     }
 };

@@ -14,7 +14,7 @@ public:
     CUdpParser(ParserContext& context, ParserId id, std::string name, SessionFactory createSession);
 
     template <class Session>
-    static std::unique_ptr<CUdpSession> Create(Flow& flow) {
+    static std::unique_ptr<CUdpSession> CreateSession(Flow& flow) {
         return std::make_unique<Session>(flow);
     }
 };
