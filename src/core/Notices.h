@@ -62,11 +62,24 @@ struct SessionCommandFailed {
 /// Every adapter is a file, and all of them have been read.
 struct CaptureEnded {};
 
+/// Another start of the program asks for the window.
+struct Activate {};
+
+/// A signal came, or a test run is over: the program is to end without a question.
+struct CloseRequested {};
+
+/// The active session in the content pane is due to be read again.
+struct RefreshActiveSession {};
+
+/// The time of the scheduled workspace switch has come.
+struct WorkspaceSwitchDue {};
+
 }  // namespace notice
 
 using Notice =
     std::variant<notice::MessageBox, notice::NewStation, notice::Beep, notice::SessionStarted, notice::SessionEnded,
-                 notice::SessionShown, notice::SessionDataDump, notice::SessionCommandFailed, notice::CaptureEnded>;
+                 notice::SessionShown, notice::SessionDataDump, notice::SessionCommandFailed, notice::CaptureEnded,
+                 notice::Activate, notice::CloseRequested, notice::RefreshActiveSession, notice::WorkspaceSwitchDue>;
 
 class NoticeSink {
 public:

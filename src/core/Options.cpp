@@ -95,7 +95,7 @@ void Options::VisitStored(Visitor visit) {
     visit(kOptions, "Show stat. data for monitored services only", monitoredServicesOnly, false);
     visit(kOptions, "Enable E-mail notification", emailNotification, true);
     visit(kOptions, "DfltBlockMsg", defaultBlockMessage, Str::DefaultBlockMessage.text);
-    visit(kOptions, "Change UserID/Client View layout", changeUserClientLayout, true);
+    visit(kOptions, "Change UserID/Client View layout", userViewLayout, 1);
     visit(kOptions, "Show/hide new network activity tab", showNewActivityTab, false);
     visit(kOptions, "Show/hide recent activity tab", showRecentActivityTab, true);
     visit(kOptions, "Show/hide other services tab", showOtherServicesTab, true);
@@ -147,7 +147,8 @@ void Options::ReadDerived() {
     pdcOrder.Set(order);
 
     for (size_t i = 0; i < kViolationKindCount; ++i) {
-        m_violationSettings[i] = static_cast<uint32_t>(m_settings.GetInt(kViolationSection, kViolationNames[i].text, 0));
+        m_violationSettings[i] =
+            static_cast<uint32_t>(m_settings.GetInt(kViolationSection, kViolationNames[i].text, 0));
     }
 }
 

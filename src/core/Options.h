@@ -66,6 +66,8 @@ public:
     /// Whether even ICMP need not be captured: the option is on and both ping detections are off.
     bool IsMonitoredOnly() const;
 
+    bool ShowsUserStatistics() const { return userViewLayout < 2; }
+
     /// Stores the domain-controller order and returns it.
     std::array<uint8_t, 2> SavePdcOrder();
 
@@ -107,7 +109,7 @@ public:
     Flag monitoredServicesOnly;
     Flag emailNotification;
     String defaultBlockMessage;
-    Flag changeUserClientLayout;
+    Number userViewLayout;
     Flag showNewActivityTab;
     Flag showRecentActivityTab;
     Flag showOtherServicesTab;

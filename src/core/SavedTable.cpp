@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/Trace.h"
-#include "platform/Error.h"
 
 namespace ql {
 namespace {
@@ -39,7 +38,8 @@ void SaveTables(std::span<const SavedTable* const> tables, const Path& folder) {
     for (const SavedTable* table : tables) {
         const ByteBuffer content = table->Save();
         const Path file = folder / table->FileName();
-        if (!CheckDiskSpace(folder, content.size())) throw Error(Format("There is no room on the disk for %s", file));
+        if (!CheckDiskSpace(folder, content.size()))
+            throw DiskFull(Format("There is no room on the disk for %s", file));
         staged.emplace_back(file, content);
     }
     for (; !staged.empty(); staged.pop_back()) staged.back().Commit();

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "platform/Error.h"
 #include "platform/File.h"
 
 namespace ql {
@@ -21,6 +22,11 @@ public:
     virtual void Clear() = 0;
 };
 
+class DiskFull : public Error {
+public:
+    using Error::Error;
+};
+
 enum class LoadResult { Loaded, Missing, Damaged };
 enum class OnDamage { SetAside, LeaveAlone };
 
@@ -29,7 +35,7 @@ enum class OnDamage { SetAside, LeaveAlone };
 LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage = OnDamage::SetAside);
 
 /// Copies the tables in the order given, writes them all, and renames them into place in reverse order. So list a
-/// table before those whose ids it holds. Throws Error; a failed write leaves every old file.
+/// table before those whose ids it holds. Throws Error, or DiskFull; a failed write leaves every old file.
 void SaveTables(std::span<const SavedTable* const> tables, const Path& folder);
 void SaveTable(const SavedTable& table, const Path& folder);
 

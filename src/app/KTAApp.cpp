@@ -1,0 +1,168 @@
+#include "app/KTAApp.h"
+
+#include <unistd.h>
+
+#include "app/startup/NTAccount.h"
+#include "app/workspace/WorkspaceFiles.h"
+#include "core/strings/App.h"
+
+namespace ql {
+
+using Severity = notice::MessageBox::Severity;
+
+CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
+    : m_line(std::move(line)),
+      m_frontEnd(frontEnd),
+      m_instance(HoldHome(home, m_line)),
+      m_installation(home, Text(Str::ProductName)),
+      m_workspace(ChooseWorkspace()),
+      m_use(m_workspace, m_line, m_installation, m_notices),
+      m_options(Settings()),
+      m_coder(home.CoderKeyFile()),
+      m_engine(m_workspace, Settings(), m_options, m_coder, m_notices, [this] { m_notices.Wake(); }),
+      m_user(m_engine.rules, Data().trees, m_options),
+      m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
+      m_saver(Data(), m_installation, m_notices),
+      m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
+      m_folderRemover(Data().logs) {
+    InitInstance();
+}
+
+std::optional<SingleInstance> CKTAApp::HoldHome(const Home& home, const CommandLine& line) {
+    if (line.viewedFolder) return std::nullopt;
+    home.Prepare();
+    return SingleInstance(home);
+}
+
+Workspace CKTAApp::ChooseWorkspace() {
+    if (m_line.viewedFolder) Settings().SetReadOnly();
+    const Workspace workspace = m_line.viewedFolder ? Workspace(*m_line.viewedFolder, Workspace::Use::Viewing)
+                                                    : Workspace(GetDataFolder(Settings(), m_installation.home));
+    // Before anything is made in it, so that the account owns what is made.
+    if (m_line.accountLogon) LogOnAccount(workspace.Folder());
+    return workspace;
+}
+
+void CKTAApp::LogOnAccount(const Path& workspaceFolder) {
+    const Home& home = m_installation.home;
+    const AccountLogon logon = LogonAndImpersonate(
+        Settings(), std::array{home.SettingsFile().parent_path(), home.TraceFile(), workspaceFolder});
+    if (logon == AccountLogon::NoAccount) TraceWrite("%s", Text(Str::InvalidNTAccount));
+    if (logon == AccountLogon::Failed) {
+        m_notices.Post(notice::MessageBox{Severity::Error, Text(Str::InvalidNTAccount), {}, true});
+    }
+}
+
+void CKTAApp::InitInstance() {
+    TraceWrite("Main thread ID = %x\r\n", gettid());
+    if (m_line.test) TraceWrite("%s", m_line.test->Describe());
+    RaiseOpenFileLimit();
+
+    PrepareFirstRun();
+    m_engine.rules.Initialize();
+    LoadWorkspace();
+    if (!m_line.user.empty() && m_user.LogOn(m_line.user, m_line.password) != LogonResult::Accepted) {
+        TraceWrite("The log-on of %s from the command line was refused.", m_line.user);
+    }
+    StartThreads();
+    m_installation.WriteDataStatus(DataStatus::Unsaved);
+    m_running = true;
+}
+
+void CKTAApp::PrepareFirstRun() {
+    m_options.WriteOptions();
+    if (!Settings().Has("Driver", "Adapters")) Settings().WriteString("Driver", "Adapters", "");
+    m_engine.rules.PrepareFirstRun();
+}
+
+void CKTAApp::LoadWorkspace() {
+    if (!m_use.IsDataKept()) {
+        DeleteSessionLogFiles(Data().logs);
+        DeleteDataFiles(m_workspace, false);
+    }
+    for (const std::string& file : Data().LoadWorkspaceData()) {
+        m_use.OweRecovery();
+        m_notices.Post(notice::MessageBox{
+            Severity::Warning, Format("%s is damaged, so its table starts empty.", m_workspace.LogFolder() / file),
+            IsViewing() ? "" : "The file has been set aside. All session logs are kept."});
+    }
+}
+
+void CKTAApp::StartThreads() {
+    m_signals.emplace([this] { m_frontEnd.Post(notice::CloseRequested{}); },
+                      Settings().GetInt("Options", "EnableGPFSimulation", 0) != 0);
+    m_control.Start();
+    if (IsViewing()) return;
+    m_saver.StartAutosave();
+    m_folderRemover.Start();
+    // The addresses in a capture file are not looked up.
+    m_resolver.emplace(Data().clients, Data().servers, m_engine.nameCache, m_engine.rules.NetObjects(), m_options,
+                       AreAllFiles(m_tracing.Adapters()) ? HostLookup() : AskSystemResolver);
+    m_instance->Serve([this](Activation request) { return OnActivation(request); });
+}
+
+bool CKTAApp::OnActivation(Activation request) {
+    if (request.code == ActivationCode::Raise && m_frontEnd.HasWindow()) {
+        m_frontEnd.Post(notice::Activate{});
+        return true;
+    }
+    if (request.code == ActivationCode::TestControl && m_line.test &&
+        (request.argument == 1 || request.argument == 2)) {
+        m_tracing.EndTest();
+        return true;
+    }
+    return false;
+}
+
+bool CKTAApp::ExitInstance() {
+    if (!std::exchange(m_running, false)) return true;
+    if (m_instance) m_instance->StopServing();
+    m_signals.reset();
+    m_control.Stop();
+    m_tracing.StopTracing();
+    if (IsViewing()) return true;
+
+    m_resolver.reset();
+    m_folderRemover.Stop();
+    m_saver.StopAutosave();
+    m_engine.DrainAlerts();
+    m_control.ServeRest();
+    m_engine.outbox.Stop();
+    m_engine.libraries.FreeAll();
+    m_options.WriteOptions();
+
+    const bool saved = m_saver.Save(m_use.IsRecoveryOwed() ? DataStatus::Unsaved : DataStatus::Saved);
+    if (saved && !m_use.IsRecoveryOwed() && !Data().HasDataToKeep()) {
+        ClearSessionData(m_workspace);
+        NextWorkspaceId();
+        m_installation.WriteDataStatus(DataStatus::Cleared);
+    }
+    m_control.ServeRest();
+    return saved;
+}
+
+void CKTAApp::ClearWorkspace(ClearScope scope) {
+    if (IsViewing()) return;
+    m_tracing.WhileStopped([&] {
+        {
+            const auto noSave = m_saver.Hold();
+            NextWorkspaceId();
+            Data().Clear(scope);
+            DeleteDataFiles(m_workspace, scope == ClearScope::Everything);
+            if (!DeleteSessionLogFiles(Data().logs)) {
+                m_notices.Post(notice::MessageBox{Severity::Warning, "Some log files could not be deleted."});
+            }
+        }
+        m_saver.Save(DataStatus::Unsaved);
+    });
+}
+
+void CKTAApp::NextWorkspaceId() {
+    Settings().WriteInt("Status", "Current Workspace ID", ++m_options.workspaceId);
+}
+
+std::string CKTAApp::Title() const {
+    return IsViewing() ? Text(Str::TitleViewing) + m_workspace.Folder().string() : Text(Str::Title);
+}
+
+}  // namespace ql

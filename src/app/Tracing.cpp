@@ -1,0 +1,116 @@
+#include "app/Tracing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/Engine.h"
+#include "core/Settings.h"
+
+namespace ql {
+namespace {
+
+constexpr Duration kParsingPatience = 3s;
+/// A file is read on only while the executer keeps up, so that a replay loses no alert.
+constexpr size_t kReplayBacklog = CActionExecuter::kQueueLimit / 10;
+
+}  // namespace
+
+std::vector<std::string> ConfiguredAdapters(const CRegProfile& settings) {
+    const char* const named = std::getenv("QUENDERLANE_ADAPTERS");
+    return ParseAdapterList(named && *named ? named : settings.GetString("Driver", "Adapters"));
+}
+
+bool AreAllFiles(const std::vector<std::string>& adapters) {
+    return !adapters.empty() &&
+           std::ranges::all_of(adapters, [](const std::string& name) { return name.starts_with("file:"); });
+}
+
+Tracing::Tracing(Engine& engine, std::vector<std::string> adapters, std::optional<TestRun> test)
+    : m_engine(engine), m_adapters(std::move(adapters)), m_test(test) {}
+
+void Tracing::StartTracing() {
+    const std::lock_guard lock(m_mutex);
+    if (m_engine.data.workspace.IsViewing()) return;
+    if (m_state == TracingState::Stopped) {
+        Start(TracingState::Active);
+        if (m_test) m_testEnd = Clock::Monotonic() + std::chrono::seconds(m_test->duration);
+    } else if (m_state.exchange(TracingState::Active) == TracingState::Paused) {
+        m_engine.analyzer.Resume();
+    }
+}
+
+void Tracing::Pause() {
+    const std::lock_guard lock(m_mutex);
+    if (m_state != TracingState::Active) return;
+    m_engine.analyzer.Pause();
+    m_state = TracingState::Paused;
+}
+
+void Tracing::StopTracing() {
+    const std::lock_guard lock(m_mutex);
+    Stop();
+}
+
+void Tracing::FinishFiles(const std::stop_token& stop) {
+    const std::lock_guard lock(m_mutex);
+    if (m_state == TracingState::Active) m_engine.analyzer.Drain(stop);
+    Stop();
+}
+
+void Tracing::ApplyRules() {
+    const std::lock_guard lock(m_mutex);
+    const TracingState before = m_state;
+    Stop();
+    m_rulesChanged = true;
+    before == TracingState::Stopped ? ReloadRules() : Start(before);
+}
+
+void Tracing::WhileStopped(const std::function<void()>& work) {
+    const std::lock_guard lock(m_mutex);
+    const bool wasActive = m_state == TracingState::Active;
+    Stop();
+    work();
+    if (wasActive) Start(TracingState::Active);
+}
+
+void Tracing::ReloadRules() {
+    m_engine.rules.Unload();
+    m_engine.rules.Initialize();
+    m_rulesChanged = false;
+}
+
+void Tracing::Start(TracingState state) {
+    m_engine.rules.Journal().Reopen();
+    if (m_rulesChanged) ReloadRules();
+
+    const bool statisticsTest = m_test && m_test->mode == TestRun::Mode::Statistics;
+    m_engine.grabber.StartCapture(m_adapters, statisticsTest ? std::optional(m_test->protocolMask) : std::nullopt);
+    m_engine.encryptor.Start();
+    m_engine.executer.Start();
+    m_engine.analyzer.Start(m_test ? AnalysisMode::CountOnly : AnalysisMode::Parse);
+    if (state == TracingState::Paused) m_engine.analyzer.Pause();
+    m_engine.grabber.StartTracing([this] { return m_engine.executer.Backlog() < kReplayBacklog; });
+    m_state = state;
+}
+
+void Tracing::Stop() {
+    if (m_state == TracingState::Stopped) return;
+    m_engine.grabber.StopCapture();
+    if (m_state == TracingState::Active) ParseWhatWaits();
+    m_engine.analyzer.Stop();
+    m_engine.DrainAlerts();
+    m_engine.rules.Journal().Merge();
+    m_rulesChanged = true;
+    m_state = TracingState::Stopped;
+}
+
+/// The analyzer's stop would discard the frames of the last moment.
+void Tracing::ParseWhatWaits() {
+    std::stop_source timeUp;
+    const WorkerThread timer = StartThread("stop timer", [&](const std::stop_token& stop) {
+        if (SleepFor(kParsingPatience, stop)) timeUp.request_stop();
+    });
+    m_engine.analyzer.Drain(timeUp.get_token());
+}
+
+}  // namespace ql

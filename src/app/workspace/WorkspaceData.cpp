@@ -1,0 +1,80 @@
+#include "app/workspace/WorkspaceData.h"
+
+#include "app/workspace/WorkspaceFiles.h"
+#include "core/Options.h"
+
+namespace ql {
+
+WorkspaceData::WorkspaceData(const Workspace& workspace, CRegProfile& settings, const Options& options,
+                             NoticeSink& notices, ServiceNames serviceNames)
+    : workspace(workspace),
+      options(options),
+      network(settings),
+      logs(workspace.LogFolder(), CBlowfish(settings), notices),
+      violations(options),
+      alerts(settings),
+      clients(StationSide::Client, network, options, notices),
+      servers(StationSide::Server, network, options, notices),
+      newActivity(clients, servers, options),
+      detection(settings, options, network, violations),
+      agedActivity(workspace.Folder(), clients, servers, std::move(serviceNames)),
+      recentActivity(&detection, options.saveOtherActivityOnClear ? &agedActivity : nullptr),
+      trees(logs, IncludedStations(clients, servers)) {
+    clients.ReportSpoofingTo(violations);
+}
+
+/// Those that hold ids come before the tables that give them out.
+std::vector<SavedTable*> WorkspaceData::Tables() {
+    std::vector<SavedTable*> tables{&trees.Sessions(), &trees.Blocks(), &alerts, &violations, &recentActivity};
+    if (options.showOtherServicesTab) tables.push_back(&otherServices);
+    if (options.showNewActivityTab) tables.push_back(&newActivity);
+    if (options.ShowsUserStatistics()) tables.push_back(&loginUsers);
+    tables.insert(tables.end(), {&clients, &servers, &userNames, &miscTexts});
+    return tables;
+}
+
+std::vector<std::string> WorkspaceData::LoadWorkspaceData() {
+    const OnDamage onDamage = workspace.IsViewing() ? OnDamage::LeaveAlone : OnDamage::SetAside;
+    std::vector<std::string> damaged;
+    for (SavedTable* table : Tables()) {
+        if (LoadTable(*table, workspace.LogFolder(), onDamage) == LoadResult::Damaged) {
+            damaged.emplace_back(table->FileName());
+        }
+    }
+    if (!workspace.IsViewing()) FileLooseLogs(workspace);
+    logs.SetWorkspace(workspace.LogFolder());
+    return damaged;
+}
+
+void WorkspaceData::Save(const Path& logFolder) {
+    const std::vector<SavedTable*> tables = Tables();
+    SaveTables(std::vector<const SavedTable*>(tables.begin(), tables.end()), logFolder);
+}
+
+bool WorkspaceData::HasDataToKeep() {
+    // Logs count by themselves: a lost or damaged tree must never cost them.
+    return !trees.Sessions().IsEmpty() || !trees.Blocks().IsEmpty() || alerts.Count() > 0 || violations.Count() > 0 ||
+           !logs.ListLogs().empty();
+}
+
+void WorkspaceData::ResetStatistics() {
+    servers.ResetCounters();
+    clients.ResetCounters();
+    loginUsers.ResetCounters();
+    recentActivity.Reset();
+    otherServices.Reset();
+}
+
+void WorkspaceData::Clear(ClearScope scope) {
+    trees.Clear();
+    miscTexts.Clear();
+    newActivity.Clear();
+    ResetStatistics();
+    if (scope == ClearScope::KeepStations) return;
+    for (SavedTable* table :
+         std::initializer_list<SavedTable*>{&loginUsers, &userNames, &clients, &servers, &alerts, &violations}) {
+        table->Clear();
+    }
+}
+
+}  // namespace ql
