@@ -58,6 +58,7 @@ void CAnalyzer::Start(AnalysisMode mode) {
     }
     m_dispatcher = std::make_unique<PacketDispatcher>(m_context, m_grabber, m_users, std::move(post));
 
+    m_users.SendKnownUsers();
     StartDiskWatch();
     TellParsers(&CParser::Start, "starting");
     m_cpu.Restart();

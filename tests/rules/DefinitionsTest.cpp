@@ -1,5 +1,5 @@
-#include "rules/RulesFixture.h"
 #include "rules/define/BlockerQueue.h"
+#include "rules/support/RulesFixture.h"
 
 namespace ql {
 namespace {

@@ -1,5 +1,5 @@
 // What the loaded policy means: to the sessions that ask it, and to the driver that is sent it.
-#include "rules/RulesFixture.h"
+#include "rules/support/RulesFixture.h"
 #include "store/tables/LoginUserTable.h"
 
 namespace ql {

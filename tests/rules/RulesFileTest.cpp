@@ -1,7 +1,7 @@
 #include "actions/kinds/ActionLog.h"
 #include "actions/kinds/ActionMessage.h"
 #include "rules/RuleTexts.h"
-#include "rules/RulesFixture.h"
+#include "rules/support/RulesFixture.h"
 #include "store/tables/TextTable.h"
 
 namespace ql {

@@ -1,4 +1,4 @@
-#include "rules/RulesFixture.h"
+#include "rules/support/RulesFixture.h"
 #include "rules/urls/UrlText.h"
 
 namespace ql {

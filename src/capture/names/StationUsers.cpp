@@ -52,6 +52,13 @@ void StationUsers::SniffSmbUser(const CPacket& packet) {
     }
 }
 
+void StationUsers::SendKnownUsers() {
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [id, login] : m_loginUsers.Logons()) {
+        if (const auto station = m_clients.GetStation(id)) UpdateUserNetObjects(login, station->ip, true);
+    }
+}
+
 bool StationUsers::Replace(StationId station, Ipv4Address ip, std::optional<LoginUser> login) {
     const auto previous = m_loginUsers.FindUser(station);
     if (previous && previous != login) UpdateUserNetObjects(*previous, ip, false);

@@ -32,6 +32,9 @@ public:
     // Adds the station when it is new. True when a user object names the user.
     bool SetStationUser(const UserLogon& logon);
 
+    // The driver's user objects start every tracing empty; this gives them the users who are logged on already.
+    void SendKnownUsers();
+
     // Follows the logons in a packet of the file-sharing ports.
     void SniffSmbUser(const CPacket& packet);
 

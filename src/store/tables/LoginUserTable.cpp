@@ -46,6 +46,15 @@ TextId CLoginUserTable::FindUser(StationId station, LogonKind kind) const {
     return login && login->kind == kind ? login->user : kNoText;
 }
 
+std::map<StationId, LoginUser> CLoginUserTable::Logons() const {
+    const std::lock_guard lock(m_mutex);
+    std::map<StationId, LoginUser> logons;
+    for (const auto& [station, entry] : m_content.entries) {
+        if (entry.login.user != kNoText) logons.emplace(station, entry.login);
+    }
+    return logons;
+}
+
 int32_t CLoginUserTable::GetLink(StationId station) const {
     const std::lock_guard lock(m_mutex);
     const auto found = m_content.entries.find(station);

@@ -43,6 +43,8 @@ public:
     std::optional<LoginUser> FindUser(StationId station) const;
     /// -1 unless somebody is logged on there by this kind.
     TextId FindUser(StationId station, LogonKind kind) const;
+    /// Every station at which somebody is logged on.
+    std::map<StationId, LoginUser> Logons() const;
 
     /// The SMB user id under which the station's domain user was seen. Only the first one is kept.
     int32_t GetLink(StationId station) const;
