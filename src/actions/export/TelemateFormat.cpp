@@ -4,14 +4,12 @@
 #include "actions/RuleDirectory.h"
 #include "actions/export/ExportFormats.h"
 #include "core/Ascii.h"
+#include "driver/FrameHeaders.h"
 #include "store/MyNetwork.h"
 #include "store/tables/StationTable.h"
 
 namespace ql {
 namespace {
-
-constexpr uint8_t kTcp = 6;
-constexpr uint8_t kUdp = 17;
 
 // A text cut or filled with blanks to its width.
 template <size_t kWidth>
@@ -90,8 +88,8 @@ const char* DirectionLetter(AlertDirection direction) {
 const char* ProtocolText(const Alert& alert) {
     const std::optional<RuleDirectory::Service> service =
         alert.Tables().rules.DescribeService(alert.Packet().serviceId);
-    if (service && service->ipProtocol == kTcp) return "TCP";
-    return service && service->ipProtocol == kUdp ? "UDP" : "";
+    if (service && IpProtocol{service->ipProtocol} == IpProtocol::Tcp) return "TCP";
+    return service && IpProtocol{service->ipProtocol} == IpProtocol::Udp ? "UDP" : "";
 }
 
 SessionData DescribeSession(const Alert& alert, const Opening& opening, Ipv4Address outside) {

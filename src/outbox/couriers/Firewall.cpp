@@ -1,6 +1,7 @@
 // Orders for a Linux firewall: elements for the sets of our own nftables table, sent over ssh. Each shape of order
 // has one set, and chains that test it; the script can be run any number of times.
 #include "core/Ascii.h"
+#include "driver/FrameHeaders.h"
 #include "outbox/couriers/Couriers.h"
 #include "outbox/couriers/Reach.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::string_view kTable = "inet quenderlane";
 constexpr uint16_t kSshPort = 22;
-constexpr uint8_t kTcp = 6;
-constexpr uint8_t kUdp = 17;
 
 // The header fields that an order tests, as nftables concatenates them.
 struct Match {
@@ -28,13 +27,17 @@ struct Match {
     }
 };
 
+bool MayHavePorts(IpProtocol protocol) {
+    return protocol == IpProtocol::None || protocol == IpProtocol::Tcp || protocol == IpProtocol::Udp;
+}
+
 Match MatchOf(std::optional<Ipv4Address> source, std::optional<Ipv4Address> target, uint8_t protocol = 0,
               uint16_t port = 0) {
     Match match;
     if (source) match.Add("from", "ip saddr", "ipv4_addr", source->ToString());
     if (target) match.Add("to", "ip daddr", "ipv4_addr", target->ToString());
     if (protocol != 0) match.Add("protocol", "ip protocol", "inet_proto", std::to_string(protocol));
-    if (port != 0 && (protocol == 0 || protocol == kTcp || protocol == kUdp))
+    if (port != 0 && MayHavePorts(IpProtocol{protocol}))
         match.Add("port", "th dport", "inet_service", std::to_string(port));
     if (match.name.empty()) match.Add("all", "meta nfproto", "nf_proto", "ipv4");
     return match;
