@@ -62,7 +62,7 @@ MutableBytes CableForm::Finished(const Frame& frame) {
 }
 
 MutableBytes CableForm::Join(ByteView headers, ByteView data) {
-    std::ranges::copy(data, std::ranges::copy(headers, m_piece.begin()).out);
+    std::copy(data.begin(), data.end(), std::copy(headers.begin(), headers.end(), m_piece.begin()));
     return MutableBytes(m_piece).first(headers.size() + data.size());
 }
 

@@ -32,11 +32,6 @@ NetworkDefinition ReadDefinition(const CRegProfile& settings) {
 
 }  // namespace
 
-bool IsPrivateAddress(Ipv4Address address) {
-    const auto& bytes = address.bytes;
-    return bytes[0] == 10 || (bytes[0] == 172 && bytes[1] / 16 == 1) || (bytes[0] == 192 && bytes[1] == 168);
-}
-
 bool Subnet::Contains(Ipv4Address other) const {
     return (address & mask) == (other & mask);
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/PrivateAddress.h"
 #include "platform/Address.h"
 
 namespace ql {
@@ -24,9 +25,6 @@ constexpr bool CountsAsInternal(AddressClass value) {
 constexpr bool CountsAsExternal(AddressClass value) {
     return value != AddressClass::Internal;
 }
-
-/// In 10.0.0.0/8, 172.16.0.0/12 or 192.168.0.0/16.
-bool IsPrivateAddress(Ipv4Address address);
 
 struct Subnet {
     Ipv4Address address{};

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "core/PrivateAddress.h"
+
 namespace ql {
 namespace {
 
 constexpr int kDeepestNesting = 200;
-
-bool IsPrivate(Ipv4Address address) {
-    const uint8_t first = address.bytes[0];
-    const uint8_t second = address.bytes[1];
-    return first == 10 || (first == 192 && second == 168) || (first == 172 && second >= 16 && second <= 31);
-}
 
 }  // namespace
 
@@ -98,7 +94,7 @@ NetObjectTable::Answer NetObjectTable::EvaluateGroup(const Object& group, const 
 bool NetObjectTable::IsOnSide(bool inside, const StationAddress& station, int depth) {
     const auto own = m_objects.find(kMySubnetObjectId);
     if (own == m_objects.end() || !own->second.record || own->second.record->kind == DriverObjectKind::Any) return true;
-    return inside == (IsPrivate(station.address) || Ask(kMySubnetObjectId, station, depth) == Answer::Yes);
+    return inside == (IsPrivateAddress(station.address) || Ask(kMySubnetObjectId, station, depth) == Answer::Yes);
 }
 
 }  // namespace ql
