@@ -37,6 +37,7 @@ class Host:
     def __init__(self, namespace, address=None):
         self.namespace = namespace
         self.address = address
+        self._started = []
         subprocess.run(["ip", "netns", "add", namespace], check=True)
         self.ip("link set lo up")
 
@@ -53,7 +54,8 @@ class Host:
     def start(self, *arguments, **options):
         """A program that runs until the host goes."""
         options = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, **options}
-        return subprocess.Popen(self.command(*arguments), **options)
+        self._started.append(subprocess.Popen(self.command(*arguments), **options))
+        return self._started[-1]
 
     def serve(self, port, *arguments, **options):
         """Starts a server and waits until it listens."""
@@ -66,6 +68,9 @@ class Host:
         for pid in pids.split():
             with contextlib.suppress(ProcessLookupError):
                 os.kill(int(pid), signal.SIGKILL)
+        for process in self._started:
+            process.kill()
+            process.wait()
         subprocess.run(["ip", "netns", "del", self.namespace], check=True)
 
 

@@ -32,6 +32,7 @@ class Log:
             self.records.append((kind, content[at + 8 : at + 8 + length]))
             at += 8 + length
         self.whole = at == len(content)
+        self.has_alert = any(kind == ALERT_EVENT_RECORD for kind, _ in self.records)
         self.client = self.joined(CLIENT_RECORDS)
         self.server = self.joined(SERVER_RECORDS)
 
@@ -119,7 +120,7 @@ class Home:
         return (self.folder / "qz.log").read_text(errors="replace")
 
     def logs(self):
-        return [Log(path) for path in sorted(self.log_folder.glob("*/" + "[0-9A-F]" * 8), key=lambda p: p.name)]
+        return [Log(path) for path in sorted(self.log_folder.glob("*/*.QZ3"), key=lambda p: p.name)]
 
     def sql(self, statements):
         """Runs statements on the rules database, as an administrator would in the sqlcipher shell."""

@@ -1,0 +1,172 @@
+#include <gmock/gmock.h>
+
+#include "app/recovery/Recovery.h"
+#include "app/support/TestApp.h"
+#include "app/workspace/WorkspaceFiles.h"
+#include "platform/Database.h"
+
+namespace ql {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class Application : public testing::Test, protected TestApp {
+protected:
+    Application() { Start(); }
+
+    size_t Leaves() { return app->Data().trees.Visible(TreeKind::Sessions)->LeafCount(); }
+    std::vector<LogId> Logs() { return app->Data().logs.ListLogs(); }
+    int32_t DataSaved() { return CRegProfile(home.SettingsFile()).GetInt("Status", "Data saved", 99); }
+
+    /// Each leaf in words, by log.
+    static std::vector<std::string> Describe(WorkspaceData& data) {
+        std::vector<std::string> lines;
+        for (const LogId log : data.logs.ListLogs()) {
+            const CTreeMDB& tree = data.trees.Sessions();
+            const EventRecord leaf = tree.GetLeafRecord(tree.FindLeafOfLog(log).value()).value();
+            lines.push_back(Format("%d %s %s %s %s %d", leaf.sessionType, data.clients.GetNameById(leaf.client),
+                                   data.servers.GetNameById(leaf.server), data.miscTexts.GetText(leaf.title),
+                                   data.miscTexts.GetText(leaf.url), leaf.eventId));
+        }
+        return lines;
+    }
+};
+
+TEST_F(Application, ASecondRunKeepsTheFirstOnesSessions) {
+    Replay(WebPage("/a") + WebPage("/b"));
+    EXPECT_EQ(DataSaved(), -1);
+    app.reset();
+    EXPECT_EQ(DataSaved(), 1);
+    EXPECT_FALSE(exists(workspace.MarkFile()));
+
+    Start();
+    Replay(WebPage("/c"));
+    EXPECT_EQ(Leaves(), 3U);
+    EXPECT_THAT(Logs(), ElementsAre(0, 1, 2));
+}
+
+TEST_F(Application, OnlyARunWithoutFindingsCountsAsCleared) {
+    app.reset();
+    EXPECT_EQ(DataSaved(), 0);
+    Start().Data().violations.OnNewViolation({.kind = ViolationKind::Land, .lastTime = uint32_t(Clock::Now())});
+    Start();
+    EXPECT_EQ(app->Data().violations.Count(), 1U);
+    EXPECT_EQ(app->Data().alerts.Count(), 1U);
+}
+
+TEST_F(Application, NoLossOfTablesOrSettingsCostsALog) {
+    Replay(WebPage("/a"));
+    const Path tree = workspace.LogFolder() / "Sessions.dat";
+    const std::function<void()> mishaps[] = {
+        [&] { CRegProfile(home.SettingsFile()).WriteInt("Status", "Data saved", 0); },
+        [&] { resize_file(tree, file_size(tree) / 2); },
+        [&] { remove(tree); },
+        [&] { remove(home.SettingsFile()); },
+    };
+    for (const auto& mishap : mishaps) {
+        app.reset();
+        mishap();
+        Start();
+        Start();
+        EXPECT_THAT(Logs(), ElementsAre(0));
+    }
+    EXPECT_TRUE(exists(workspace.LogFolder() / "Sessions.dat.bad"));
+}
+
+TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
+    Replay(WebPage("/saved") + WebPage("/gone"));
+    ASSERT_TRUE(app->GetSaver().Save());
+    Replay(WebPage("/missed", 2) + WebPage("/torn", 3));
+    std::vector<std::string> expected = Describe(app->Data());
+    expected.erase(expected.begin() + 1);
+
+    const TempFolder crashed;
+    ASSERT_TRUE(SaveWorkspaceAs(app->Data(), crashed.Get(), {.tables = false}));
+    const Workspace copy(crashed.Get());
+    const auto recover = [&](auto check) {
+        WorkspaceData data(copy, app->Settings(), app->GetOptions(), notices, {});
+        check(data, RecoverWorkspace(data, 20min));
+    };
+    const Path logs = copy.LogFolder() / "0";
+    remove(logs / "00000001.QZ3");
+    WriteText(logs / "00000003.QZ3", ReadText(logs / "00000003.QZ3") + "torn");
+    WriteText(logs / "00000004.QZ3", "no header");
+    WriteText(copy.LogFolder() / "Misc.dat.saving", "half");
+
+    recover([&](WorkspaceData& data, RecoveryCounts counts) {
+        EXPECT_THAT((std::array{counts.filedLogs, counts.droppedLeaves, counts.cutLogs, counts.deletedLogs}),
+                    ElementsAre(2, 1, 1, 1));
+        EXPECT_EQ(Describe(data), expected);
+    });
+    recover([&](WorkspaceData& data, RecoveryCounts counts) {
+        EXPECT_EQ(counts.filedLogs + counts.droppedLeaves + counts.cutLogs, 0U);
+        EXPECT_EQ(Describe(data), expected);
+    });
+}
+
+TEST_F(Application, ClearEmptiesTheLogsAndReusesNoId) {
+    Replay(WebPage("/a"));
+    app->ClearWorkspace(ClearScope::KeepStations);
+    EXPECT_EQ(Leaves() + Logs().size(), 0U);
+    EXPECT_EQ(app->Data().clients.Count(), 1U);
+    Replay(WebPage("/b"));
+    EXPECT_THAT(Logs(), ElementsAre(1));
+
+    app->ClearWorkspace(ClearScope::Everything);
+    Start();
+    EXPECT_EQ(Leaves() + app->Data().clients.Count(), 0U);
+}
+
+TEST_F(Application, ACopyCanBeViewedAndStaysUnchanged) {
+    Replay(WebPage("/a"));
+    create_symlink("/etc/passwd", workspace.LogFolder() / "0/link");
+    EXPECT_FALSE(SaveWorkspaceAs(app->Data(), workspace.LogFolder() / "inside", {}));
+    EXPECT_FALSE(SaveWorkspaceAs(app->Data(), workspace.Folder(), {}));
+    EXPECT_FALSE(SaveWorkspaceAs(app->Data(), "/proc/nowhere", {}));
+    const Workspace copy(folder / "copy");
+    ASSERT_TRUE(SaveWorkspaceAs(app->Data(), copy.Folder(), {}));
+    EXPECT_FALSE(exists(copy.LogFolder() / "0/link"));
+
+    const auto savedAt = last_write_time(copy.LogFolder());
+    Start({.viewedFolder = copy.Folder()}).ClearWorkspace(ClearScope::Everything);
+    EXPECT_EQ(Leaves(), 1U);
+    app.reset();
+    EXPECT_EQ(last_write_time(copy.LogFolder()), savedAt);
+    EXPECT_THAT([&] { Start({.viewedFolder = folder.Get()}); },
+                testing::ThrowsMessage<Error>(HasSubstr("is not valid workspace directory")));
+}
+
+TEST_F(Application, AFailedStartOfTracingSaysWhyAndLeavesItStopped) {
+    Replay({});
+    WriteText(workspace.RulesFile(), std::string(4096, 'x'));
+    EXPECT_THAT([&] { app->GetTracing().StartTracing(); }, testing::ThrowsMessage<Error>(HasSubstr("Rules.mdb")));
+    EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
+}
+
+TEST_F(Application, UsersSeeAndDoOnlyWhatTheyMay) {
+    Replay(WebPage("/a"));
+    UserRow bob{.name = "bob", .events = {3, 7}};
+    bob.SetPassword("right");
+    bob.WriteToDB(*app->GetEngine().rules.GetFile().Open());
+
+    CurrentUser& user = app->User();
+    EXPECT_FALSE(user.CheckUserRights(WindowKind::MainFrame, Command::Unrestricted) || user.IsEventPermitted(7, true));
+    EXPECT_EQ(user.LogOn("bob", ""), LogonResult::WrongPassword);
+    ASSERT_EQ(user.LogOn("bob", "right"), LogonResult::Accepted);
+    EXPECT_TRUE(user.CheckUserRights(WindowKind::MainFrame, Command::Unrestricted) && user.IsEventPermitted(7, false));
+    EXPECT_FALSE(user.CheckUserRights(WindowKind::MainFrame, Command::Pause) || user.IsEventPermitted(3, true));
+    EXPECT_EQ(Leaves(), 0U);
+
+    user.LogOff();
+    ASSERT_EQ(user.LogOn("administrator", ""), LogonResult::Accepted);
+    EXPECT_EQ(Leaves(), 1U);
+    EXPECT_EQ(user.ChangePassword("guess", "x"), PasswordChange::WrongOldPassword);
+    EXPECT_EQ(user.ChangePassword("", "open sesame"), PasswordChange::Changed);
+    EXPECT_THAT(ReadText(home.SettingsFile()), testing::Not(HasSubstr("sesame")));
+    EXPECT_FALSE(Start({.user = "ADMINISTRATOR"}).User().HasAccess());
+    EXPECT_TRUE(Start({.user = "ADMINISTRATOR", .password = "open sesame"}).User().IsAdministrator());
+}
+
+}  // namespace
+}  // namespace ql
