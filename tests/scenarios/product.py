@@ -1,5 +1,6 @@
 """A temporary installation of the built program, and what it leaves on disk."""
 
+import json
 import os
 import signal
 import struct
@@ -114,6 +115,15 @@ class Home:
     @property
     def settings(self):
         return tomllib.loads(self.settings_file.read_text())
+
+    def configure(self, section, **values):
+        """Changes settings of an installation that is not running."""
+        settings = self.settings
+        settings.setdefault(section, {}).update(values)
+        lines = []
+        for name, entries in settings.items():
+            lines += [f"[{json.dumps(name)}]", *(f"{json.dumps(key)} = {json.dumps(entries[key])}" for key in entries)]
+        self.settings_file.write_text("\n".join(lines) + "\n")
 
     @property
     def trace(self):
