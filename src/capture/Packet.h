@@ -10,7 +10,7 @@
 namespace ql {
 
 class CMemoryPool;
-class CService;
+struct CService;
 struct CPacket;
 
 // Returns a packet to the pool that it came from.

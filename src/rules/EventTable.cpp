@@ -25,14 +25,14 @@ std::vector<EventPtr> CEventTable::EventsOfParser(ParserId parser) const {
     std::vector<EventPtr> events = FindAll([parser](const CQZEvent& event) {
         return IsLive(event) && event.GetRule()->service->parser.parserId == parser;
     });
-    std::ranges::stable_partition(events, std::not_fn(PassesThroughDriver));
+    std::stable_partition(events.begin(), events.end(), std::not_fn(PassesThroughDriver));
     return events;
 }
 
 void CEventTable::AddAllToDriver(CaptureDriver& driver, std::string_view defaultBlockMessage) {
     const std::lock_guard lock(m_pushMutex);
     std::vector<EventPtr> events = FindAll(IsLive);
-    std::ranges::stable_partition(events, PassesThroughDriver);
+    std::stable_partition(events.begin(), events.end(), PassesThroughDriver);
     for (const EventPtr& event : events) event->AddToDriver(driver, defaultBlockMessage);
     m_sent.Forget();
 }
