@@ -37,7 +37,7 @@ bool CParser::Start() {
     if (m_state != ParserState::Stopped) return false;
     ReadConfig();
     ReloadRules();
-    m_lastSample.Set({.at = Clock::Monotonic()});
+    m_cpu.Restart();
     m_thread = StartThread(m_name, [this](const std::stop_token& stop) { ThreadProc(stop); });
     m_state = ParserState::Running;
     return true;
@@ -142,20 +142,18 @@ void CParser::ReportWrongProtocol(const CPacket& packet) {
 }
 
 void CParser::PublishFigures() {
-    m_figures.Set({CurrentThreadTimes(), Saturate32(m_sessions.Memory().Used()), Saturate32(m_sessions.Count())});
+    m_cpu.Publish();
+    m_figures.Set({Saturate32(m_sessions.Memory().Used()), Saturate32(m_sessions.Count())});
 }
 
 ParserStats CParser::GetStats() {
     const Figures figures = m_figures.Get();
-    ParserStats stats{
-        .queuedPackets = Saturate32(m_queuedPackets), .heapBytes = figures.heapBytes, .sessions = figures.sessions};
-    const Sample now{figures.times, Clock::Monotonic()};
-    const Sample before = m_lastSample.With([&](Sample& sample) { return std::exchange(sample, now); });
-    const Duration elapsed = now.at - before.at;
-    if (m_state == ParserState::Stopped || elapsed < 1s) return stats;
-    stats.userTime = Saturate32((now.times.user - before.times.user) * 1000 / elapsed);
-    stats.kernelTime = Saturate32((now.times.kernel - before.times.kernel) * 1000 / elapsed);
-    return stats;
+    const CpuMeter::Load load = m_cpu.Measure();
+    return {.queuedPackets = Saturate32(m_queuedPackets),
+            .heapBytes = figures.heapBytes,
+            .sessions = figures.sessions,
+            .userTime = load.user,
+            .kernelTime = load.kernel};
 }
 
 }  // namespace ql

@@ -1,11 +1,11 @@
 // One protocol's parser: a thread that takes packets and commands from a queue and hands them to its sessions.
 #pragma once
 
+#include "capture/CpuMeter.h"
 #include "capture/PacketBatch.h"
 #include "capture/session/SessionTable.h"
 #include "core/Queue.h"
 #include "platform/Locked.h"
-#include "platform/ThreadTimes.h"
 #include "platform/WorkerThread.h"
 
 #include <string>
@@ -75,13 +75,8 @@ private:
 
     /// What the thread has published for `GetStats`.
     struct Figures {
-        ThreadTimes times{};
         uint32_t heapBytes = 0;
         uint32_t sessions = 0;
-    };
-    struct Sample {
-        ThreadTimes times{};
-        Duration at{};
     };
 
     void ReadConfig();
@@ -108,7 +103,7 @@ private:
     CQueue<Work> m_queue;
     std::atomic<size_t> m_queuedPackets = 0;
     Locked<Figures> m_figures;
-    Locked<Sample> m_lastSample;
+    CpuMeter m_cpu;
     TraceThrottle m_wrongProtocol;
     WorkerThread m_thread;
 };
