@@ -1,0 +1,18 @@
+#include "controls/Guidance.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "controls/Icons.h"
+
+namespace ql {
+
+void PaintGuidance(QWidget* surface, const QString& text) {
+    const int margin = surface->fontMetrics().height();
+    QPainter painter(surface);
+    painter.setFont(surface->window()->font());
+    painter.setPen(ToneColor(Tone::Muted));
+    painter.drawText(surface->rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+}  // namespace ql

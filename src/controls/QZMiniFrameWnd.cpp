@@ -1,0 +1,23 @@
+#include "controls/QZMiniFrameWnd.h"
+
+#include <QKeyEvent>
+
+namespace ql {
+
+CQZMiniFrameWnd::CQZMiniFrameWnd(const QString& title, QSize size, QWidget* owner) : QWidget(owner, Qt::Tool) {
+    setWindowTitle(title);
+    resize(size);
+}
+
+void CQZMiniFrameWnd::Present() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CQZMiniFrameWnd::keyPressEvent(QKeyEvent* event) {
+    if (event != QKeySequence::Cancel) return QWidget::keyPressEvent(event);
+    close();
+}
+
+}  // namespace ql
