@@ -1,0 +1,128 @@
+#include "controls/support/Gui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+
+namespace ql::test {
+namespace {
+
+QString Bare(QString text) {
+    return text.remove('&').remove("...").trimmed();
+}
+
+QAction* Among(const QList<QAction*>& actions, const QString& text) {
+    const auto found = std::ranges::find(actions, Bare(text), [](QAction* action) { return Bare(action->text()); });
+    return found == actions.end() ? nullptr : *found;
+}
+
+QString Describe(const QDialog& dialog) {
+    const auto* box = qobject_cast<const QMessageBox*>(&dialog);
+    return box ? box->text() : dialog.windowTitle();
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& condition, Duration patience) {
+    return QTest::qWaitFor(condition, static_cast<int>(patience.count()));
+}
+
+void Present(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+QAction* FindAction(const QWidget& within, const QString& text) {
+    return Among(within.actions() + within.findChildren<QAction*>(), text);
+}
+
+void ClickButton(const QWidget& within, const QString& text) {
+    for (QAbstractButton* button : within.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || Bare(button->text()) != Bare(text)) continue;
+        return QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+    ADD_FAILURE() << "There is no button " << text.toStdString();
+}
+
+void ClickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    view.scrollTo(index);
+    const QRect visible = view.visualRect(index) & view.viewport()->rect();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, visible.center());
+}
+
+bool ChooseFromContextMenu(QWidget& view, const QString& text) {
+    bool done = false;
+    bool chosen = false;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QAction* action = Among(menu->actions(), text);
+            chosen = action && action->isEnabled();
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        done = true;
+    });
+    const auto* scrolling = qobject_cast<QAbstractScrollArea*>(&view);
+    QContextMenuEvent event(QContextMenuEvent::Other, {1, 1}, view.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(scrolling ? scrolling->viewport() : &view, &event);
+    return WaitFor([&] { return done; }) && chosen;
+}
+
+QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QModelIndex& parent) {
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(parent); ++row) texts << model.index(row, column, parent).data().toString();
+    return texts;
+}
+
+void Screenshot(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QL_SCREENSHOTS");
+    if (!folder.isEmpty()) window.grab().save(folder + '/' + name + ".png");
+}
+
+DialogAnswers::DialogAnswers() {
+    // Queued, because a timer does not fire again while its own call is still answering a dialog.
+    QObject::connect(
+        &m_timer, &QTimer::timeout, &m_timer, [this] { Poll(); }, Qt::QueuedConnection);
+    m_timer.start(10ms);
+}
+
+DialogAnswers::~DialogAnswers() {
+    EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " expected dialogs never came";
+}
+
+void DialogAnswers::Expect(std::function<void(QDialog&)> answer) {
+    m_answers.push_back(std::move(answer));
+}
+
+void DialogAnswers::ExpectBox(const QString& text, QMessageBox::StandardButton answer) {
+    Expect([=](QDialog& dialog) {
+        EXPECT_TRUE(Describe(dialog).contains(text)) << Describe(dialog).toStdString();
+        const auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_TRUE(box && box->button(answer));
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+}
+
+void DialogAnswers::Poll() {
+    const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || m_open.contains(dialog) || dialog->objectName() == "progress") return;
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "Unexpected dialog: " << Describe(*dialog).toStdString();
+        return dialog->reject();
+    }
+    const auto answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    m_open.push_back(dialog);
+    answer(*dialog);
+    m_open.pop_back();
+    if (dialog && dialog->isVisible()) {
+        ADD_FAILURE() << "The answer left open: " << Describe(*dialog).toStdString();
+        dialog->reject();
+    }
+}
+
+}  // namespace ql::test
