@@ -6,6 +6,8 @@
 #include "core/Ids.h"
 #include "core/Notices.h"
 
+class QWidget;
+
 namespace ql {
 
 /// The frame, as a pane sees it. Each call checks nothing: the pane's command has checked the right.
