@@ -5,7 +5,8 @@
 
 #include "app/users/CurrentUser.h"
 #include "controls/MessageBoxes.h"
-#include "platform/Clock.h"
+#include "controls/PlainText.h"
+#include "core/strings/App.h"
 
 namespace ql {
 
@@ -50,7 +51,7 @@ void CommandSet::timerEvent(QTimerEvent*) {
 }
 
 bool CommandSet::IsAvailable(const CommandSpec& spec) const {
-    return m_user.CheckUserRights(m_window, spec.right) && (!spec.enabled || spec.enabled());
+    return m_user.HasAccess() && (!spec.enabled || spec.enabled());
 }
 
 void CommandSet::Update(const Bound& command) const {
@@ -60,8 +61,14 @@ void CommandSet::Update(const Bound& command) const {
 
 void CommandSet::Run(const CommandSpec& spec) {
     const QPointer<CommandSet> alive(this);
-    if (IsAvailable(spec)) ReportingErrors(m_owner, spec.run);
+    if (IsAvailable(spec) && CheckUserRights(m_user, m_window, spec.right, m_owner)) ReportingErrors(m_owner, spec.run);
     if (alive) Update();
+}
+
+bool CheckUserRights(const CurrentUser& user, WindowKind window, Command command, QWidget* parent) {
+    const bool allowed = user.CheckUserRights(window, command);
+    if (!allowed) ShowError(parent, QText(Str::NotEnoughRights));
+    return allowed;
 }
 
 void AddActions(QWidget* menuOrBar, const QList<QAction*>& actions) {

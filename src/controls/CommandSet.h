@@ -33,7 +33,7 @@ public:
     /// The shortcuts work while the focus is within `owner`, which also owns the set.
     CommandSet(const CurrentUser& user, WindowKind window, QWidget* owner);
 
-    /// The action is grey for a user without the right, which is checked again when it is triggered.
+    /// A user without the right is told so when the action is triggered. It is grey while nobody is logged on.
     QAction* Add(CommandSpec spec);
 
     /// Greys and checks the actions now, not at the next tick: call it when the selection changes.
@@ -57,6 +57,9 @@ private:
     QWidget* const m_owner;
     std::vector<Bound> m_commands;
 };
+
+/// For a route that is no action. A refusal is shown.
+bool CheckUserRights(const CurrentUser& user, WindowKind window, Command command, QWidget* parent);
 
 /// A null action is a separator.
 void AddActions(QWidget* menuOrBar, const QList<QAction*>& actions);

@@ -46,6 +46,7 @@ public:
     void Expect(std::function<void(QDialog&)> answer);
     /// A message box that holds the text.
     void ExpectBox(const QString& text, QMessageBox::StandardButton answer = QMessageBox::Ok);
+    void ExpectRefusal() { ExpectBox("You don't have enough rights"); }
     bool AllAnswered() const { return m_answers.empty() && m_open.empty(); }
 
 private:
