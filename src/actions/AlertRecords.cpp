@@ -30,7 +30,7 @@ public:
     }
 
     void WriteUrl() {
-        if (m_packet.urlSchemeId == 0) return;
+        if (m_packet.urlSchemeId <= 0) return;
         AddText(Type::AlertUrlScheme, m_tables.texts, m_packet.urlSchemeId);
         Add(Type::AlertUrlHost, m_tables.servers.GetNameById(m_packet.urlHostId));
         Add(Type::AlertUrlPath, m_tables.texts.GetText(m_packet.urlPathId));

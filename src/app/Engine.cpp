@@ -70,7 +70,7 @@ Engine::Engine(const Workspace& workspace, CRegProfile& settings, const Options&
                     .tcpCounters = tcpCounters},
       grabber(captureContext),
       analyzer(captureContext, grabber, [this](ParserId id) {
-          return CreateParser(id, {parserContext, nameLearner});
+          return CreateParser(id, {parserContext, nameLearner, {rules, contentEngines, driver}});
       }) {
     data.alerts.SetRuleNameLookup([this](EventId id) { return ruleTexts.GetRuleStrings(id).name; });
     data.violations.SetAlertRaiser(

@@ -3,7 +3,9 @@
 #include "capture/names/NameLearner.h"
 #include "protocols/dns/DNSParsers.h"
 #include "protocols/generic/DefaultParsers.h"
+#include "protocols/http/ParserHTTP.h"
 #include "protocols/nfs/NFSParsers.h"
+#include "protocols/telnet/ParserTELNET.h"
 
 #include <array>
 
@@ -24,6 +26,10 @@ std::unique_ptr<CParser> MakeDns(const ProtocolContext& context) {
         [&names = context.names](Ipv4Address address, std::string_view name) { names.OnDnsAnswer(address, name); });
 }
 
+std::unique_ptr<CParser> MakeHttp(const ProtocolContext& context) {
+    return std::make_unique<CParserHTTP>(context.sessions, context.web);
+}
+
 /// Follows the services of a protocol as plain data.
 template <ParserId Id>
 std::unique_ptr<CParser> MakePlain(const ProtocolContext& context) {
@@ -33,19 +39,19 @@ std::unique_ptr<CParser> MakePlain(const ProtocolContext& context) {
 
 // In the order of ParserId.
 constexpr std::array<Factory, kParserCount> kFactories{
-    Make<CDefaultTcpParser>,      //
-    Make<CDefaultUdpParser>,      //
-    MakePlain<ParserId::Smtp>,    //
-    MakePlain<ParserId::Pop>,     //
-    MakePlain<ParserId::Nntp>,    //
-    MakePlain<ParserId::Telnet>,  //
-    MakePlain<ParserId::Ftp>,     //
-    MakePlain<ParserId::Http>,    //
-    MakeDns<CDNSTcpParser>,       //
-    MakeDns<CDNSUdpParser>,       //
-    Make<CNFSTcpParser>,          //
-    Make<CNFSUdpParser>,          //
-    MakePlain<ParserId::Imap>,    //
+    Make<CDefaultTcpParser>,    //
+    Make<CDefaultUdpParser>,    //
+    MakePlain<ParserId::Smtp>,  //
+    MakePlain<ParserId::Pop>,   //
+    MakePlain<ParserId::Nntp>,  //
+    Make<CParserTELNET>,        //
+    MakePlain<ParserId::Ftp>,   //
+    MakeHttp,                   //
+    MakeDns<CDNSTcpParser>,     //
+    MakeDns<CDNSUdpParser>,     //
+    Make<CNFSTcpParser>,        //
+    Make<CNFSUdpParser>,        //
+    MakePlain<ParserId::Imap>,  //
 };
 
 }  // namespace

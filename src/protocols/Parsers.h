@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/session/Parser.h"
+#include "protocols/http/HttpContext.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ class NameLearner;
 struct ProtocolContext {
     ParserContext& sessions;
     NameLearner& names;
+    HttpContext web;
 };
 
 std::unique_ptr<CParser> CreateParser(ParserId id, const ProtocolContext& context);

@@ -1,0 +1,104 @@
+// The rule conditions of a web exchange.
+#include "protocols/http/HTTPSession.h"
+
+#include "core/Ascii.h"
+
+#include <algorithm>
+
+namespace ql {
+namespace {
+
+/// The target from its path on, with the query.
+std::string_view WithoutHost(std::string_view target) {
+    constexpr std::string_view kSlashes = "/\\";
+    size_t start = target.find_first_of(kSlashes);
+    const bool hasHost = start != target.npos && start > 0 && target.find_first_of(kSlashes, start + 1) == start + 1;
+    if (hasHost) start = target.find_first_of(kSlashes, start + 2);
+    return start == target.npos ? std::string_view() : target.substr(start);
+}
+
+}  // namespace
+
+const ConditionMap& HTTPSession::GetConditionMap() const {
+    static const ConditionMap map{&CTcpSession::GetConditionMap(),
+                                  {
+                                      {Condition::SessionEnd, kCall<&HTTPSession::MatchSessionEnd>},
+                                      {Condition::UrlHost, kCall<&HTTPSession::MatchUrlHost>},
+                                      {Condition::Title, kCall<&HTTPSession::MatchTitle>},
+                                      {Condition::PageText, kCall<&HTTPSession::MatchPageText>},
+                                      {Condition::File, kCall<&HTTPSession::MatchFileExtension>},
+                                      {Condition::Rating, kCall<&HTTPSession::MatchRating>},
+                                      {Condition::UrlCategory, kCall<&HTTPSession::MatchUrlCategory>},
+                                      {Condition::ActiveContent, kCall<&HTTPSession::MatchActiveContent>},
+                                      {Condition::UploadSize, kCall<&HTTPSession::MatchUploadSize>},
+                                      {.condition = Condition::TransferSize,
+                                       .handler = kCall<&HTTPSession::MatchTransferSize>,
+                                       .immediate = true},
+                                  }};
+    return map;
+}
+
+bool HTTPSession::MatchSessionEnd(CRulePacket& packet, const RuleParams& params) {
+    return IsShown() && !Trim(m_request).empty() && CTcpSession::MatchSessionEnd(packet, params);
+}
+
+bool HTTPSession::MatchUrlHost(CRulePacket& /*packet*/, const RuleParams& params) {
+    if (!IsShownGet(params)) return false;
+    const CRuleParam& param = params.front();
+    return MatchesProxyTarget(GetRequestTarget(m_request), static_cast<ProxyScheme>(param.number1), param.text);
+}
+
+bool HTTPSession::MatchTitle(CRulePacket& /*packet*/, const RuleParams& params) {
+    const std::optional<std::string_view> title = IsShownGet(params) ? FindTitle() : std::nullopt;
+    return title && std::ranges::any_of(params, [&](const CRuleParam& param) { return param.keyword.Matches(*title); });
+}
+
+bool HTTPSession::MatchPageText(CRulePacket& /*packet*/, const RuleParams& params) {
+    if (!IsShownGet(params) || !HasReply()) return false;
+    uint64_t replyLength = 0;
+    return Data().AnyFragment({m_replyStart, Data().All().end}, [&](const CFragment& fragment) {
+        if (fragment.kind != FragmentKind::Message) return false;
+        replyLength += fragment.text.size();
+        // The fragment and the bytes just before it, as far as they lie behind the head.
+        const size_t length = std::min<uint64_t>(fragment.stream.size(), replyLength - m_replyHeadLength);
+        const std::string_view content = fragment.stream.substr(fragment.stream.size() - length);
+        return std::ranges::any_of(params, [&](const CRuleParam& param) {
+            const size_t searched = std::min(length, fragment.text.size() + param.keyword.Overlap());
+            return param.keyword.Find(content, length - searched).has_value();
+        });
+    });
+}
+
+bool HTTPSession::MatchFileExtension(CRulePacket& /*packet*/, const RuleParams& params) {
+    if (!IsShownGet(params)) return false;
+    const std::string_view path = WithoutHost(GetRequestTarget(m_request));
+    return std::ranges::any_of(params, [path](const CRuleParam& param) {
+        const std::string extension = param.text.starts_with('.') ? param.text : "." + param.text;
+        return FindKeyword(path, extension, kWholeWordAnyCase).has_value();
+    });
+}
+
+bool HTTPSession::MatchRating(CRulePacket& /*packet*/, const RuleParams& params) {
+    return IsShownGet(params) && params.front().ratingLevels &&
+           ReachesRatingLevels(Ratings(), *params.front().ratingLevels);
+}
+
+bool HTTPSession::MatchUrlCategory(CRulePacket& /*packet*/, const RuleParams& params) {
+    return IsShownGet(params) && Categories().Intersects({params.front().number1, params.front().number2});
+}
+
+bool HTTPSession::MatchActiveContent(CRulePacket& /*packet*/, const RuleParams& params) {
+    if (!(IsShown() || m_isApplet) || !IsGet() || params.empty() || !Url()) return false;
+    m_matchedContent = FindActiveContent(UnpackContentFlags({params.front().number1, params.front().number2}));
+    return m_matchedContent.has_value();
+}
+
+bool HTTPSession::MatchUploadSize(CRulePacket& /*packet*/, const RuleParams& params) {
+    return !IsGet() && !params.empty() && Data().Bytes(Direction::Client) > params.front().number1;
+}
+
+bool HTTPSession::MatchTransferSize(CRulePacket& /*packet*/, const RuleParams& params) {
+    return !params.empty() && m_totalBytes >= params.front().number2;
+}
+
+}  // namespace ql

@@ -1,0 +1,119 @@
+#include "protocols/http/HttpHead.h"
+
+#include "core/Ascii.h"
+#include "driver/RequestUrl.h"
+#include "mail/HeaderSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace ql {
+namespace {
+
+constexpr std::string_view kVersionPrefix = "HTTP/";
+constexpr int kSwitchingProtocols = 101;
+constexpr int kNoContent = 204;
+constexpr int kNotModified = 304;
+constexpr std::array kPageStatuses{200, 201, 202, 206, 301, 302, 303, kNotModified};
+
+bool Contains(std::string_view text, std::string_view word) {
+    return FindNoCase(text, word) != text.npos;
+}
+
+std::string FieldOf(std::string_view head, std::string_view nameAndColon) {
+    return FindHeaderField(head, nameAndColon, kHeaderField).value_or("");
+}
+
+/// `otherwise` serves a message that says nothing about its length.
+HttpBodyReader DeclaredBody(std::string_view head, HttpBodyReader otherwise) {
+    if (Contains(FieldOf(head, "Transfer-Encoding:"), "chunked")) return HttpBodyReader::Chunked();
+    const std::optional<std::string_view> field = FindRequestField(head, "Content-Length");
+    if (!field) return otherwise;
+    // A proxy may have joined two such fields into a list.
+    const std::optional<uint64_t> length = ParseNumber<uint64_t>(Trim(SplitOnce(*field, ',').first));
+    return length ? HttpBodyReader::OfLength(*length) : HttpBodyReader::Broken();
+}
+
+}  // namespace
+
+bool HttpHeadReader::Read(std::string_view& bytes) {
+    const std::string_view room = bytes.substr(0, kMaxLength - m_text.size());
+    m_text.reserve(std::min<size_t>(room.size(), 512));
+    size_t taken = 0;
+    while (taken < room.size() && !IsComplete()) {
+        const size_t lineEnd = std::min(room.find('\n', taken), room.size() - 1) + 1;
+        m_text += room.substr(taken, lineEnd - taken);
+        taken = lineEnd;
+    }
+    bytes.remove_prefix(taken);
+    return IsComplete() || m_text.size() == kMaxLength;
+}
+
+bool HttpHeadReader::IsComplete() const {
+    std::string_view text = m_text;
+    if (!text.ends_with('\n')) return false;
+    text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
+    return text.empty() || text.ends_with('\n');
+}
+
+std::string HttpHeadReader::Take() {
+    return std::exchange(m_text, {});
+}
+
+bool BeginsWithRequestLine(std::string_view text) {
+    const auto [method, rest] = SplitOnce(text.substr(0, text.find('\n')), ' ');
+    const auto fitsMethod = [](char c) { return IsLetter(c) || c == '-' || c == '_'; };
+    if (method.empty() || rest.empty() || !std::ranges::all_of(method, fitsMethod)) return false;
+    // The oldest form of a request names no version.
+    return EqualsNoCase(method, "GET") || Contains(rest, " HTTP/");
+}
+
+bool MayBeginWithStatusLine(std::string_view text) {
+    return StartsWithNoCase(kVersionPrefix, text.substr(0, kVersionPrefix.size()));
+}
+
+bool HasMethod(std::string_view request, std::string_view method) {
+    return EqualsNoCase(SplitOnce(request, ' ').first, method);
+}
+
+bool ExpectsContinue(std::string_view request) {
+    return EqualsNoCase(FindRequestField(request, "Expect").value_or(""), "100-continue");
+}
+
+int GetReplyStatus(std::string_view reply) {
+    const std::string_view afterVersion = TrimLeft(SplitOnce(reply.substr(0, reply.find('\n')), ' ').second);
+    return ParseNumber<int>(afterVersion.substr(0, afterVersion.find_first_of(kWhiteSpace))).value_or(0);
+}
+
+bool IsInterimStatus(int status) {
+    return status / 100 == 1 && status != kSwitchingProtocols;
+}
+
+bool OpensTunnel(int status, bool answersConnect) {
+    return status == kSwitchingProtocols || (answersConnect && status / 100 == 2);
+}
+
+bool AnnouncesPage(std::string_view reply) {
+    if (std::ranges::count(kPageStatuses, GetReplyStatus(reply)) == 0) return false;
+    const std::string type = FieldOf(reply, "Content-Type:");
+    return Contains(type, "text") || Contains(type, "html");
+}
+
+bool IsHttpReply(std::string_view head) {
+    const auto isReadable = [](char c) { return !IsControl(c) || (c >= '\t' && c <= '\r'); };
+    return StartsWithNoCase(head, "http") && std::ranges::all_of(head, isReadable) &&
+           Contains(SplitOnce(head, '\n').second, "content-type:");
+}
+
+HttpBodyReader BodyOfRequest(std::string_view request) {
+    return DeclaredBody(request, HttpBodyReader::OfLength(0));
+}
+
+HttpBodyReader BodyOfReply(std::string_view reply, bool answersHead) {
+    const int status = GetReplyStatus(reply);
+    if (answersHead || status == kNoContent || status == kNotModified) return HttpBodyReader::OfLength(0);
+    return DeclaredBody(reply, HttpBodyReader::UntilClose());
+}
+
+}  // namespace ql

@@ -1,0 +1,50 @@
+// The head of a request or a reply: gathering it from a stream, and what it says about the rest of the message.
+#pragma once
+
+#include "protocols/http/HttpBodyReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+/// Gathers lines up to the first empty one.
+class HttpHeadReader {
+public:
+    static constexpr size_t kMaxLength = 64 << 10;
+
+    /// Takes from `bytes` what belongs to the head. True when it is complete, or as long as it may get.
+    bool Read(std::string_view& bytes);
+    bool IsComplete() const;
+
+    std::string_view Text() const { return m_text; }
+    bool IsEmpty() const { return m_text.empty(); }
+    /// Hands over what there is, and starts afresh.
+    std::string Take();
+
+private:
+    std::string m_text;
+};
+
+bool BeginsWithRequestLine(std::string_view text);
+/// Also true for a text that is still too short to tell.
+bool MayBeginWithStatusLine(std::string_view text);
+bool HasMethod(std::string_view request, std::string_view method);
+/// The client may wait for leave before it sends the body.
+bool ExpectsContinue(std::string_view request);
+
+/// 0 when there is none.
+int GetReplyStatus(std::string_view reply);
+/// Another reply to the same request follows.
+bool IsInterimStatus(int status);
+/// What follows the reply is another protocol.
+bool OpensTunnel(int status, bool answersConnect);
+/// The reply delivers or redirects to a text.
+bool AnnouncesPage(std::string_view reply);
+/// The head is fit for the content engine: a status line, readable text, and a content type.
+bool IsHttpReply(std::string_view head);
+
+HttpBodyReader BodyOfRequest(std::string_view request);
+HttpBodyReader BodyOfReply(std::string_view reply, bool answersHead);
+
+}  // namespace ql

@@ -1,0 +1,11 @@
+#include "protocols/http/ParserHTTP.h"
+
+#include "protocols/http/HttpConnection.h"
+
+namespace ql {
+
+CParserHTTP::CParserHTTP(ParserContext& context, HttpContext web)
+    : CTcpParser(context, ParserId::Http, "HTTP parser",
+                 [web](TcpConnection& connection) { return std::make_unique<HttpConnection>(connection, web); }) {}
+
+}  // namespace ql
