@@ -107,13 +107,13 @@ OutboxSettings COutBox::GetSettings() const {
     return m_state->settings.Get();
 }
 
-void COutBox::SetSettings(const OutboxSettings& settings) {
+bool COutBox::SetSettings(const OutboxSettings& settings) {
     m_state->settings.Set(settings);
     const std::string section(kSection);
-    m_store.Write({{section, "Retries", int64_t{settings.retries}},
-                   {section, "RetrySeconds", settings.retryPause / 1s},
-                   {section, "ModemDevice", settings.modemDevice},
-                   {section, "SNMPCommunity", settings.snmpCommunity}});
+    return m_store.Write({{section, "Retries", int64_t{settings.retries}},
+                          {section, "RetrySeconds", settings.retryPause / 1s},
+                          {section, "ModemDevice", settings.modemDevice},
+                          {section, "SNMPCommunity", settings.snmpCommunity}});
 }
 
 }  // namespace ql

@@ -41,7 +41,8 @@ public:
     // For the settings dialog.
     std::vector<WaitingDelivery> GetWaiting() const;
     OutboxSettings GetSettings() const;
-    void SetSettings(const OutboxSettings& settings);
+    // False when they could not be stored; they hold for this run all the same.
+    bool SetSettings(const OutboxSettings& settings);
 
 private:
     bool Add(const std::string& receiver, Delivery delivery);

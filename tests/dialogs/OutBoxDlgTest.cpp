@@ -1,0 +1,41 @@
+#include "dialogs/OutBoxDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "controls/ListView.h"
+#include "controls/support/Gui.h"
+#include "outbox/OutBox.h"
+#include "support/TestHome.h"
+
+namespace ql::test {
+namespace {
+
+TEST(OutBoxDlg, ShowsWhatWaitsAndStoresTheSettings) {
+    TestHome home;
+    Signal release;
+    COutBox outbox(home.settings);
+    outbox.AddCall("<b>slow</b>", [&] { release.Wait(20s); });
+    outbox.AddCall("<b>slow</b>", [] {});
+
+    DialogAnswers dialogs;
+    dialogs.Expect([](QDialog& dialog) {
+        EXPECT_TRUE(ColumnTexts(*dialog.findChild<ListView*>()->model(), 0).contains("<b>slow</b>"));
+        dialog.findChild<QSpinBox*>()->setValue(2);
+        dialog.findChild<QLineEdit*>({}, Qt::FindDirectChildrenOnly)->setText("/dev/ttyUSB0");
+        Screenshot(dialog, "outbox");
+        ClickButton(dialog, "OK");
+    });
+    ShowOutBoxSettings(outbox, nullptr);
+    release.Set();
+
+    const OutboxSettings stored = COutBox(home.settings).GetSettings();
+    EXPECT_EQ(stored.retries, 2);
+    EXPECT_EQ(stored.modemDevice, "/dev/ttyUSB0");
+}
+
+}  // namespace
+}  // namespace ql::test
