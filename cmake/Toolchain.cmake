@@ -37,4 +37,5 @@ if(QL_SANITIZERS)
 endif()
 if(QL_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
+    link_libraries(atomic)  # clang calls it for atomic structs that are aligned to less than their size
 endif()

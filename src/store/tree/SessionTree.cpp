@@ -89,7 +89,7 @@ bool SessionTree::Merge(const EventRecord& record, TreeCode code) {
         const LogId log = wanted.detail;
         for (auto at = m_leavesByLog.lower_bound({log, 0}); at != m_leavesByLog.end() && at->first.first == log; ++at) {
             const NodeValues& leaf = m_block[at->second].values;
-            if (MayMerge(leaf.flags) && leaf.Kind() == wanted.Kind()) mergeInto(at->second);
+            if (leaf.Kind() == wanted.Kind()) mergeInto(at->second);
         }
     } else if (const NodeOffset parent = FindParent(record, code, kMergeOrdering); parent != kNoNode) {
         const auto oldest = m_awaitingEnd.lower_bound({parent, wanted.key, wanted.origin, 0});
@@ -207,8 +207,7 @@ void SessionTree::Index(NodeOffset leaf) {
     if (OwnsLog(values))
         m_leavesByLog.emplace_hint(m_leavesByLog.end(), LeafOfLog{LogId{values.detail}, m_block.IdOf(leaf).serial},
                                    leaf);
-    if (MayMerge(values.flags) && !values.IsEnded())
-        m_awaitingEnd.emplace_hint(m_awaitingEnd.end(), OpenLeafKey(leaf), leaf);
+    if (!values.IsEnded()) m_awaitingEnd.emplace_hint(m_awaitingEnd.end(), OpenLeafKey(leaf), leaf);
 }
 
 void SessionTree::Tell(NodeChange change, NodeOffset node, Ordering ordering) const {

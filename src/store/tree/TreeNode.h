@@ -42,7 +42,7 @@ namespace TreeFlag {
 inline constexpr uint8_t kShown = 0x01;       ///< found in older files only; cleared on loading
 inline constexpr uint8_t kLeaf = 0x02;        ///< set on every leaf
 inline constexpr uint8_t kEnded = 0x04;       ///< the session is over; such a record ends the session's leaf
-inline constexpr uint8_t kNeverMerge = 0x20;  ///< always a leaf of its own
+inline constexpr uint8_t kNeverMerge = 0x20;  ///< the record makes a leaf of its own, even when it has ended
 }  // namespace TreeFlag
 
 /// The key of a protocol node: twice the protocol code, plus one for the activity log of a whole session.
