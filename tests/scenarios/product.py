@@ -15,6 +15,7 @@ SOURCE = Path(__file__).resolve().parents[2]
 PROGRAMS = Path(os.environ.get("QL_PROGRAM_DIR", SOURCE / "build/bin"))
 
 LOG_HEADER_SIZE = 169
+TREE_HEADER_SIZE = 42
 CLIENT_RECORDS = {0x00650065, 0x00660065, 0x00670065}
 SERVER_RECORDS = {0x00650066, 0x00660066, 0x00670066}
 ALERT_EVENT_RECORD = 0x00780005
@@ -25,6 +26,7 @@ class Log:
 
     def __init__(self, path):
         self.path = path
+        self.id = int(path.stem, 16)
         self.records = []
         content = path.read_bytes()
         at = LOG_HEADER_SIZE
@@ -131,6 +133,11 @@ class Home:
 
     def logs(self):
         return [Log(path) for path in sorted(self.log_folder.glob("*/*.QZ3"), key=lambda p: p.name)]
+
+    def logs_in_tree(self):
+        """The log ids on the leaves of the saved tree of sessions."""
+        nodes = (self.log_folder / "Sessions.dat").read_bytes()[TREE_HEADER_SIZE:]
+        return [log for kind, log in struct.iter_unpack("<B4xi81x", nodes) if kind & 0x80 and kind != 0xFF]
 
     def sql(self, statements):
         """Runs statements on the rules database, as an administrator would in the sqlcipher shell."""
