@@ -104,7 +104,7 @@ INSERT INTO FixedActions VALUES
     (109, 4, 'Teardrop (nestea) attack', 'Teardrop attack on $(ServerIP) from $(ClientIP)'),
     (110, 4, '"Sweep" attack', 'Ping sweep from $(ClientIP)'),
     (111, 4, 'TCP packets overlapping', 'Overlapping TCP packets between $(ClientIP) and $(ServerIP)'),
-    (112, 4, 'Smurf (Pong) attack', 'Smurf attack: broadcast ping from $(ClientIP) to $(ServerIP)'),
+    (112, 4, 'Smurf (Pong) attack', 'Smurf attack: broadcast ping in the name of $(ServerIP)'),
     (113, 4, 'UDP flooding', 'UDP flooding between $(ClientIP) and $(ServerIP)');
 DELETE FROM FixedActions WHERE SpecId IN (SELECT SpecId FROM Actions);
 

@@ -39,6 +39,7 @@ QVariant ListModelBase::headerData(int column, Qt::Orientation orientation, int 
     if (role == Qt::TextAlignmentRole) {
         return static_cast<int>(Qt::AlignVCenter | (heading.alignRight ? Qt::AlignRight : Qt::AlignLeft));
     }
+    if (role == Qt::InitialSortOrderRole) return heading.isNumber ? Qt::DescendingOrder : Qt::AscendingOrder;
     return role == Qt::DisplayRole ? heading.title : QVariant();
 }
 
@@ -128,6 +129,7 @@ void ListModelBase::Commit(bool whole) {
 void ListModelBase::TakeSortValue(Entry& entry) const {
     auto [number, text] =
         m_sortColumn < 0 ? std::pair(static_cast<double>(entry.arrival), QString()) : SortValue(entry, m_sortColumn);
+    if (BreaksTies()) text = SortValue(entry, m_tieColumn).second;
     if (std::isnan(number)) number = 0;
     if (!text.isEmpty()) text = Collated(text);
     if (number == entry.sortNumber && text == entry.sortText) return;
@@ -140,6 +142,7 @@ bool ListModelBase::Precedes(const Entry* a, const Entry* b) const {
     if (a->key == m_pinned || b->key == m_pinned) return b->key != m_pinned;
     if (m_sortOrder == Qt::DescendingOrder) std::swap(a, b);
     if (a->sortNumber != b->sortNumber) return a->sortNumber < b->sortNumber;
+    if (m_sortOrder == Qt::DescendingOrder && BreaksTies()) std::swap(a, b);
     const int byText = a->sortText.compare(b->sortText);
     return byText != 0 ? byText < 0 : a->arrival < b->arrival;
 }

@@ -51,6 +51,8 @@ public:
     void Remove(std::span<const Key> keys);
     /// This row, such as the totals, stays on top in every order.
     void Pin(Key key);
+    /// Rows with equal numbers go by the text of this column, from A to Z. Call it before sorting.
+    void BreakTiesBy(int column) { m_tieColumn = column; }
 
 signals:
     /// After every update that changed something.
@@ -61,6 +63,7 @@ protected:
         QString title;
         int width;
         bool alignRight;
+        bool isNumber;
     };
 
     struct Entry {
@@ -96,6 +99,7 @@ protected:
     RevisionNumber m_seen = 0;
 
 private:
+    bool BreaksTies() const { return m_tieColumn >= 0 && m_sortColumn >= 0 && m_headings[m_sortColumn].isNumber; }
     void TakeSortValue(Entry& entry) const;
     bool Precedes(const Entry* a, const Entry* b) const;
     void AppendArrivals();
@@ -111,6 +115,7 @@ private:
     uint64_t m_update = 1;
     bool m_changed = false;
     int m_sortColumn = -1;
+    int m_tieColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
@@ -126,7 +131,7 @@ public:
     ListModel(std::vector<Column<Row>> columns, KeyOf keyOf, QObject* parent = nullptr)
         : ListModelBase(parent), m_columns(std::move(columns)), m_keyOf(std::move(keyOf)) {
         for (const auto& column : m_columns) {
-            m_headings.push_back({column.title, column.width, column.number && !column.alignLeft});
+            m_headings.push_back({column.title, column.width, column.number && !column.alignLeft, bool(column.number)});
         }
     }
 
@@ -140,6 +145,9 @@ public:
     void Apply(Changes<Row> changes) {
         m_seen = changes.revision;
         for (Row& row : changes.rows) Put(std::move(row));
+        for (const Key key : changes.gone) {
+            if (Entry* entry = FindEntry(key)) Drop(*entry);
+        }
         Commit(changes.whole);
     }
     /// For a source without revisions: these are all the rows there are.

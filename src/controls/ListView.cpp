@@ -70,7 +70,7 @@ bool ListView::Select(ListModelBase::Key key) {
     return true;
 }
 
-void ListView::CopySelection() const {
+QString ListView::SelectionText() const {
     QString text;
     for (const int row : SelectedRows()) {
         QStringList cells;
@@ -79,7 +79,11 @@ void ListView::CopySelection() const {
         }
         text += cells.join('\t') + '\n';
     }
-    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+    return text;
+}
+
+void ListView::CopySelection() {
+    if (const QString text = SelectionText(); !text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 void ListView::paintEvent(QPaintEvent* event) {

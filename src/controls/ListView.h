@@ -25,8 +25,9 @@ public:
     /// Selects that row alone and scrolls to it; false when it is not listed.
     bool Select(ListModelBase::Key key);
 
-    /// The selected rows go to the clipboard, a line each, with tabs between the columns.
-    void CopySelection() const;
+    /// The selected rows, a line each, with tabs between the columns.
+    QString SelectionText() const;
+    virtual void CopySelection();
 
 signals:
     void SelectionChanged();

@@ -14,6 +14,16 @@ struct Changes {
     RevisionNumber revision = 0;  ///< to be passed in next time
     bool whole = false;           ///< `rows` is the whole table: a row that is not among them is gone
     std::vector<Row> rows;        ///< new and changed rows, oldest first
+    std::vector<uint64_t> gone;   ///< keys of removed rows, from a table that loses too many to start over each time
+
+    /// The same changes with rows of another type. `convert` may move from its argument.
+    template <class Convert>
+    auto Map(Convert convert) && {
+        Changes<decltype(convert(rows.front()))> mapped{revision, whole, {}, std::move(gone)};
+        mapped.rows.reserve(rows.size());
+        for (Row& row : rows) mapped.rows.push_back(convert(row));
+        return mapped;
+    }
 };
 
 /// The table's side, used under the table's lock. Each row remembers the revision of its last change.

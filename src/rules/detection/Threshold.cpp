@@ -1,5 +1,7 @@
 #include "rules/detection/Threshold.h"
 
+#include <algorithm>
+
 #include "core/Settings.h"
 
 namespace ql {
@@ -21,7 +23,9 @@ bool IsTcpScan(const ThresholdRecord& limits, const ActivitySample& sample) {
 }  // namespace
 
 bool ThresholdRecord::Matches(const ActivitySample& sample) const {
-    if (sample.protocol != protocol || sample.windowPackets <= minimumPackets) return false;
+    if (sample.protocol != protocol || sample.windowPackets == 0) return false;
+    // A flood on a port without a service is spread over a row for each client port.
+    if (std::max(sample.windowPackets, sample.clientPorts) <= minimumPackets) return false;
     return IsFlood(*this, sample) || IsTcpScan(*this, sample) || sample.icmpTargets > icmpTargetsPerSource ||
            sample.serverPorts > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
 }

@@ -58,6 +58,8 @@ struct ActivitySample {
     // The service.
     uint32_t windowPackets = 0;
     uint32_t windowBytes = 0;
+    uint32_t clientPorts =
+        0;  ///< with a TCP request: the rows for its server port, one per client port without a service
     // The client at this server. Replies that only look like sessions of their own are left out.
     uint32_t halfOpenSessions = 0;
     uint32_t serverPorts = 0;  ///< different ones, of this protocol

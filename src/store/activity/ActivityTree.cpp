@@ -9,6 +9,7 @@ constexpr Seconds kPauseThatEndsAWindow = 120;
 constexpr Seconds kIdleTime = 600;
 constexpr size_t kLeavesAlwaysKept = 100;
 constexpr size_t kNodesOfARecord = 3;
+constexpr size_t kRemovalsRemembered = 65'536;
 
 void Add(uint32_t& counter, uint32_t amount) {
     counter = Saturate32(uint64_t{counter} + amount);
@@ -66,27 +67,32 @@ ActivitySample ActivityTree::Count(const ActivityRecord& record, Seconds now) {
     if (isNew) {
         Leaf leaf{
             .server = &server, .service = service, .clientPort = record.clientPort, .serverPort = record.serverPort};
-        leaf.isReply = record.mark != SessionMark::Opening && HasReverseLeaf(leaf);
+        Leaf* const request = record.mark == SessionMark::Opening ? nullptr : FindReverseLeaf(leaf);
+        leaf.isReply = request != nullptr;
+        // A refusal, too, answers a request.
+        if (request) Settle(*request);
         AddLeaf(leaf);
     } else {
         m_leaves.splice(m_leaves.end(), m_leaves, known->second);
     }
     Leaf& leaf = m_leaves.back();
+    leaf.revision = m_revision.Next();
 
     const auto change = ConnectionChange::Of(record, leaf.counters.pending);
     AddToSums(leaf, -1);
     change.ApplyTo(leaf.counters);
     CountTraffic(leaf.counters, record, now);
     AddToSums(leaf, +1);
+    // One request each to many ports is a scan, or just bad luck, and not a flood of half-open connections.
+    const bool askedBefore = !isNew || LeavesOfPort(leaf) > 1;
     for (Branch* branch : {&server, &client}) {
-        // One request each to many services is a scan, or just bad luck, and not a flood of half-open connections.
-        if (!isNew || branch->counters.lastTime == 0) change.ApplyTo(branch->counters);
+        if (askedBefore || branch->counters.lastTime == 0) change.ApplyTo(branch->counters);
         CountTraffic(branch->counters, record, now);
     }
     return SampleOf(leaf, record, now);
 }
 
-ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) {
+ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const {
     const Branch& server = *leaf.server;
     ActivitySample sample{.now = now,
                           .windowStart = leaf.counters.windowStart,
@@ -99,6 +105,7 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
                           .halfOpenSessions = server.counters.pending};
     if (record.protocol == IpProtocol::Tcp) {
         sample.serverPorts = server.tcpPorts;
+        if (record.mark == SessionMark::Opening) sample.clientPorts = LeavesOfPort(leaf);
         sample.tcpSessions = server.tcpSessions;
         sample.serverWindowBytes = server.windowBytes;
     } else if (record.protocol == IpProtocol::Udp) {
@@ -111,6 +118,15 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
 
 ActivityTree::Key ActivityTree::LeafKey(const Branch& server, ServiceKey service) {
     return {&server, uint64_t{service.flags} << 32 | service.key};
+}
+
+ActivityTree::Key ActivityTree::PortKey(const Leaf& leaf) {
+    return {leaf.server, static_cast<uint64_t>(leaf.service.Protocol()) << 16 | leaf.serverPort};
+}
+
+uint32_t ActivityTree::LeavesOfPort(const Leaf& leaf) const {
+    const auto found = m_leavesOfPort.find(PortKey(leaf));
+    return found == m_leavesOfPort.end() ? 0 : found->second;
 }
 
 ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const ActivityStation& station) {
@@ -129,13 +145,22 @@ ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStati
     return branch;
 }
 
-bool ActivityTree::HasReverseLeaf(const Leaf& leaf) {
-    if (leaf.service.IsKnown() || leaf.service.Protocol() == IpProtocol::Icmp) return false;
+ActivityTree::Leaf* ActivityTree::FindReverseLeaf(const Leaf& leaf) {
+    if (leaf.service.IsKnown() || leaf.service.Protocol() == IpProtocol::Icmp) return nullptr;
     // Clients and servers are numbered apart, so only the addresses can be turned round.
     const Branch* client = FindBranch(nullptr, {.address = leaf.server->station.address});
     const Branch* server = client ? FindBranch(client, {.address = leaf.server->parent->station.address}) : nullptr;
     const auto reverse = ServiceKey::OfPorts(leaf.service.Protocol(), leaf.clientPort, leaf.serverPort);
-    return server && m_byService.contains(LeafKey(*server, reverse));
+    const auto found = server ? m_byService.find(LeafKey(*server, reverse)) : m_byService.end();
+    return found == m_byService.end() ? nullptr : &*found->second;
+}
+
+void ActivityTree::Settle(Leaf& leaf) {
+    const ConnectionChange change{.settled = leaf.counters.pending, .closed = leaf.counters.pending};
+    AddToSums(leaf, -1);
+    for (ActivityCounters* counters : {&leaf.counters, &leaf.server->counters, &leaf.server->parent->counters})
+        change.ApplyTo(*counters);
+    AddToSums(leaf, +1);
 }
 
 void ActivityTree::AddLeaf(Leaf leaf) {
@@ -162,7 +187,7 @@ void ActivityTree::CountPort(const Leaf& leaf, int sign) {
     if (protocol == IpProtocol::Icmp) {
         if (crossesZero(server.icmpChildren)) server.parent->icmpChildren += sign;
     } else if (!leaf.isReply && (protocol == IpProtocol::Tcp || protocol == IpProtocol::Udp)) {
-        const Key port{&server, static_cast<uint64_t>(protocol) << 16 | leaf.serverPort};
+        const Key port = PortKey(leaf);
         if (!crossesZero(m_leavesOfPort[port])) return;
         (protocol == IpProtocol::Tcp ? server.tcpPorts : server.udpPorts) += sign;
         if (sign < 0) m_leavesOfPort.erase(port);
@@ -177,6 +202,7 @@ void ActivityTree::RemoveOldest() {
     for (Branch* above : {branch, branch->parent})
         ConnectionChange{.settled = leaf.counters.pending}.ApplyTo(above->counters);
     m_byService.erase(LeafKey(*branch, leaf.service));
+    NoteRemoval(leaf.id);
     m_leaves.pop_front();
 
     while (branch && --branch->children == 0) {
@@ -185,6 +211,13 @@ void ActivityTree::RemoveOldest() {
         m_byStation.erase({branch, static_cast<uint32_t>(station.id)});
         m_branches.erase({branch, station.address.HostOrder()});
     }
+}
+
+void ActivityTree::NoteRemoval(uint64_t id) {
+    m_removals.push_back({m_revision.Next(), id});
+    if (m_removals.size() <= kRemovalsRemembered) return;
+    m_forgottenRemoval = m_removals.front().revision;
+    m_removals.pop_front();
 }
 
 void ActivityTree::MakeRoom() {
@@ -211,11 +244,15 @@ ActivityRow ActivityTree::RowOf(const Leaf& leaf) {
             .bytes = leaf.counters.bytes};
 }
 
-std::vector<ActivityRow> ActivityTree::Rows() const {
-    std::vector<ActivityRow> rows;
-    rows.reserve(m_leaves.size());
-    for (const Leaf& leaf : m_leaves) rows.push_back(RowOf(leaf));
-    return rows;
+Changes<ActivityRow> ActivityTree::ChangesSince(RevisionNumber seen) const {
+    auto changes = m_revision.Since<ActivityRow>(seen < m_forgottenRemoval ? 0 : seen);
+    for (auto leaf = m_leaves.rbegin(); leaf != m_leaves.rend() && (changes.whole || leaf->revision > seen); ++leaf)
+        changes.rows.push_back(RowOf(*leaf));
+    std::ranges::reverse(changes.rows);
+    if (changes.whole) return changes;
+    for (auto removal = m_removals.rbegin(); removal != m_removals.rend() && removal->revision > seen; ++removal)
+        changes.gone.push_back(removal->id);
+    return changes;
 }
 
 std::vector<StoredActivity> ActivityTree::Export() const {
@@ -228,7 +265,10 @@ std::vector<StoredActivity> ActivityTree::Export() const {
 
 void ActivityTree::Restore(std::span<const StoredActivity> leaves) {
     const uint64_t lastId = m_lastId;
+    const RevisionCounter revision = m_revision;
     *this = {};
+    m_revision = revision;
+    m_revision.Restart();
     m_lastId = lastId;
     for (const auto& [row, clientCounters, serverCounters, counters] : leaves) {
         MakeRoom();
@@ -240,7 +280,7 @@ void ActivityTree::Restore(std::span<const StoredActivity> leaves) {
         Leaf leaf{
             .server = &server, .service = row.service, .clientPort = row.clientPort, .serverPort = row.serverPort};
         leaf.counters = counters;
-        leaf.isReply = HasReverseLeaf(leaf);
+        leaf.isReply = FindReverseLeaf(leaf) != nullptr;
         AddLeaf(leaf);
     }
     m_leaves.sort([](const Leaf& a, const Leaf& b) { return a.counters.lastTime < b.counters.lastTime; });

@@ -2,10 +2,12 @@
 // same time whatever the tree holds, and the tree never outgrows a fixed number of nodes.
 #pragma once
 
+#include <deque>
 #include <list>
 #include <unordered_map>
 #include <vector>
 
+#include "store/Changes.h"
 #include "store/activity/Activity.h"
 
 namespace ql {
@@ -40,7 +42,9 @@ public:
     std::vector<ActivityRow> RemoveIdle(Seconds now);
 
     size_t NodeCount() const { return m_branches.size() + m_leaves.size(); }
-    std::vector<ActivityRow> Rows() const;
+    /// The rows come in the order of their last use.
+    Changes<ActivityRow> ChangesSince(RevisionNumber seen) const;
+    std::vector<ActivityRow> Rows() const { return ChangesSince(0).rows; }
     std::vector<StoredActivity> Export() const;
     /// Replaces the content. `leaves` are in the order in which they were first seen.
     void Restore(std::span<const StoredActivity> leaves);
@@ -68,8 +72,14 @@ private:
         uint16_t serverPort = 0;
         bool isReply = false;  ///< the way back of another leaf: without a service, every sender looks like a client
         ActivityCounters counters{};
+        RevisionNumber revision = 0;
     };
     using Leaves = std::list<Leaf>;
+
+    struct Removal {
+        RevisionNumber revision;
+        uint64_t id;
+    };
 
     /// A number below one branch, or below none for clients.
     struct Key {
@@ -87,13 +97,17 @@ private:
     using Index = std::unordered_map<Key, T, KeyHash>;
 
     static Key LeafKey(const Branch& server, ServiceKey service);
+    static Key PortKey(const Leaf& leaf);
     static ActivityRow RowOf(const Leaf& leaf);
-    static ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now);
     static void AddToSums(const Leaf& leaf, int sign);
 
     Branch* FindBranch(const Branch* parent, const ActivityStation& station);
     Branch& BranchOf(Branch* parent, const ActivityStation& station);
-    bool HasReverseLeaf(const Leaf& leaf);
+    Leaf* FindReverseLeaf(const Leaf& leaf);
+    uint32_t LeavesOfPort(const Leaf& leaf) const;
+    ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const;
+    void Settle(Leaf& leaf);
+    void NoteRemoval(uint64_t id);
     void AddLeaf(Leaf leaf);
     void CountPort(const Leaf& leaf, int sign);
     void RemoveOldest();
@@ -105,6 +119,10 @@ private:
     Index<Leaves::iterator> m_byService;
     Index<uint32_t> m_leavesOfPort;
     uint64_t m_lastId = 0;
+
+    RevisionCounter m_revision;
+    std::deque<Removal> m_removals;  ///< the latest
+    RevisionNumber m_forgottenRemoval = 0;
 };
 
 }  // namespace ql

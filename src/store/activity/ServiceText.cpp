@@ -44,7 +44,7 @@ std::string FormatServiceName(ServiceKey service, const ServiceNames& names, Por
     const bool isIcmp = service.Protocol() == IpProtocol::Icmp;
     if (service.IsKnown() && !isIcmp) return KnownName(service, names).substr(0, kLongestName);
 
-    const uint16_t serverPort = __builtin_bswap16(static_cast<uint16_t>(service.key >> 16));
+    const uint16_t serverPort = service.ServerPort();
     const uint16_t clientPort = __builtin_bswap16(static_cast<uint16_t>(service.key));
     if (ports == PortsShown::ServerOnly && !isIcmp) return Format("%s:%d", NameOf(service.Protocol()), serverPort);
     return Format("%s:%d (%d)", NameOf(service.Protocol()), serverPort, clientPort);

@@ -23,6 +23,8 @@ struct ServiceKey {
     static ServiceKey OfSessionType(IpProtocol protocol, SessionType type);
 
     IpProtocol Protocol() const { return static_cast<IpProtocol>(flags & 0xFF); }
+    /// Of a key that is not known.
+    uint16_t ServerPort() const { return __builtin_bswap16(static_cast<uint16_t>(key >> 16)); }
     bool IsKnown() const { return (flags & kIsKnown) != 0; }
     /// Other for services and ports.
     SessionType Type() const { return (flags & kIsSessionType) != 0 ? SessionType(key) : SessionType::Other; }

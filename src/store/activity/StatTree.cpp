@@ -74,7 +74,6 @@ void CStatTree::Count(std::span<const ActivityRecord> records, Seconds now) {
     {
         const std::scoped_lock lock(m_treeMutex);
         for (const ActivityRecord& record : records) m_samples.push_back(m_tree->Count(record, now));
-        ++m_revision;
     }
     if (m_observer) m_observer->Evaluate(m_samples);
 }
@@ -84,17 +83,16 @@ void CStatTree::AgeNodes(Seconds now) {
     std::unique_lock lock(m_treeMutex);
     const std::vector<ActivityRow> removed = m_tree->RemoveIdle(now);
     if (removed.empty()) return;
-    ++m_revision;
     lock.unlock();
     if (m_agedRows) m_agedRows->Append(removed);
 }
 
-std::vector<ActivityRow> CStatTree::GetRows() const {
+Changes<ActivityRow> CStatTree::ChangesSince(RevisionNumber seen) const {
     std::unique_lock lock(m_treeMutex);
-    std::vector<ActivityRow> rows = m_tree->Rows();
+    Changes<ActivityRow> changes = m_tree->ChangesSince(seen);
     lock.unlock();
-    std::ranges::sort(rows, {}, &ActivityRow::id);
-    return rows;
+    std::ranges::sort(changes.rows, {}, &ActivityRow::id);
+    return changes;
 }
 
 ByteBuffer CStatTree::Save() const {
@@ -110,7 +108,6 @@ bool CStatTree::Load(ByteView file) {
     if (!leaves) return false;
     const std::scoped_lock lock(m_treeMutex);
     m_tree->Restore(*leaves);
-    ++m_revision;
     return true;
 }
 
@@ -119,7 +116,6 @@ void CStatTree::Clear() {
     const std::scoped_lock lock(m_treeMutex, m_queueMutex);
     m_queue.clear();
     m_tree->Restore({});
-    ++m_revision;
 }
 
 }  // namespace ql

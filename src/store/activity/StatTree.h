@@ -9,6 +9,7 @@
 
 #include "core/SavedTable.h"
 #include "platform/WorkerThread.h"
+#include "store/Changes.h"
 #include "store/activity/Activity.h"
 
 namespace ql {
@@ -39,10 +40,9 @@ public:
     void Flush();
     uint64_t DroppedRecords() const { return m_dropped; }
 
-    /// Grows with every change.
-    uint64_t Revision() const { return m_revision; }
+    Changes<ActivityRow> ChangesSince(RevisionNumber seen) const;
     /// By ascending id.
-    std::vector<ActivityRow> GetRows() const;
+    std::vector<ActivityRow> GetRows() const { return ChangesSince(0).rows; }
     /// Forgets every row and queued record.
     void Reset() { Clear(); }
 
@@ -66,7 +66,6 @@ private:
 
     mutable std::mutex m_treeMutex;
     const std::unique_ptr<ActivityTree> m_tree;
-    std::atomic<uint64_t> m_revision = 0;
 
     alignas(64) std::mutex m_queueMutex;  ///< the analyzer takes it per packet, so it has a cache line apart
     std::vector<ActivityRecord> m_queue;

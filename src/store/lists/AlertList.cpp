@@ -87,11 +87,6 @@ size_t AlertList::DeleteIf(const std::function<bool(const AlertItem&)>& doomed) 
     return deleted;
 }
 
-void AlertList::ClearList(const Path& folder) {
-    Clear();
-    SaveTable(*this, folder);
-}
-
 size_t AlertList::Count() const {
     const std::lock_guard lock(m_mutex);
     return m_rows.size();

@@ -57,9 +57,6 @@ public:
     size_t Delete(std::span<const AlertId> ids);
     size_t DeleteOlderThan(int days, const EventFilter& mayDelete = {});
 
-    /// Empties the list and its file in the folder at once, so that no crash brings the alerts back. Throws Error.
-    void ClearList(const Path& folder);
-
     size_t Count() const;
     RevisionNumber Revision() const;
     Changes<AlertItem> ChangesSince(RevisionNumber seen) const;

@@ -30,7 +30,8 @@ TEST_F(Alerts, ComeBackFromTheirFileAndIdsGoOnRisingAfterAClear) {
     const Path folder = home.workspace.LogFolder();
     SaveTable(list, folder);
     Add(4);
-    list.ClearList(folder);
+    list.Clear();
+    SaveTable(list, folder);
     AlertList restarted(home.settings);
     EXPECT_EQ(LoadTable(restarted, folder), LoadResult::Loaded);
     EXPECT_EQ(restarted.Count(), 0U);

@@ -1,0 +1,65 @@
+#include "stats/SplPropSheet.h"
+
+#include "app/KTAApp.h"
+#include "core/strings/Statistics.h"
+#include "stats/traffic/NewActivityPane.h"
+#include "stats/traffic/OtherServicesView.h"
+#include "stats/traffic/StatTreeView.h"
+#include "stats/traffic/StatView.h"
+
+namespace ql {
+namespace {
+
+struct Page {
+    StringEntry title;
+    const char* icon;
+    bool wanted;
+    QWidget* (*make)(CKTAApp&);
+};
+
+template <class View, auto... arguments>
+QWidget* Make(CKTAApp& app) {
+    return new View(app, arguments...);
+}
+
+}  // namespace
+
+CSplPropSheet::CSplPropSheet(CKTAApp& app, QWidget* parent) : QTabWidget(parent), m_app(app) {
+    setTabPosition(South);
+    setDocumentMode(true);
+    UpdateOptionalPanes();
+}
+
+void CSplPropSheet::UpdateOptionalPanes() {
+    using enum CStatView::Kind;
+    const Options& options = m_app.GetOptions();
+    const std::array<Page, kPageCount> pages{{
+        {Str::ClientsTab, "client", true, Make<CStatView, Clients>},
+        {Str::ServersTab, "server", true, Make<CStatView, Servers>},
+        {Str::UsersTab, "user", options.ShowsUserStatistics(), Make<CStatView, Users>},
+        {Str::RecentActivityTab, "activity", options.showRecentActivityTab, Make<CStatTreeView>},
+        {Str::OtherServicesTab, "service", options.showOtherServicesTab, Make<COtherServicesView>},
+        {Str::NewActivityTab, "flag", options.showNewActivityTab, Make<CNewActivityPane>},
+    }};
+
+    int index = 0;
+    for (size_t i = 0; i < kPageCount; ++i) {
+        const Page& page = pages[i];
+        if (page.wanted && !m_pages[i]) {
+            m_pages[i] = page.make(m_app);
+            insertTab(index, m_pages[i], Icon(page.icon), QText(page.title));
+        } else if (!page.wanted && m_pages[i]) {
+            m_pages[i] = nullptr;
+            RemoveTab(index);
+        }
+        if (page.wanted) ++index;
+    }
+}
+
+void CSplPropSheet::RemoveTab(int index) {
+    if (index == currentIndex()) setCurrentIndex(index - 1);
+    // Its tab goes with it.
+    const std::unique_ptr<QWidget> page(widget(index));
+}
+
+}  // namespace ql

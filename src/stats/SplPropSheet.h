@@ -1,0 +1,30 @@
+// The statistics pane at the bottom of the main window: one list at a time, above a row of tabs.
+#pragma once
+
+#include <QTabWidget>
+#include <array>
+
+namespace ql {
+
+class CKTAApp;
+
+/// Its pages refresh themselves, and are Panes. The frame keeps currentIndex() in the layout.
+class CSplPropSheet final : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit CSplPropSheet(CKTAApp& app, QWidget* parent = nullptr);
+
+    /// Adds and removes tabs as the options now say.
+    void UpdateOptionalPanes();
+
+private:
+    static constexpr size_t kPageCount = 6;
+
+    void RemoveTab(int index);
+
+    CKTAApp& m_app;
+    std::array<QWidget*, kPageCount> m_pages{};  ///< null for those that are switched off
+};
+
+}  // namespace ql

@@ -1,0 +1,59 @@
+#include "stats/findings/FindingsWindow.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "stats/LiveList.h"
+
+namespace ql {
+
+QString FindingTimeText(Seconds time) {
+    return DisplayLine(FormatLocalTime(time, "%a, %b %d,%H:%M"));
+}
+
+void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize({16, 16});
+    AddActions(bar, toolBar);
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->defaultAction() && button->defaultAction()->menu()) button->setPopupMode(QToolButton::InstantPopup);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(list);
+
+    m_list = list;
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { NoteArrivals(first, last); });
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_list->model()->rowCount() == 0) SetNewMark(false);
+    });
+    list->FollowWhileHidden();
+    list->Refresh();
+    // What was there before is no news.
+    m_newMark = false;
+}
+
+void FindingsWindow::showEvent(QShowEvent* event) {
+    SetNewMark(false);
+    CQZMiniFrameWnd::showEvent(event);
+}
+
+void FindingsWindow::NoteArrivals(int first, int last) {
+    const auto& model = static_cast<const ListModelBase&>(*m_list->model());
+    const uint64_t known = m_newestKey;
+    for (int row = first; row <= last; ++row) m_newestKey = std::max(m_newestKey, model.KeyAt(row));
+    if (m_newestKey > known && !isVisible()) SetNewMark(true);
+}
+
+void FindingsWindow::SetNewMark(bool marked) {
+    if (std::exchange(m_newMark, marked) != marked) emit NewMarkChanged(marked);
+}
+
+}  // namespace ql

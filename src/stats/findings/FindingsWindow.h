@@ -1,0 +1,41 @@
+// The base of the floating lists of alerts and of violations: a tool bar, a list, and a mark for unseen rows.
+#pragma once
+
+#include "controls/QZMiniFrameWnd.h"
+#include "platform/Clock.h"
+
+namespace ql {
+
+class LiveListBase;
+
+/// The time of an alert or a violation, as the lists show it.
+QString FindingTimeText(Seconds time);
+
+class FindingsWindow : public CQZMiniFrameWnd {
+    Q_OBJECT
+
+public:
+    /// Rows have come while the window was hidden. It ends when the window is shown or the list becomes empty.
+    bool HasNewMark() const { return m_newMark; }
+    LiveListBase& List() const { return *m_list; }
+
+signals:
+    void NewMarkChanged(bool marked);
+
+protected:
+    using CQZMiniFrameWnd::CQZMiniFrameWnd;
+
+    /// Takes the list, in which a later row has a higher key. A null action is a separator.
+    void SetUp(LiveListBase* list, const QList<QAction*>& toolBar);
+
+private:
+    void showEvent(QShowEvent* event) override;
+    void NoteArrivals(int first, int last);
+    void SetNewMark(bool marked);
+
+    LiveListBase* m_list = nullptr;
+    uint64_t m_newestKey = 0;
+    bool m_newMark = false;
+};
+
+}  // namespace ql

@@ -1,0 +1,67 @@
+#include "stats/traffic/StatTreeView.h"
+
+#include "app/KTAApp.h"
+#include "core/strings/Statistics.h"
+#include "stats/traffic/ServiceRules.h"
+
+namespace ql {
+namespace {
+
+std::vector<Column<ActivityRow>> Columns(CKTAApp& app) {
+    const auto station = [](const StringEntry& title, ActivityStation ActivityRow::*side, const CStationTable& table) {
+        return Column<ActivityRow>{.title = QText(title), .width = 28, .text = [side, &table](const ActivityRow& row) {
+                                       return DisplayLine(GetActivityStationName(row.*side, table));
+                                   }};
+    };
+    const auto service = [names = ServiceNamesOf(app.GetEngine().rules)](const ActivityRow& row) {
+        return DisplayLine(FormatServiceName(row.service, names));
+    };
+    return {{.title = QText(Str::ActivityServiceColumn), .width = 32, .text = service},
+            station(Str::ActivityServerColumn, &ActivityRow::server, app.Data().servers),
+            station(Str::ActivityClientColumn, &ActivityRow::client, app.Data().clients),
+            {.title = QText(Str::ActivityPacketsColumn), .width = 16, .number = &ActivityRow::packets},
+            {.title = QText(Str::ActivityBytesColumn), .width = 16, .number = &ActivityRow::bytes}};
+}
+
+const char* IconOf(SessionType protocol) {
+    using enum SessionType;
+    switch (protocol) {
+        case Pop3:
+        case Imap:
+        case Smtp:
+            return "mail";
+        case Ftp:
+            return "file";
+        case Http:
+            return "web";
+        case Nntp:
+        case NntpPosting:
+        case NntpIncoming:
+            return "news";
+        case Telnet:
+            return "terminal";
+        default:
+            return "service";
+    }
+}
+
+}  // namespace
+
+CStatTreeView::CStatTreeView(CKTAApp& app, QWidget* parent)
+    : TrafficList(app, WindowKind::RecentActivity, Columns(app), &ActivityRow::id,
+                  "Who used which service in the last minutes appears here.", parent) {
+    SetIcons([](const ActivityRow& row) { return Icon(IconOf(row.service.Type())); });
+    const auto chosen = [this]() -> std::optional<ServiceUse> {
+        const std::optional<ActivityRow> row = Chosen();
+        if (!row) return std::nullopt;
+        return ServiceUse{row->service, row->client, row->server};
+    };
+    SetMenu(AddServiceRuleCommands(app, *this, {Command::DefineRuleForActivity, Command::ExcludeActivity}, chosen)
+            << nullptr << AddResetStatistics(app, *this));
+}
+
+void CStatTreeView::TakeChanges() {
+    Model().Apply(m_app.Data().recentActivity.ChangesSince(Model().Seen()));
+}
+
+}  // namespace ql

@@ -1,0 +1,30 @@
+// What the lists of traffic figures have in common: a totals row and the reset.
+#pragma once
+
+#include "controls/CornerButton.h"
+#include "stats/LiveList.h"
+
+namespace ql {
+
+/// The key of a totals row. No station, user or service has it.
+inline constexpr ListModelBase::Key kTotalsKey = ~ListModelBase::Key{0};
+
+/// A row's icon, and bold type for the totals.
+QVariant TrafficStyle(const char* icon, bool isTotals, int column, int role);
+
+/// "Reset Statistics", which needs the same right in every list.
+QAction* AddResetStatistics(CKTAApp& app, LiveListBase& list);
+
+template <class Row>
+class TrafficList : public LiveList<Row> {
+protected:
+    TrafficList(CKTAApp& app, WindowKind window, std::vector<Column<Row>> columns, typename ListModel<Row>::KeyOf keyOf,
+                QString guidance, QWidget* parent)
+        : LiveList<Row>(app, window, std::move(columns), std::move(keyOf), std::move(guidance), parent) {
+        this->setSelectionMode(ListView::SingleSelection);
+        this->Model().Pin(kTotalsKey);
+        new CCornerButton(this);
+    }
+};
+
+}  // namespace ql
