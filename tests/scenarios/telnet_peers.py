@@ -18,7 +18,7 @@ while True:
 
 # A host's programs have a mount namespace of their own, so the machine's accounts and login records stay untouched.
 WITH_OWN_ACCOUNTS = """
-mount --bind "$0/passwd" /etc/passwd && mount --bind "$0/shadow" /etc/shadow &&
+for file in passwd shadow nsswitch.conf; do mount --bind "$0/$file" "/etc/$file" || exit; done
 mount -t tmpfs none /var/log && mount -t tmpfs none /run && hostname lab && exec "$@"
 """
 
@@ -28,6 +28,7 @@ def serve_logins(host, folder):
         hashed = subprocess.check_output(["openssl", "passwd", "-6", password], text=True).strip()
         return f"{user}:{hashed}:20000::::::\n"
 
+    (folder / "nsswitch.conf").write_text("passwd: files\ngroup: files\nshadow: files\nhosts: files\n")
     (folder / "passwd").write_text("root:x:0:0::/:/bin/sh\nalice:x:4711:100::/:/bin/sh\n")
     (folder / "shadow").write_text(shadow_line("root", ROOT_PASSWORD) + shadow_line("alice", PASSWORD))
     host.serve(23, "unshare", "--mount", "--uts", "sh", "-c", WITH_OWN_ACCOUNTS, folder, sys.executable, "-c", LISTENER)
