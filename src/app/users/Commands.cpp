@@ -23,7 +23,7 @@ bool NeedsAdministrator(WindowKind window, Command command) {
         case WindowKind::SessionTree:
             return among({DeleteSessions});
         case WindowKind::ActiveSessions:
-            return among({TerminateSession});
+            return among({TerminateSession, ViewSessionLog});
         case WindowKind::DetailFrame:
             return among({ClearList});
         case WindowKind::AlertList:

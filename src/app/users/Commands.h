@@ -38,6 +38,7 @@ enum class Command {
     ClearView = 32840,
     DefineBlocker = 32842,
     SendEmailNotification = 32843,
+    ViewSessionLog = 32844,
     Query = 32848,
     OpenWorkspace = 32851,
     SaveWorkspace = 32852,

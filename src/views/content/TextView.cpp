@@ -1,0 +1,265 @@
+// What the content pane shows, and how it gets there.
+#include "views/content/TextView.h"
+
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/KTAApp.h"
+#include "controls/CommandSet.h"
+#include "controls/CornerButton.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+#include "core/strings/App.h"
+#include "core/strings/Views.h"
+#include "store/tree/LevelPaths.h"
+#include "views/NodeIcons.h"
+#include "views/content/BlockedSessionPage.h"
+#include "views/content/ContentHeader.h"
+#include "views/content/LargeLogBar.h"
+#include "views/content/LogView.h"
+
+namespace ql {
+namespace {
+
+constexpr Duration kProgressInterval = 250ms;
+constexpr double kTwipsPerPoint = 20;
+
+QFont LogFont(const CRegProfile& settings) {
+    QFont font = MonospaceFont();
+    if (const std::string face = settings.GetString("Window", "EditFont"); !face.empty()) {
+        font.setFamily(QString::fromStdString(face));
+    }
+    if (const int twips = settings.GetInt("Window", "EditFontHeight", 0); twips > 0) {
+        font.setPointSizeF(twips / kTwipsPerPoint);
+    }
+    return font;
+}
+
+QString Direction(const std::string& client, const std::string& server) {
+    return DisplayLine(client) + " → " + DisplayLine(server);
+}
+
+QString Joined(QStringList parts) {
+    parts.removeAll(QString());
+    return parts.join("  ·  ");
+}
+
+}  // namespace
+
+CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
+    : QWidget(parent),
+      m_app(app),
+      m_frame(frame),
+      m_labels(app.Data(), app.GetEngine().ruleTexts),
+      m_header(new ContentHeader),
+      m_largeLog(new LargeLogBar),
+      m_pages(new QStackedWidget),
+      m_log(new LogView),
+      m_blocked(new BlockedSessionPage(app, m_labels)),
+      m_findBar(new FindBar("Find in the log", *m_log, m_log)),
+      m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
+      m_loader(app.Data().logs, m_labels) {
+    m_pages->addWidget(m_log);
+    m_pages->addWidget(m_blocked);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_largeLog);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_findBar);
+    setFocusProxy(m_log);
+    m_log->setFont(LogFont(app.Settings()));
+    new CCornerButton(m_log);
+    AddCommands();
+
+    connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
+    connect(&m_loader, &LogLoader::Finished, this, &CTextView::OnFinished);
+    connect(&m_loader, &LogLoader::SignatureTested, this, &CTextView::ShowSignature);
+    connect(m_largeLog, &LargeLogBar::LoadRequested, this, &CTextView::LoadUpTo);
+    connect(m_log, &LogView::LinkActivated, this, &CTextView::FollowLink);
+    connect(m_log, &LogView::MenuRequested, this, [this](QPoint at) {
+        if (m_content == Content::Log) m_commands->Popup(at, m_menu);
+    });
+    Clear();
+}
+
+void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
+    const std::optional<EventRecord> session = store.GetLeafRecord(leaf.id);
+    if (!session) return Clear();
+    // Not every kind of session is filed under its client.
+    const std::string server = m_labels.ServerName(session->server, session->hostName);
+    const QString direction = Direction(m_labels.ClientName(session->client, session->clientUser), server);
+    const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
+    m_activeSession.reset();
+
+    if (store.Kind() == TreeKind::Blocks) {
+        m_header->SetSession(Icon("blocked", Tone::Danger), QText(Str::BlockedSessionTitle), Joined({direction, rule}));
+        m_blocked->Show(*session);
+        return SetContent(Content::BlockedSession);
+    }
+
+    m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
+    m_leafIsOpen = !leaf.values.IsEnded();
+    const SessionType type{m_leafCode.Protocol()};
+    const QString service = DisplayLine(m_labels.ServiceName(type, session->serviceOrActivity));
+    const QString title = leaf.values.Kind() == NodeKind::Title ? DisplayLine(m_labels.MiscText(session->title))
+                                                                : Joined({service, TimeText(session->startTime)});
+    m_header->SetSession(ProtocolIcon(type), title, Joined({direction, rule}));
+    ShowItem({.log = session->logId, .code = m_leafCode});
+}
+
+void CTextView::ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append) {
+    LogRequest request{.log = data.logId,
+                       .code = {2 * static_cast<int32_t>(session.sessionType)},
+                       .display = m_request.display,
+                       .limit = data.fileEnd,
+                       .refuseLarge = m_request.refuseLarge,
+                       .dump = std::move(data.entries)};
+    if (append) {
+        if (m_activeSession != session.sessionId || !IsLoadComplete()) return;
+        m_request = std::move(request);
+        return ReadOn();
+    }
+    m_activeSession = session.sessionId;
+    m_leafCode = request.code;
+    const QString service = DisplayLine(m_labels.ServiceName(session.sessionType, session.serviceId));
+    m_header->SetSession(
+        Icon("activity", Tone::Good), Joined({service, TimeText(session.startTime)}),
+        Joined({Direction(m_labels.ClientName(session.clientStation), m_labels.ServerName(session.serverStation)),
+                QText(Str::SessionStillOpen)}));
+    ShowItem(std::move(request));
+}
+
+void CTextView::Clear() {
+    m_activeSession.reset();
+    SetContent(Content::Nothing);
+}
+
+QFont CTextView::GetLogFont() const {
+    return m_log->font();
+}
+
+void CTextView::SetCharFormat(const QFont& font) {
+    m_log->setFont(font);
+    m_app.Settings().Write({{"Window", "EditFont", font.family().toStdString()},
+                            {"Window", "EditFontHeight", qRound64(font.pointSizeF() * kTwipsPerPoint)}});
+}
+
+void CTextView::OnClearing() {
+    Clear();
+    m_loader.StopAndWait();
+}
+
+void CTextView::OnNotice(const Notice& notice) {
+    if (holds_alternative<notice::RefreshActiveSession>(notice) && m_activeSession && m_app.GetOptions().autoRefresh) {
+        Refresh();
+    }
+}
+
+/// Also ends what was going on with the content before.
+void CTextView::SetContent(Content content) {
+    m_content = content;
+    m_loader.Stop();
+    m_loadedSize.reset();
+    m_logFlags = 0;
+    ShowSignature(std::nullopt);
+    ShowProgress(100);
+    m_log->Clear(content == Content::Nothing ? "Select a session on the left to read it here." : "");
+    m_largeLog->hide();
+    m_header->setVisible(content != Content::Nothing);
+    m_header->Tools().setVisible(content == Content::Log);
+    if (content != Content::Log) m_findBar->hide();
+    m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked) : m_log);
+    m_commands->Update();
+}
+
+void CTextView::ShowItem(LogRequest request) {
+    m_request = std::move(request);
+    m_request.display = LogDisplay::Ascii;
+    m_request.refuseLarge = true;
+    m_chosenLimit = kWholeLog;
+    Reload();
+}
+
+void CTextView::Reload() {
+    SetContent(Content::Log);
+    ApplyWrapping();
+    LogRequest request = m_request;
+    if (m_chosenLimit < request.limit) {
+        request.limit = m_chosenLimit;
+        request.dump.clear();
+    }
+    m_followsEnd = m_activeSession && m_chosenLimit == kWholeLog;
+    m_nextProgress = Clock::Monotonic() + kProgressInterval;
+    m_loader.Start(std::move(request));
+}
+
+void CTextView::ReadOn() {
+    // What has grown large before the user's eyes needs no question.
+    m_request.refuseLarge = false;
+    LogRequest request = m_request;
+    request.from = *std::exchange(m_loadedSize, std::nullopt);
+    m_followsEnd = !m_activeSession || m_log->IsAtEnd();
+    m_nextProgress = Clock::Monotonic() + kProgressInterval;
+    m_loader.Start(std::move(request));
+}
+
+void CTextView::LoadUpTo(uint64_t limit) {
+    m_chosenLimit = limit;
+    m_request.refuseLarge = false;
+    m_log->setFocus();
+    Reload();
+}
+
+void CTextView::OnLinesRead(LogLines& lines, int percent) {
+    m_log->Add(std::move(lines));
+    if (m_followsEnd) m_log->ScrollToEnd();
+    if (Clock::Monotonic() >= m_nextProgress) ShowProgress(percent);
+}
+
+void CTextView::OnFinished(const LogOutcome& outcome) {
+    ShowProgress(100);
+    m_logFlags = outcome.flags;
+    ShowSignature(std::nullopt);
+    if (outcome.result == LogOutcome::Result::TooLarge) {
+        m_largeLog->Ask(outcome.size);
+    } else if (m_chosenLimit < outcome.size) {
+        m_largeLog->OfferRest(outcome.size);
+    } else if (outcome.result == LogOutcome::Result::Read) {
+        m_loadedSize = outcome.end;
+    }
+    m_commands->Update();
+}
+
+void CTextView::ShowProgress(int percent) {
+    m_nextProgress = Clock::Monotonic() + kProgressInterval;
+    m_header->SetProgress(percent);
+    if (std::exchange(m_showsProgress, percent < 100) || m_showsProgress) {
+        const Path name = m_app.Data().logs.GetPath(m_request.log).filename();
+        m_frame.SetStatusText(m_showsProgress ? QText(Str::LoadingLog, name, percent) : QString());
+    }
+}
+
+void CTextView::ShowSignature(std::optional<DigestResult> result) {
+    if (result == DigestResult::Modified || result == DigestResult::Corrupted) {
+        return m_header->SetBadge("Modified after signing", Tone::Danger);
+    }
+    const bool intact = result == DigestResult::Intact;
+    const char* signature = intact ? "Signature intact" : m_logFlags & LogFlag::kSigned ? "Signed" : "";
+    m_header->SetBadge(Joined({signature, m_logFlags & LogFlag::kEnciphered ? "Encrypted" : ""}),
+                       intact ? Tone::Good : Tone::Muted);
+}
+
+void CTextView::FollowLink(LogLink link) {
+    const auto leaf = m_app.Data().trees.Visible(TreeKind::Sessions)->FindLeafOfLog(link.log);
+    if (!leaf && !m_app.User().IsAdministrator()) return ShowError(this, QText(Str::NotEnoughRights));
+
+    const bool selectsLeaf = leaf && !link.toSession && !m_leafCode.IsActivityLog() && !m_activeSession;
+    m_activeSession.reset();
+    ShowItem({.log = link.log, .code = {2 * m_leafCode.Protocol() + link.toSession}});
+    if (selectsLeaf) emit MessageOpened(*leaf);
+}
+
+}  // namespace ql

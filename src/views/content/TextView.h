@@ -1,0 +1,108 @@
+// The content pane: the log of the selected tree leaf or active session, or what is known of a blocked session.
+#pragma once
+
+#include <QWidget>
+
+#include "controls/Pane.h"
+#include "views/NodeLabels.h"
+#include "views/content/LogLoader.h"
+
+class QStackedWidget;
+
+namespace ql {
+
+class BlockedSessionPage;
+class CKTAApp;
+class CommandSet;
+class ContentHeader;
+class CTreeMDB;
+class FindBar;
+class LargeLogBar;
+class LogView;
+
+class CTextView final : public QWidget, public Pane {
+    Q_OBJECT
+
+public:
+    CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent = nullptr);
+
+    void SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf);
+    /// With `append` only what is new is added to what is shown of the same session.
+    void ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append);
+    /// Shows the empty page.
+    void Clear();
+
+    QFont GetLogFont() const;
+    /// Its family and size are kept in the settings.
+    void SetCharFormat(const QFont& font);
+
+    std::optional<SessionId> ShownActiveSession() const { return m_activeSession; }
+    /// Whether the last reading came to the end of the log, so that another can go on from there.
+    bool IsLoadComplete() const { return m_loadedSize.has_value(); }
+    LogView& Log() const { return *m_log; }
+
+    bool CanDo(EditCommand command) const override;
+    void Do(EditCommand command) override;
+    void OnUserChanged() override { Clear(); }
+    void OnClearing() override;
+    void OnNotice(const Notice& notice) override;
+
+signals:
+    /// The shown active session should be asked for its data again.
+    void RefreshRequested();
+    /// A link has led to the log of this leaf of the logged sessions.
+    void MessageOpened(ql::NodeId leaf);
+
+private:
+    enum class Content { Nothing, Log, BlockedSession };
+
+    void AddCommands();
+    QAction* AddDisplayCommand(const QString& text, LogDisplay display);
+    void SetContent(Content content);
+    void ApplyWrapping();
+
+    /// Forgets the format and the answer about the size, which belong to the log shown before.
+    void ShowItem(LogRequest request);
+    void Reload();
+    void ReadOn();
+    void LoadUpTo(uint64_t limit);
+    void OnLinesRead(LogLines& lines, int percent);
+    void OnFinished(const LogOutcome& outcome);
+    void ShowSignature(std::optional<DigestResult> result);
+    void ShowProgress(int percent);
+
+    void FollowLink(LogLink link);
+    bool CanRefresh() const;
+    void Refresh();
+    void Copy();
+    void CheckLogFile();
+
+    CKTAApp& m_app;
+    FrameServices& m_frame;
+    const NodeLabels m_labels;
+    ContentHeader* const m_header;
+    LargeLogBar* const m_largeLog;
+    QStackedWidget* const m_pages;
+    LogView* const m_log;
+    BlockedSessionPage* const m_blocked;
+    FindBar* const m_findBar;
+    CommandSet* const m_commands;
+    QList<QAction*> m_menu;
+    bool m_wrapText = false;
+
+    Content m_content = Content::Nothing;
+    std::optional<SessionId> m_activeSession;
+    TreeCode m_leafCode;
+    bool m_leafIsOpen = false;
+
+    LogRequest m_request;
+    uint64_t m_chosenLimit = kWholeLog;
+    std::optional<uint64_t> m_loadedSize;
+    uint32_t m_logFlags = 0;
+    bool m_followsEnd = false;
+    Duration m_nextProgress{};
+    bool m_showsProgress = false;
+    LogLoader m_loader;
+};
+
+}  // namespace ql
