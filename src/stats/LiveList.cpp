@@ -6,6 +6,12 @@
 #include "app/KTAApp.h"
 
 namespace ql {
+namespace {
+
+/// Qt carries a selection through a change of order row by row, which beyond this takes too long for every second.
+constexpr size_t kLargestLiveSelection = 10'000;
+
+}  // namespace
 
 LiveListBase::LiveListBase(CKTAApp& app, WindowKind window, std::unique_ptr<ListModelBase> model, QString guidance,
                            QWidget* parent)
@@ -24,9 +30,7 @@ LiveListBase::LiveListBase(CKTAApp& app, WindowKind window, std::unique_ptr<List
     connect(this, &ListView::MenuRequested, this, [this](QPoint position) { m_commands.Popup(position, m_menu); });
 
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (isVisible() || m_followsWhileHidden) Refresh();
-    });
+    connect(timer, &QTimer::timeout, this, &LiveListBase::OnTimer);
     timer->start(1s);
 }
 
@@ -48,6 +52,14 @@ void LiveListBase::Do(EditCommand command) {
 void LiveListBase::showEvent(QShowEvent* event) {
     Refresh();
     ListView::showEvent(event);
+}
+
+void LiveListBase::OnTimer() {
+    if (SelectedRows().size() > kLargestLiveSelection) {
+        if (isVisible()) return;
+        clearSelection();
+    }
+    if (isVisible() || m_followsWhileHidden) Refresh();
 }
 
 void LiveListBase::SortBy(int column) {

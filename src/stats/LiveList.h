@@ -39,6 +39,7 @@ protected:
     CKTAApp& m_app;
 
 private:
+    void OnTimer();
     void SortBy(int column);
 
     CommandSet& m_commands;

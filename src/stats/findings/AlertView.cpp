@@ -93,7 +93,8 @@ private:
 
 }  // namespace
 
-CAlertView::CAlertView(CKTAApp& app, QWidget* owner) : FindingsWindow(QText(Str::AlertsTitle), {680, 340}, owner) {
+CAlertView::CAlertView(CKTAApp& app, QWidget* owner)
+    : FindingsWindow(QText(Str::AlertsTitle), {680, 340}, app.Data().alerts.NewestSeen(), owner) {
     auto* list = new AlertRows(app, owner);
     SetUp(list, list->AddCommands());
 }

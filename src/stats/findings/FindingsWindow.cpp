@@ -31,29 +31,24 @@ void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     m_list = list;
     connect(list->model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { NoteArrivals(first, last); });
-    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (m_list->model()->rowCount() == 0) SetNewMark(false);
-    });
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &FindingsWindow::NoteWhatIsSeen);
     list->FollowWhileHidden();
     list->Refresh();
-    // What was there before is no news.
-    m_newMark = false;
 }
 
 void FindingsWindow::showEvent(QShowEvent* event) {
-    SetNewMark(false);
+    NoteWhatIsSeen();
     CQZMiniFrameWnd::showEvent(event);
 }
 
 void FindingsWindow::NoteArrivals(int first, int last) {
     const auto& model = static_cast<const ListModelBase&>(*m_list->model());
-    const uint64_t known = m_newestKey;
     for (int row = first; row <= last; ++row) m_newestKey = std::max(m_newestKey, model.KeyAt(row));
-    if (m_newestKey > known && !isVisible()) SetNewMark(true);
+    NoteWhatIsSeen();
 }
 
-void FindingsWindow::SetNewMark(bool marked) {
-    if (std::exchange(m_newMark, marked) != marked) emit NewMarkChanged(marked);
+void FindingsWindow::NoteWhatIsSeen() {
+    if (isVisible() || m_list->model()->rowCount() == 0) m_newestSeen = std::max(m_newestSeen.load(), m_newestKey);
 }
 
 }  // namespace ql

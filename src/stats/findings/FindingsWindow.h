@@ -1,6 +1,8 @@
 // The base of the floating lists of alerts and of violations: a tool bar, a list, and a mark for unseen rows.
 #pragma once
 
+#include <atomic>
+
 #include "controls/QZMiniFrameWnd.h"
 #include "platform/Clock.h"
 
@@ -16,14 +18,13 @@ class FindingsWindow : public CQZMiniFrameWnd {
 
 public:
     /// Rows have come while the window was hidden. It ends when the window is shown or the list becomes empty.
-    bool HasNewMark() const { return m_newMark; }
+    bool HasNewMark() const { return m_newestKey > m_newestSeen; }
     LiveListBase& List() const { return *m_list; }
 
-signals:
-    void NewMarkChanged(bool marked);
-
 protected:
-    using CQZMiniFrameWnd::CQZMiniFrameWnd;
+    /// `newestSeen` outlives the window, so that what comes while nobody is logged on is news afterwards.
+    FindingsWindow(const QString& title, QSize size, std::atomic<uint64_t>& newestSeen, QWidget* owner)
+        : CQZMiniFrameWnd(title, size, owner), m_newestSeen(newestSeen) {}
 
     /// Takes the list, in which a later row has a higher key. A null action is a separator.
     void SetUp(LiveListBase* list, const QList<QAction*>& toolBar);
@@ -31,11 +32,11 @@ protected:
 private:
     void showEvent(QShowEvent* event) override;
     void NoteArrivals(int first, int last);
-    void SetNewMark(bool marked);
+    void NoteWhatIsSeen();
 
+    std::atomic<uint64_t>& m_newestSeen;
     LiveListBase* m_list = nullptr;
     uint64_t m_newestKey = 0;
-    bool m_newMark = false;
 };
 
 }  // namespace ql

@@ -116,7 +116,7 @@ private:
 }  // namespace
 
 CSecViolView::CSecViolView(CKTAApp& app, QWidget* owner)
-    : FindingsWindow(QText(Str::ViolationsTitle), {960, 340}, owner) {
+    : FindingsWindow(QText(Str::ViolationsTitle), {960, 340}, app.Data().violations.NewestSeen(), owner) {
     auto* list = new ViolationRows(app);
     SetUp(list, list->AddCommands());
 }

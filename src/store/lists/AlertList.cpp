@@ -133,7 +133,7 @@ bool AlertList::Load(ByteView file) {
 
     const std::lock_guard lock(m_mutex);
     m_rows.swap(rows);
-    m_lastId = std::max(m_lastId, lastId);
+    m_newestSeen = m_lastId = std::max(m_lastId, lastId);
     m_revision.Restart();
     return whole;
 }

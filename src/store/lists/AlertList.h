@@ -1,6 +1,7 @@
 // Every alert message of the workspace, kept with or without a window.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -57,6 +58,9 @@ public:
     size_t Delete(std::span<const AlertId> ids);
     size_t DeleteOlderThan(int days, const EventFilter& mayDelete = {});
 
+    /// The id up to which alerts are no news: they were loaded, or a window has shown them.
+    std::atomic<uint64_t>& NewestSeen() { return m_newestSeen; }
+
     size_t Count() const;
     RevisionNumber Revision() const;
     Changes<AlertItem> ChangesSince(RevisionNumber seen) const;
@@ -83,6 +87,7 @@ private:
     std::vector<Row> m_rows;
     AlertId m_lastId = 0;
     RevisionCounter m_revision;
+    std::atomic<uint64_t> m_newestSeen = 0;
 };
 
 }  // namespace ql

@@ -210,6 +210,7 @@ bool ViolationList::Load(ByteView file) {
     for (const SecViolRecord& record : records) {
         if (!listed.contains(Fingerprint(record))) m_rows->Add(record, 0);
     }
+    if (!m_rows->All().empty()) m_newestSeen = m_rows->All().rbegin()->first;
     m_revision.Restart();
     return true;
 }

@@ -2,6 +2,7 @@
 // their activity for good.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ public:
     void DeleteOlderThan(int days);
     void DeleteUnmarked() { DeleteOlderThan(-1); }
 
+    /// The id up to which rows are no news: they were loaded, or a window has shown them.
+    std::atomic<uint64_t>& NewestSeen() { return m_newestSeen; }
+
     size_t Count() const;
     RevisionNumber Revision() const;
     Changes<ViolationRow> ChangesSince(RevisionNumber seen) const;
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<Rows> m_rows;
     size_t m_limit = kMaxRows;
     RevisionCounter m_revision;
+    std::atomic<uint64_t> m_newestSeen = 0;
 };
 
 }  // namespace ql

@@ -55,6 +55,23 @@ TEST(ActivityTree, AgingLeavesAHundredRowsAndTrueSums) {
     EXPECT_EQ(sample.serverWindowBytes, 6000u);
 }
 
+TEST(ActivityTree, ChangesNameOnlyWhatWasCountedOrRemoved) {
+    ActivityTree tree;
+    for (uint16_t port = 1; port <= 101; ++port) tree.Count(Traffic(1, port), kNow);
+    const Changes<ActivityRow> first = tree.ChangesSince(0);
+    tree.Count(Traffic(1, 1), kNow + 600);
+    tree.RemoveIdle(kNow + 600);
+
+    const Changes<ActivityRow> next = tree.ChangesSince(first.revision);
+    EXPECT_FALSE(next.whole);
+    ASSERT_EQ(next.rows.size(), 1u);
+    EXPECT_EQ(next.rows[0].packets, 2u);
+    EXPECT_EQ(next.gone, std::vector{first.rows[1].id});
+
+    for (uint32_t source = 2; source < 200'000; ++source) tree.Count(Traffic(source, 80), kNow + 600);
+    EXPECT_TRUE(tree.ChangesSince(next.revision).whole) << "more rows went than it remembers";
+}
+
 TEST(StatTree, CountsASingleRecordSoonAndDropsOnlyLiveTraffic) {
     CStatTree tree;
     for (size_t n = 0; n <= CStatTree::kQueueLimit; ++n) tree.Enqueue(Traffic(1, 80));
