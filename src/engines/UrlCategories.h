@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ql {
 
@@ -19,5 +20,7 @@ struct UrlCategories {
 };
 
 inline constexpr size_t kUrlCategoryCount = 27;
+
+std::string UrlCategoryName(size_t position);
 
 }  // namespace ql

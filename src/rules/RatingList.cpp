@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Ascii.h"
+#include "core/Format.h"
 #include "mail/PicsLabels.h"
 
 namespace ql {
@@ -49,6 +50,21 @@ std::optional<CRatingLevels> ParseRatingList(std::string_view text) {
         if (!ReadEntries(text, system, levels.systems[system])) return std::nullopt;
     }
     return levels;
+}
+
+std::string FormatRatingList(const CRatingLevels& levels) {
+    constexpr std::string_view kRsaciLetters = "nsvl";
+    std::string text;
+    for (size_t system = 0; system < levels.systems.size(); ++system) {
+        if (levels.systems[system].empty()) continue;
+        text += Format("%d\n", system);
+        for (const auto [category, level] : levels.systems[system]) {
+            text += system == CRatingLevels::kRsaci ? Format("%c\n%d\n", kRsaciLetters.at(category), level)
+                                                    : Format("SS~~%03X\n%d\n", category, level);
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 void MergeRatingLevels(CRatingLevels& merged, const CRatingLevels& levels) {

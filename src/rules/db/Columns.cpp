@@ -45,7 +45,7 @@ int32_t InsertRow(Database& database, std::string_view table, const Columns& col
     std::string names;
     std::string marks;
     SqlValues values;
-    for (const Column& column : columns) {
+    for (const ColumnValue& column : columns) {
         names.append(values.empty() ? "" : ", ").append(Database::Quote(column.name));
         marks.append(values.empty() ? "?" : ", ?");
         values.push_back(column.value);
@@ -61,7 +61,7 @@ void SaveRow(Database& database, std::string_view table, int32_t& id, const Colu
     }
     std::string assignments;
     SqlValues values;
-    for (const Column& column : columns) {
+    for (const ColumnValue& column : columns) {
         assignments.append(values.empty() ? "" : ", ").append(Database::Quote(column.name)).append(" = ?");
         values.push_back(column.value);
     }

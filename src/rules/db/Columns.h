@@ -11,11 +11,11 @@
 
 namespace ql {
 
-struct Column {
+struct ColumnValue {
     std::string name;
     SqlValue value;
 };
-using Columns = std::vector<Column>;
+using Columns = std::vector<ColumnValue>;
 
 /// Every column of a table or view, so that one that is missing is reported by its name when it is read.
 Rows ReadTable(const Database& database, std::string_view table, std::string_view orderBy = {});

@@ -37,6 +37,16 @@ bool EqualSecrets(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+UserRow ReadUser(const Database& database, const Rows& rows) {
+    UserRow user{.id = rows.Int("Id"), .name = rows.Text("Name"), .passwordHash = rows.Text("Password")};
+    Rows permitted = database.QueryNamed(
+        "UserPermissions",
+        "SELECT Id FROM Events WHERE Id IN (SELECT EventId FROM UserPermissions WHERE UserId = ?) ORDER BY Id",
+        {user.id});
+    while (permitted.Next()) user.events.push_back(permitted.Int("Id"));
+    return user;
+}
+
 }  // namespace
 
 bool IsAdministratorName(std::string_view name) {
@@ -65,17 +75,15 @@ void UserRow::WriteToDB(Database& database) {
     for (const EventId event : events) InsertRow(database, "UserPermissions", {{"UserId", id}, {"EventId", event}});
 }
 
+std::vector<UserRow> ReadUsers(const Database& database) {
+    std::vector<UserRow> users;
+    for (Rows rows = ReadTable(database, "Users", "Id"); rows.Next();) users.push_back(ReadUser(database, rows));
+    return users;
+}
+
 std::optional<UserRow> FindUser(const Database& database, std::string_view name) {
     Rows rows = database.QueryNamed("Users", "SELECT * FROM Users WHERE Name = ? COLLATE NOCASE ORDER BY Id", {name});
-    if (!rows.Next()) return std::nullopt;
-    UserRow user{.id = rows.Int("Id"), .name = rows.Text("Name"), .passwordHash = rows.Text("Password")};
-
-    Rows permitted = database.QueryNamed(
-        "UserPermissions",
-        "SELECT Id FROM Events WHERE Id IN (SELECT EventId FROM UserPermissions WHERE UserId = ?) ORDER BY Id",
-        {user.id});
-    while (permitted.Next()) user.events.push_back(permitted.Int("Id"));
-    return user;
+    return rows.Next() ? std::optional(ReadUser(database, rows)) : std::nullopt;
 }
 
 std::optional<std::string> GetAdminPassword(const CRegProfile& settings, const CKTAStrCrypt& coder) {

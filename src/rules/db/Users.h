@@ -34,6 +34,8 @@ struct UserRow {
     bool operator==(const UserRow&) const = default;
 };
 
+/// Throws DatabaseError.
+std::vector<UserRow> ReadUsers(const Database& database);
 /// Names compare without case. Throws DatabaseError.
 std::optional<UserRow> FindUser(const Database& database, std::string_view name);
 
