@@ -1,9 +1,6 @@
 // Any run of segments against the TCP layer, the content conditions and the log writer.
-#include "capture/support/ParserHarness.h"
-#include "platform/ByteReader.h"
+#include "FuzzedDialogue.h"
 #include "protocols/generic/DefaultParsers.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -29,25 +26,15 @@ uint32_t ReadNumber(ByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::unique_ptr<Target> target;
-    static size_t runs = 0;
-    // The harness remembers every notice.
-    if (runs++ % 10000 == 0) {
-        target.reset();
-        target = std::make_unique<Target>();
-    }
-
+    Target& target = test::FuzzedHarness<Target>();
     for (ByteReader in({data, size}); !in.AtEnd();) {
         const uint8_t flags = in.U8();
         const bool fromClient = (flags & 0x80) != 0;
         const uint32_t sequence = ReadNumber(in);
         const uint32_t acknowledgement = ReadNumber(in);
-        target->Feed(
-            {test::TcpFrame(fromClient ? target->client : target->server, fromClient ? target->server : target->client,
+        target.Feed(
+            {test::TcpFrame(fromClient ? target.client : target.server, fromClient ? target.server : target.client,
                             flags & 0x1F, sequence, acknowledgement, in.Text(in.U8() % 32))});
     }
-    SessionTable& sessions = target->parser->Sessions();
-    sessions.CloseAllSessions();
-    if (sessions.Memory().Used() != 0) std::abort();
-    return 0;
+    return test::EndFuzzedSessions(target);
 }

@@ -1,4 +1,5 @@
-// The table and list files. The first byte chooses the table; what loads must save to a file that loads again.
+// The table and list files. The first byte chooses the table; what loads must take more entries, and save
+// to a file that loads again.
 #include <cstdlib>
 
 #include "store/lists/AlertList.h"
@@ -30,7 +31,7 @@ struct Tables {
     // Sound files, for the input to damage: hardly any random bytes would get past the first checks.
     std::vector<ByteBuffer> samples = MakeSamples();
 
-    std::vector<ByteBuffer> MakeSamples() {
+    void AddEntries() {
         for (uint8_t i = 1; i <= 3; ++i) {
             logins.SetUser(stations.AddStation({.ip = {10, 0, i, 1}, .amount = 1}), i, LogonKind::RemoteAccess);
             logins.AddValue({texts.GetId(std::string(i, '@'))}, SessionType::Http, i);
@@ -40,6 +41,10 @@ struct Tables {
             record.kind = ViolationKindAt(i);
             violations.OnNewViolation(record);
         }
+    }
+
+    std::vector<ByteBuffer> MakeSamples() {
+        AddEntries();
         std::vector<ByteBuffer> files;
         for (const SavedTable* table : all) files.push_back(table->Save());
         return files;
@@ -52,9 +57,11 @@ ByteBuffer Damaged(ByteBuffer file, ByteView edits) {
     return file;
 }
 
-void Exercise(SavedTable& table, ByteView file) {
-    table.Clear();
-    if (table.Load(file) && !table.Load(table.Save())) std::abort();
+void Exercise(Tables& tables, SavedTable& table, ByteView file) {
+    for (SavedTable* each : tables.all) each->Clear();
+    if (!table.Load(file)) return;
+    tables.AddEntries();
+    if (!table.Load(table.Save())) std::abort();
 }
 
 }  // namespace
@@ -65,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t chosen = data[0] % tables.all.size();
     const ql::ByteView input(data + 1, size - 1);
-    ql::Exercise(*tables.all[chosen], input);
-    ql::Exercise(*tables.all[chosen], ql::Damaged(tables.samples[chosen], input));
+    ql::Exercise(tables, *tables.all[chosen], input);
+    ql::Exercise(tables, *tables.all[chosen], ql::Damaged(tables.samples[chosen], input));
     return 0;
 }
