@@ -47,7 +47,7 @@ Columns DefaultColumns(UrlCategories defaults) {
 void InsertUnlessPresent(Database& database, std::string_view table, const Columns& columns) {
     std::string condition = "1";
     SqlValues values;
-    for (const Column& column : columns) {
+    for (const ColumnValue& column : columns) {
         condition += Format(" AND %s = ?", column.name);
         values.push_back(column.value);
     }
