@@ -21,22 +21,11 @@ std::string_view WithoutStatusLine(std::string_view text) {
 }
 
 /// The message without the framing of the protocol that carried it.
-std::string Unframe(std::string_view stored) {
-    std::string_view text = WithoutStatusLine(stored);
+std::string_view Unframe(std::string_view stored) {
+    const std::string_view text = WithoutStatusLine(stored);
     const std::string_view lines = WithoutLastLineEnd(text);
     const bool hasDotLine = lines.size() < text.size() && (lines == "." || lines.ends_with("\n."));
-    if (!hasDotLine && text.size() == stored.size()) return std::string(text);
-    if (hasDotLine) text = lines.substr(0, lines.size() - 1);
-
-    std::string message;
-    message.reserve(text.size());
-    while (!text.empty()) {
-        if (text.starts_with("..")) text.remove_prefix(1);
-        const std::string_view start = text;
-        TakeTextLine(text);
-        message += TextBefore(start, text);
-    }
-    return message;
+    return hasDotLine ? lines.substr(0, lines.size() - 1) : text;
 }
 
 /// A text without an empty line is all header when its first line looks like a field, and otherwise all body.

@@ -58,7 +58,7 @@ struct MailMessage {
     std::shared_ptr<const std::string> text;
 };
 
-/// Reads a message as a session log keeps it: a status line before it, the dot line after it and doubled dots are not
+/// Reads a message as a session log keeps it: a status line before it and the dot line after it are not
 /// content. Nothing in the text can fail the parse. A body that is neither text nor a message comes as a multipart
 /// of an empty text and itself, and so does a text with uuencoded or xxencoded blocks.
 MailMessage ParseMailMessage(std::string_view stored);

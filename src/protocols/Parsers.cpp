@@ -2,9 +2,14 @@
 
 #include "capture/names/NameLearner.h"
 #include "protocols/dns/DNSParsers.h"
+#include "protocols/ftp/ParserFTP.h"
 #include "protocols/generic/DefaultParsers.h"
 #include "protocols/http/ParserHTTP.h"
+#include "protocols/imap/ParserIMAP.h"
 #include "protocols/nfs/NFSParsers.h"
+#include "protocols/nntp/ParserNNTP.h"
+#include "protocols/pop/ParserPOP.h"
+#include "protocols/smtp/ParserSMTP.h"
 #include "protocols/telnet/ParserTELNET.h"
 
 #include <array>
@@ -30,28 +35,21 @@ std::unique_ptr<CParser> MakeHttp(const ProtocolContext& context) {
     return std::make_unique<CParserHTTP>(context.sessions, context.web);
 }
 
-/// Follows the services of a protocol as plain data.
-template <ParserId Id>
-std::unique_ptr<CParser> MakePlain(const ProtocolContext& context) {
-    return std::make_unique<CTcpParser>(context.sessions, Id, "Default TCP parser",
-                                        CTcpParser::CreateSession<CDefaultTcpSession>);
-}
-
 // In the order of ParserId.
 constexpr std::array<Factory, kParserCount> kFactories{
-    Make<CDefaultTcpParser>,    //
-    Make<CDefaultUdpParser>,    //
-    MakePlain<ParserId::Smtp>,  //
-    MakePlain<ParserId::Pop>,   //
-    MakePlain<ParserId::Nntp>,  //
-    Make<CParserTELNET>,        //
-    MakePlain<ParserId::Ftp>,   //
-    MakeHttp,                   //
-    MakeDns<CDNSTcpParser>,     //
-    MakeDns<CDNSUdpParser>,     //
-    Make<CNFSTcpParser>,        //
-    Make<CNFSUdpParser>,        //
-    MakePlain<ParserId::Imap>,  //
+    Make<CDefaultTcpParser>,  //
+    Make<CDefaultUdpParser>,  //
+    Make<CParserSMTP>,        //
+    Make<CParserPOP>,         //
+    Make<CParserNNTP>,        //
+    Make<CParserTELNET>,      //
+    Make<CParserFTP>,         //
+    MakeHttp,                 //
+    MakeDns<CDNSTcpParser>,   //
+    MakeDns<CDNSUdpParser>,   //
+    Make<CNFSTcpParser>,      //
+    Make<CNFSUdpParser>,      //
+    Make<CParserIMAP>,        //
 };
 
 }  // namespace

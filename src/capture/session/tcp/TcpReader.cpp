@@ -6,8 +6,7 @@
 namespace ql {
 
 void TcpReader::OnGap(Direction direction, uint64_t length) {
-    constexpr uint64_t kMaxBlanks = 64 << 10;
-    Update(direction, std::string(std::min(length, kMaxBlanks), ' '));
+    Update(direction, std::string(std::min(length, kMaxGapBlanks), ' '));
 }
 
 }  // namespace ql

@@ -11,6 +11,8 @@ namespace ql {
 
 class TcpReader {
 public:
+    static constexpr uint64_t kMaxGapBlanks = 64 << 10;
+
     virtual ~TcpReader() = default;
 
     /// The next bytes of one side, in order and never empty. Nothing has been stored or checked yet.
