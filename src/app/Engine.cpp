@@ -92,6 +92,7 @@ void Engine::DrainAlerts() {
     executer.Stop();
     encryptor.Stop();
     data.trees.Flush();
+    data.mailAddresses.Flush();
 }
 
 }  // namespace ql

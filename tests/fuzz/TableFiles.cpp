@@ -2,9 +2,11 @@
 // to a file that loads again.
 #include <cstdlib>
 
+#include "protocols/addresses/AddrTable.h"
 #include "store/lists/AlertList.h"
 #include "store/lists/NewActivityList.h"
 #include "store/lists/ViolationList.h"
+#include "store/log/SessionLogFolder.h"
 #include "store/tables/LoginUserTable.h"
 #include "store/tables/OtherServicesTable.h"
 #include "store/tables/StationTable.h"
@@ -26,7 +28,9 @@ struct Tables {
     AlertList alerts{home.settings};
     ViolationList violations{home.options};
     NewActivityList activity{stations, stations, home.options};
-    std::array<SavedTable*, 7> all{&stations, &texts, &logins, &services, &alerts, &violations, &activity};
+    SessionLogFolder logs{home.workspace.LogFolder(), CBlowfish("test"), home.notices};
+    CAddrTable addresses{home.options, logs, stations, stations};
+    std::array<SavedTable*, 8> all{&addresses, &stations, &texts, &logins, &services, &alerts, &violations, &activity};
 
     // Sound files, for the input to damage: hardly any random bytes would get past the first checks.
     std::vector<ByteBuffer> samples = MakeSamples();
@@ -37,6 +41,7 @@ struct Tables {
             logins.AddValue({texts.GetId(std::string(i, '@'))}, SessionType::Http, i);
             services.AddBytes(OtherServiceKey::OfPort(i, 6), i);
             alerts.AddAlert({AlertSource::System, 0, "action", "message"});
+            addresses.AddAddress(std::string(i, 'a'));
             SecViolRecord record;
             record.kind = ViolationKindAt(i);
             violations.OnNewViolation(record);

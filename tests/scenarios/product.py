@@ -139,6 +139,11 @@ class Home:
         nodes = (self.log_folder / "Sessions.dat").read_bytes()[TREE_HEADER_SIZE:]
         return [log for kind, log in struct.iter_unpack("<B4xi81x", nodes) if kind & 0x80 and kind != 0xFF]
 
+    def assert_no_file_holds(self, *secrets):
+        for file in filter(Path.is_file, self.folder.rglob("*")):
+            for secret in secrets:
+                assert secret.encode() not in file.read_bytes(), file
+
     def sql(self, statements):
         """Runs statements on the rules database, as an administrator would in the sqlcipher shell."""
         key = self.settings["Security"]["RulesPassword"]

@@ -42,11 +42,6 @@ class WebTest(unittest.TestCase):
     def curl(self, *arguments):
         return self.client.run("curl", "-s", "--connect-to", f"::{self.server.address}:", *arguments).stdout
 
-    def assert_no_file_holds(self, *secrets):
-        for file in filter(Path.is_file, self.home.folder.rglob("*")):
-            for secret in secrets:
-                self.assertFalse(secret.encode() in file.read_bytes(), file)
-
     def test_kept_alive_pipelined_and_uploading_requests_get_a_log_each_without_credentials(self):
         serve_pages(self.server, self.folder)
         upload = self.folder / "upload.bin"
@@ -65,7 +60,7 @@ class WebTest(unittest.TestCase):
         for path in pages:
             self.assertTrue(logs[path].server.endswith(b"\r\n\r\n" + page(Path(path).stem).encode()), path)
         self.assertTrue(logs["/upload"].client.endswith(b"\r\n\r\n" + upload.read_bytes()))
-        self.assert_no_file_holds("kumquat-7", base64.b64encode(b"alice:kumquat-7").decode())
+        self.home.assert_no_file_holds("kumquat-7", base64.b64encode(b"alice:kumquat-7").decode())
 
     def test_of_two_sites_at_one_address_only_the_blocked_one_is_refused_also_through_a_proxy(self):
         proxy = self.lab.host("proxy", "10.7.0.3")
@@ -96,7 +91,7 @@ class WebTest(unittest.TestCase):
         self.assertEqual((log.client + log.server).count(b"expr 4000 + 242"), 1)
         self.assertIn(b"4242", log.server)
         self.assertIn(b"alice", [data.rstrip(b"\0") for _, data in log.records])
-        self.assert_no_file_holds(telnet_peers.PASSWORD, telnet_peers.ROOT_PASSWORD, telnet_peers.WRONG_PASSWORD)
+        self.home.assert_no_file_holds(telnet_peers.PASSWORD, telnet_peers.ROOT_PASSWORD, telnet_peers.WRONG_PASSWORD)
 
 
 if __name__ == "__main__":

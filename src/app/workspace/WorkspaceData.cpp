@@ -15,12 +15,14 @@ WorkspaceData::WorkspaceData(const Workspace& workspace, CRegProfile& settings, 
       alerts(settings),
       clients(StationSide::Client, network, options, notices),
       servers(StationSide::Server, network, options, notices),
+      mailAddresses(options, logs, clients, servers),
       newActivity(clients, servers, options),
       detection(settings, options, network, violations),
       agedActivity(workspace.Folder(), clients, servers, std::move(serviceNames)),
       recentActivity(&detection, options.saveOtherActivityOnClear ? &agedActivity : nullptr),
       trees(logs, IncludedStations(clients, servers)) {
     clients.ReportSpoofingTo(violations);
+    trees.SetLoggedRecordReader([this](const EventRecord& record) { mailAddresses.OnMailRecord(record); });
 }
 
 /// Those that hold ids come before the tables that give them out.
@@ -29,7 +31,7 @@ std::vector<SavedTable*> WorkspaceData::Tables() {
     if (options.showOtherServicesTab) tables.push_back(&otherServices);
     if (options.showNewActivityTab) tables.push_back(&newActivity);
     if (options.ShowsUserStatistics()) tables.push_back(&loginUsers);
-    tables.insert(tables.end(), {&clients, &servers, &userNames, &miscTexts});
+    tables.insert(tables.end(), {&clients, &servers, &userNames, &miscTexts, &mailAddresses});
     return tables;
 }
 
@@ -66,13 +68,14 @@ void WorkspaceData::ResetStatistics() {
 }
 
 void WorkspaceData::Clear(ClearScope scope) {
+    mailAddresses.DropQueuedMessages();
     trees.Clear();
     miscTexts.Clear();
     newActivity.Clear();
     ResetStatistics();
     if (scope == ClearScope::KeepStations) return;
-    for (SavedTable* table :
-         std::initializer_list<SavedTable*>{&loginUsers, &userNames, &clients, &servers, &alerts, &violations}) {
+    for (SavedTable* table : std::initializer_list<SavedTable*>{&loginUsers, &userNames, &clients, &servers,
+                                                                &mailAddresses, &alerts, &violations}) {
         table->Clear();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/SavedTable.h"
 #include "core/Workspace.h"
+#include "protocols/addresses/AddrTable.h"
 #include "rules/detection/SecViolThreshold.h"
 #include "store/MyNetwork.h"
 #include "store/activity/OtherActivityFile.h"
@@ -49,6 +50,7 @@ struct WorkspaceData {
     CStationTable servers;
     CTextTable userNames{TextTableKind::UserNames};
     CTextTable miscTexts{TextTableKind::MiscTexts};
+    CAddrTable mailAddresses;
     CLoginUserTable loginUsers;
     COtherServicesTable otherServices;
     NewActivityList newActivity;
