@@ -33,7 +33,8 @@ def mail(subject, *attachments):
 def two_mails():
     dotted = mail("Dots")
     dotted.add_attachment(DOTTED.decode(), filename="dots.txt", cte="7bit")
-    folded = mail("A subject that is so very long that the mail program folds its secret plan in two", ("all", ALL_BYTES))
+    subject = "A subject that is so very long that the mail program folds its secret plan in two"
+    folded = mail(subject, ("all", ALL_BYTES))
     return [folded.as_bytes(), dotted.as_bytes()]
 
 

@@ -34,7 +34,7 @@ TEST_F(AddrTableTest, ReadsTheAddressesOfLoggedMessagesWithinTheNetwork) {
     table.Flush();
     EXPECT_TRUE(table.IsEmpty());
 
-    network.SetDefinition({.subnets = {{{192, 168, 0, 0}, {255, 255, 0, 0}}}, .includeExternalClients = false});
+    network.SetDefinition({.subnets = {{{192, 168, 0, 0}, {255, 255, 0, 0}}}, .includeInternalClients = false});
     EXPECT_FALSE(table.OnMailRecord(message));
 }
 
