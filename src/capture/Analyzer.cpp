@@ -3,6 +3,7 @@
 #include "actions/ActionPacket.h"
 #include "capture/Grabber.h"
 #include "capture/decode/PacketDispatcher.h"
+#include "core/Options.h"
 #include "driver/CaptureDriver.h"
 #include "rules/RulesDB.h"
 #include "store/log/SessionLogFolder.h"
@@ -15,6 +16,7 @@ constexpr Duration kPausePatience = 2s;
 struct NamedParser {
     ParserId id;
     std::string_view name;
+    std::string_view nameWhenPausing = name;
 };
 
 // In the order in which they are started, paused, resumed and stopped.
@@ -28,10 +30,10 @@ constexpr std::array<NamedParser, kParserCount> kParsers{{
     {ParserId::Telnet, "Telnet"},
     {ParserId::Ftp, "FTP"},
     {ParserId::Http, "HTTP"},
-    {ParserId::DnsTcp, "DNS tcp"},
-    {ParserId::DnsUdp, "DNS udp"},
-    {ParserId::NfsTcp, "NFS tcp"},
-    {ParserId::NfsUdp, "NFS udp"},
+    {ParserId::DnsTcp, "DNS tcp", "DNS Tcp"},
+    {ParserId::DnsUdp, "DNS udp", "DNS Udp"},
+    {ParserId::NfsTcp, "NFS tcp", "NFS Tcp"},
+    {ParserId::NfsUdp, "NFS udp", "NFS Udp"},
 }};
 
 }  // namespace
@@ -62,11 +64,13 @@ void CAnalyzer::Start(AnalysisMode mode) {
     StartDiskWatch();
     TellParsers(&CParser::Start, "starting");
     m_cpu.Restart();
-    m_thread = StartThread("ReadPacketInfo", [this](const std::stop_token& stop) {
-        TraceWrite("ReadPacketInfo thread started. ID = %x\r\n", CurrentThreadId());
-        while (m_dispatcher->ServeNextPage(stop)) m_cpu.Publish();
-    });
+    m_thread = StartThread("ReadPacketInfo", [this](const std::stop_token& stop) { ReadPacketInfoThread(stop); });
     RestartGVCPClient();
+}
+
+void CAnalyzer::ReadPacketInfoThread(const std::stop_token& stop) {
+    TraceWrite("ReadPacketInfo thread started. ID = %x\r\n", CurrentThreadId());
+    while (m_dispatcher->ServeNextPage(stop)) m_cpu.Publish();
 }
 
 void CAnalyzer::Stop() {
@@ -149,9 +153,11 @@ void CAnalyzer::RestartGVCPClient() {
     const AgentList list = LoadAgentList(m_context.settings);
     const bool sniffUserNames = !list.useAgents;
     m_context.driver.SetGVCPAgents(sniffUserNames);
-    m_agents.Set(std::make_shared<const CGVCPClient>(
-        sniffUserNames ? std::vector<AgentAddress>{} : list.agents, CBlowfish(m_context.settings),
-        [this](const UserLogon& logon) { m_users.SetStationUser(logon); }));
+    m_agents.Set(std::make_shared<const CGVCPClient>(sniffUserNames ? std::vector<AgentAddress>{} : list.agents,
+                                                     CBlowfish(m_context.settings), [this](const UserLogon& logon) {
+                                                         if (m_context.options.ShowsUserStatistics())
+                                                             m_users.SetStationUser(logon);
+                                                     }));
 }
 
 AgentStatus CAnalyzer::GetGVCPAgentStatus(const AgentAddress& agent) const {
@@ -163,7 +169,7 @@ bool CAnalyzer::TellParsers(bool (CParser::*order)(), std::string_view doing) co
     bool allObeyed = true;
     for (const NamedParser& parser : kParsers) {
         if (std::invoke(order, GetParser(parser.id))) continue;
-        TraceWrite("Error %s %s parser.\r\n", doing, parser.name);
+        TraceWrite("Error %s %s parser.\r\n", doing, order == &CParser::Pause ? parser.nameWhenPausing : parser.name);
         allObeyed = false;
     }
     return allObeyed;

@@ -79,6 +79,7 @@ public:
     AgentStatus GetGVCPAgentStatus(const AgentAddress& agent) const;
 
 private:
+    void ReadPacketInfoThread(const std::stop_token& stop);
     bool TellParsers(bool (CParser::*order)(), std::string_view doing) const;
     CParser* ParserOf(const SessionViewItem& session, std::string_view command) const;
     void StartDiskWatch() const;

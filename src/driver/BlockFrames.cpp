@@ -13,7 +13,8 @@ uint16_t IdentificationFrom(uint32_t seed) {
     return static_cast<uint16_t>(seed << 1 | 1);
 }
 
-ByteBuffer BuildSegment(const TcpPeer& from, const TcpPeer& to, uint8_t flags, size_t offset, std::string_view text) {
+ByteBuffer BuildReplyFrame(const TcpPeer& from, const TcpPeer& to, uint8_t flags, size_t offset,
+                           std::string_view text) {
     const TcpHeader tcp{.sourcePort = from.endpoint.port,
                         .destPort = to.endpoint.port,
                         .sequence = from.nextSequence + static_cast<uint32_t>(offset),
@@ -34,7 +35,7 @@ BlockFrames BuildTcpBlock(const TcpPeer& client, const TcpPeer& server, std::str
     for (size_t offset = 0; offset < text.size(); offset += kTextPerFrame) {
         const bool isLast = text.size() - offset <= kTextPerFrame;
         const uint8_t flags = TcpFlag::kPsh | TcpFlag::kAck | (isLast ? TcpFlag::kFin : 0);
-        frames.push_back(BuildSegment(server, client, flags, offset, text.substr(offset, kTextPerFrame)));
+        frames.push_back(BuildReplyFrame(server, client, flags, offset, text.substr(offset, kTextPerFrame)));
     }
     frames.push_back(BuildTcpReset(server, client));
     frames.push_back(BuildTcpReset(client, server));
@@ -42,7 +43,7 @@ BlockFrames BuildTcpBlock(const TcpPeer& client, const TcpPeer& server, std::str
 }
 
 ByteBuffer BuildTcpReset(const TcpPeer& from, const TcpPeer& to) {
-    return BuildSegment(from, to, TcpFlag::kRst, 0, {});
+    return BuildReplyFrame(from, to, TcpFlag::kRst, 0, {});
 }
 
 ByteBuffer BuildPortUnreachable(const LinkHeader& link, const IpHeader& ip) {

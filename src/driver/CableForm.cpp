@@ -12,10 +12,6 @@ namespace {
 constexpr size_t kSegmentData = 3 * 1460;
 constexpr size_t kFragmentData = kSegmentData / 8 * 8;
 
-bool HasSoundIpChecksum(const IpHeader& ip) {
-    return ip.totalLength == 0 || ip.checksum == 0 || InetChecksum(ip.header) == 0;
-}
-
 uint8_t FlagsOfPiece(uint8_t flags, bool isFirst, bool isLast) {
     if (!isFirst) flags &= ~(TcpFlag::kSyn | TcpFlag::kUrg | TcpFlag::kCwr);
     if (!isLast) flags &= ~(TcpFlag::kFin | TcpFlag::kRst | TcpFlag::kPsh);
@@ -38,7 +34,7 @@ void CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sin
     record.linkHeader = UntaggedLinkHeader(frame, record.media);
     record.datagram = frame.ip.Datagram();
     const bool fits = record.datagram.size() <= kMaxDatagramSize;
-    if (!fits && !HasSoundIpChecksum(frame.ip)) return sink.CountDropped(1);
+    if (!fits && !frame.HasSoundIpChecksum()) return sink.CountDropped(1);
     if (!fits && frame.tcp && !frame.ip.IsFragment()) return CutIntoSegments(frame, record, sink);
 
     if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
@@ -89,7 +85,8 @@ void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record,
     }
 }
 
-void CableForm::CutIntoFragments(const IpHeader& ip, const CaptureRecord& record, FrameSink& sink) {
+// Each bears the marks, for they are read only once the datagram is whole again.
+void CableForm::CutIntoFragments(const IpHeader& ip, CaptureRecord record, FrameSink& sink) {
     for (size_t offset = 0; offset < ip.payload.size(); offset += kFragmentData) {
         const ByteView data = ip.payload.subspan(offset, std::min(kFragmentData, ip.payload.size() - offset));
         const bool isLast = offset + data.size() == ip.payload.size();
@@ -99,7 +96,8 @@ void CableForm::CutIntoFragments(const IpHeader& ip, const CaptureRecord& record
         PutField16(piece, HeaderField::kIpFragmentWord,
                    static_cast<uint16_t>(more | (ip.FragmentOffset() + offset) / 8));
         FinishIpHeader(piece);
-        StorePiece(record, piece, isLast, sink);
+        record.datagram = piece;
+        sink.StorePacket(record);
     }
 }
 

@@ -17,7 +17,7 @@ private:
     MutableBytes Finished(const Frame& frame);
     MutableBytes Join(ByteView headers, ByteView data);
     void CutIntoSegments(const Frame& frame, const CaptureRecord& record, FrameSink& sink);
-    void CutIntoFragments(const IpHeader& ip, const CaptureRecord& record, FrameSink& sink);
+    void CutIntoFragments(const IpHeader& ip, CaptureRecord record, FrameSink& sink);
 
     std::array<uint8_t, kEthernetHeaderSize> m_link{};
     std::array<uint8_t, kMaxDatagramSize> m_piece{};

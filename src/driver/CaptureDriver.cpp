@@ -1,4 +1,6 @@
 #include "driver/CaptureDriver.h"
+#include "core/Trace.h"
+#include "platform/ThreadTimes.h"
 
 #include <algorithm>
 
@@ -105,6 +107,7 @@ bool CaptureDriver::StartTracing(FrameSink& sink) {
     StopTracing();
     m_state->panel.ClearCounters();
     m_state->reader = StartThread("GetInfo", [&state = *m_state, &sink](const std::stop_token& stop) {
+        TraceWrite("GetInfo thread started. ID = %x, #%u\r\n", CurrentThreadId(), 0);
         if (!state.readsOnlyFiles) SetThreadNice(kReaderNice);
         Reader(*state.path, state.lock, state.panel, sink).Run(stop);
     });

@@ -33,6 +33,10 @@ Frame::Kind Frame::Decode(const RawFrame& captured, Media media) {
     return hasHeader ? Kind::Wanted : Kind::Malformed;
 }
 
+bool Frame::HasSoundIpChecksum() const {
+    return ip.totalLength == 0 || ip.checksum == 0 || InetChecksum(ip.header) == 0;
+}
+
 bool Frame::HasUnfinishedChecksum() const {
     if (raw.checksum == ChecksumState::AsOnTheWire || !HasPorts() || ip.IsFragment()) return false;
     if (raw.checksum == ChecksumState::LeftToCard) return true;

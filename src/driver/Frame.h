@@ -19,6 +19,9 @@ struct Frame {
 
     /// Whether the sender left the transport checksum for its network card to compute.
     bool HasUnfinishedChecksum() const;
+    /// Whether the IP header's checksum is right, or left for the card to compute.
+    bool HasSoundIpChecksum() const;
+
     /// Whether the receiver will accept the transport checksum.
     bool IsIntact() const { return HasUnfinishedChecksum() || ip.IsFragment() || HasRightTransportChecksum(ip); }
 

@@ -141,7 +141,8 @@ void CRulesDB::AddAllToDriver(std::optional<uint32_t> protocolMask) {
     if (!emptied) throw Error("Cannot load the rules into the capture driver, which is not open");
 
     m_set.netObjects.AddAllToDriver();
-    m_set.services.AddToDriver(driver, !m_context.options.activeDnsResolving);
+    // The addresses of a capture file are never looked up, so its names too must be learned from its DNS traffic.
+    m_set.services.AddToDriver(driver, !m_context.options.activeDnsResolving || driver.ReadsOnlyFiles());
     m_set.filters.AddAllToDriver(driver);
     if (protocolMask) ExcludeServicesOutsideMask(driver, m_set.services, *protocolMask);
     m_set.events.AddAllToDriver(driver, m_context.options.defaultBlockMessage.Get());

@@ -46,6 +46,16 @@ TEST_F(Application, ASecondRunKeepsTheFirstOnesSessions) {
     EXPECT_THAT(Logs(), ElementsAre(0, 1, 2));
 }
 
+TEST_F(Application, TheIdOfALostLogIsNotGivenOutAgain) {
+    Replay(WebPage("/a") + WebPage("/b"));
+    const Path newest = app->Data().logs.GetPath(1);
+    app.reset();
+    ASSERT_TRUE(remove(newest));
+    Start();
+    Replay(WebPage("/c"));
+    EXPECT_THAT(Logs(), ElementsAre(0, 2));
+}
+
 TEST_F(Application, OnlyARunWithoutFindingsCountsAsCleared) {
     app.reset();
     EXPECT_EQ(DataSaved(), 0);

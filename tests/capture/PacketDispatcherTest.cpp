@@ -59,6 +59,13 @@ TEST_F(Dispatcher, WhatNoEventNamesIsOnlyCountedAndWhatIsDamagedNotEvenThat) {
     EXPECT_EQ(policy.servers.FindStation(kWeb.address, kWeb.mac), kNoStation);
 }
 
+TEST_F(Dispatcher, ATableWhoseTabIsSwitchedOffIsNotFed) {
+    home.options.showOtherServicesTab = false;
+    Replay({UdpFrame(kClient, At("10.0.0.3", 123), "time")});
+    EXPECT_EQ(policy.clients.Count(), 1u);
+    EXPECT_EQ(otherServices.GetTotal(), 0);
+}
+
 TEST_F(Dispatcher, AStationThatIsNotMonitoredKeepsItsPacketsFromTheParsers) {
     policy.network.SetDefinition({.subnets = {{{10, 0, 0, 0}, {255, 0, 0, 0}}}, .includeExternalServers = false});
     EXPECT_TRUE(Replay(Request("GET /", At("150.1.2.3", 80))).empty());

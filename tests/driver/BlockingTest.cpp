@@ -191,6 +191,50 @@ TEST_F(BlockingTest, ARequestIsFoundDespiteDecoysAndReordering) {
     EXPECT_EQ(ReportedEvent({mirrored, mirrored}), 0);
 }
 
+TEST_F(BlockingTest, NoOrderOfSegmentsAndNoForgeryHidesARequest) {
+    AddUrlBlocker({.eventId = 10, .mask1 = 1});
+    driver.AddCategoryURL(web.address, "bad.example", "/", 1, 0);
+    const std::string request = Get("/", "bad.example");
+    const auto size = static_cast<uint32_t>(request.size());
+
+    // Each step sends that part of the request, or of blanks behind it.
+    struct Step {
+        uint32_t from = 0;
+        uint32_t count = 0;
+        uint8_t flags = kAck;
+    };
+    std::vector<Step> backwards;
+    for (uint32_t at = size; at-- > 0;) backwards.push_back({at, 1});
+    const std::vector<Step> cases[] = {
+        backwards,
+        {{16, size}, {0, 16}},
+        {{0, 5}, {20, size}, {5, 15}},
+        {{0, 20}, {77777, 0, kRst}, {20, size}},
+        {{0, 20}, {77777, 0, kSyn}, {20, size}},
+        {{0, 20}, {50000, 9}, {20, size}},
+        {{0, 20}, {1U << 30, 9}, {20, size}},
+    };
+    for (const std::string& earlier : {std::string(), Get("/", "good.example")}) {
+        for (const std::vector<Step>& steps : cases) {
+            TcpScript script(At("10.0.0.1", ++lastPort), web);
+            script.Handshake().Client(earlier);
+            for (const auto& [from, count, flags] : steps) {
+                const std::string data = from < size ? request.substr(from, count) : std::string(count, ' ');
+                script.frames.push_back(TcpFrame(script.client, web, flags, script.clientNext + from, 1, data));
+            }
+            EXPECT_EQ(ReportedEvent(script.frames), 10) << "case " << &steps - cases << " after " << earlier;
+        }
+    }
+
+    // What the capture missed and the server acknowledges is not waited for.
+    TcpScript lossy(alice, web);
+    lossy.Handshake().clientNext += 300;
+    EXPECT_EQ(ReportedEvent(lossy.Server("page").Client(request.substr(0, 20)).Client(request.substr(20)).frames), 10);
+
+    const std::string padded = "GET / HTTP/1.1\r\nX: " + std::string(8160, 'x') + "\r\nHost: bad.example\r\n\r\n";
+    EXPECT_EQ(Blocks(web, {padded}), 10) << "the limit of the head cuts the host's name";
+}
+
 TEST_F(BlockingTest, ProxyAndSizeBlockers) {
     AddEvent(driver, 20, kAnyone, kWeb);
     driver.AddTextBlockFilter({.eventId = 20, .scheme = ProxyScheme::Ftp, .hostEnding = ".Example"});

@@ -74,6 +74,9 @@ TEST_F(CableFormTest, AJumboDatagramBecomesFragments) {
         EXPECT_EQ(piece.Ip().MoreFragments(), joined.size() < 8908);
     }
     EXPECT_TRUE(joined == ToBuffer(ByteView(frame).subspan(kTransportStart)));
+
+    AddConnectionBlocker(driver, {.eventId = 7, .serviceId = kDns});
+    EXPECT_EQ(Feed({frame}).at(0).match, 7) << "the whole datagram takes the verdict of its first fragment";
 }
 
 TEST_F(CableFormTest, LyingFramesAreCountedAndOtherProtocolsIgnored) {

@@ -45,6 +45,8 @@ std::vector<std::string> WorkspaceData::LoadWorkspaceData() {
     }
     if (!workspace.IsViewing()) FileLooseLogs(workspace);
     logs.SetWorkspace(workspace.LogFolder());
+    // A leaf whose log is gone must not come to show another session's.
+    logs.RaiseNextId(std::min(trees.Sessions().HighestLogId(), INT32_MAX - 1) + 1);
     return damaged;
 }
 

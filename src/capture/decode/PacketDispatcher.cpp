@@ -107,12 +107,16 @@ void PacketDispatcher::Queue(CPacket& packet) {
         if (m_complaints.Allow()) TraceWrite("Error: Invalid ParseID:%d in GetNextPacket.\r\n", parser);
         return;
     }
-    if (const auto login = m_context.loginUsers.FindUser(packet.client.station)) packet.clientUser = login->user;
+    SetLoginUser(packet);
     if (PacketPtr copy = packet.CopyTo(m_pool)) {
         m_gathered[parser].push_back(std::move(copy));
     } else {
         m_grabber.AddDropped(1);
     }
+}
+
+void PacketDispatcher::SetLoginUser(CPacket& packet) const {
+    if (const auto login = m_context.loginUsers.FindUser(packet.client.station)) packet.clientUser = login->user;
 }
 
 void PacketDispatcher::PostBatches() {

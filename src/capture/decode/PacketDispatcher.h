@@ -37,6 +37,7 @@ private:
     void Classify(CPacket& packet) const;
     void ReportBlock(const DecodedFrame& frame);
     void Queue(CPacket& packet);
+    void SetLoginUser(CPacket& packet) const;
     void PostBatches();
     void CountUnparsedHandshakes(uint32_t count);
 

@@ -2,6 +2,7 @@
 
 #include "capture/Grabber.h"
 #include "capture/names/StationUsers.h"
+#include "core/Options.h"
 #include "rules/RulesDB.h"
 #include "store/activity/StatTree.h"
 #include "store/tables/OtherServicesTable.h"
@@ -37,17 +38,19 @@ bool PacketStatistics::UpdateStat(DecodedFrame& frame) {
     const SessionType category = CategoryOf(packet);
     const size_t bytes = frame.record.clientOnly ? 0 : packet.FrameLength();
     packet.client.station = m_context.clients.AddStation(SampleOf(packet.client, category, bytes), CheckFor(packet));
-    if (frame.record.userNameHint) m_users.SniffSmbUser(packet);
+    const bool followsUsers = m_context.options.ShowsUserStatistics();
+    if (frame.record.userNameHint && followsUsers) m_users.SniffSmbUser(packet);
     if (frame.record.clientOnly) return false;
 
-    if (packet.client.station != kNoStation) {
+    if (packet.client.station != kNoStation && followsUsers) {
         m_context.loginUsers.AddStationValue(packet.client.station, category, static_cast<double>(bytes));
     }
     if (!CountServer(packet, category)) return true;
     m_lengths.AddDescLenSample(bytes);
 
     const bool monitored = packet.client.station != kNoStation && packet.server.station != kNoStation;
-    if (monitored && category == SessionType::Other) CountOtherService(packet);
+    if (monitored && category == SessionType::Other && m_context.options.showOtherServicesTab)
+        CountOtherService(packet);
     m_attacks.CheckPorts(frame);
     QueueActivity(frame, category);
     return monitored;

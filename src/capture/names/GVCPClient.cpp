@@ -28,13 +28,15 @@ struct CGVCPClient::Agent {
 CGVCPClient::CGVCPClient(const std::vector<AgentAddress>& agents, CBlowfish cipher,
                          CGVCPConnection::LogonHandler onLogon)
     : m_cipher(std::move(cipher)), m_onLogon(std::move(onLogon)) {
-    for (const AgentAddress& address : agents) {
-        Agent& agent = m_agents.emplace_back(address);
-        agent.thread = StartThread("GVCPClient", [this, &agent](const std::stop_token& stop) {
-            Serve(agent, stop);
-            agent.status = AgentStatus::NotConnected;
-        });
-    }
+    for (const AgentAddress& address : agents) AddAgent(address);
+}
+
+void CGVCPClient::AddAgent(const AgentAddress& address) {
+    Agent& agent = m_agents.emplace_back(address);
+    agent.thread = StartThread("GVCPClient", [this, &agent](const std::stop_token& stop) {
+        Serve(agent, stop);
+        agent.status = AgentStatus::NotConnected;
+    });
 }
 
 CGVCPClient::~CGVCPClient() = default;

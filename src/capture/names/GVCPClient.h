@@ -24,6 +24,7 @@ public:
 private:
     struct Agent;
 
+    void AddAgent(const AgentAddress& address);
     void Serve(Agent& agent, const std::stop_token& stop) const;
     void Converse(Agent& agent, Endpoint endpoint, const std::stop_token& stop) const;
 

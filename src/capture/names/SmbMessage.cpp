@@ -94,7 +94,7 @@ bool SkipToMailslotData(ByteReader& in) {
     return !in.Overrun();
 }
 
-std::optional<SmbLogonMessage> ReadLogonDatagram(ByteView payload) {
+std::optional<SmbLogonMessage> SniffNetBiosDatagramUser(ByteView payload) {
     constexpr size_t kLengthOffset = 10;
     constexpr size_t kLeastLogonRequest = 40;
     constexpr uint16_t kLogonRequest = 0;
@@ -116,7 +116,7 @@ std::optional<SmbLogonMessage> ReadLogonDatagram(ByteView payload) {
 
 std::optional<SmbLogonMessage> ReadSmbLogonMessage(ByteView payload) {
     if (payload.empty()) return std::nullopt;
-    return payload.front() == 0 ? ReadSessionMessage(payload) : ReadLogonDatagram(payload);
+    return payload.front() == 0 ? ReadSessionMessage(payload) : SniffNetBiosDatagramUser(payload);
 }
 
 }  // namespace ql

@@ -46,7 +46,7 @@ std::vector<Flow*> FlowTable::TimedOut(Duration now) const {
     std::vector<Flow*> flows;
     for (const Order* order : {&m_withoutData, &m_withData}) {
         for (const Entry& entry : *order) {
-            if (now - entry.lastActivity > entry.flow->GetTimeout()) flows.push_back(entry.flow.get());
+            if (entry.IsTimedOut(now)) flows.push_back(entry.flow.get());
         }
     }
     return flows;

@@ -37,6 +37,8 @@ private:
         std::unique_ptr<Flow> flow;
         Duration lastActivity{};
         bool carriedData = false;
+
+        bool IsTimedOut(Duration now) const { return now - lastActivity > flow->GetTimeout(); }
     };
     using Order = std::list<Entry>;
 

@@ -17,7 +17,7 @@ size_t LimitOf(FragmentKind kind) {
 
 void FragmentList::Append(Direction direction, FragmentKind kind, std::string_view bytes) {
     while (!bytes.empty()) {
-        if (NeedsNewFragment(direction, kind)) StartFragment(direction, kind);
+        if (NeedsNewFragment(direction, kind)) NewFragment(direction, kind);
         Entry& entry = m_entries.back();
         const std::string_view part = bytes.substr(0, LimitOf(kind) - entry.length);
         m_sides[direction].bytes += part;
@@ -31,7 +31,7 @@ bool FragmentList::NeedsNewFragment(Direction direction, FragmentKind kind) cons
     return !m_open || m_entries.back().direction != direction || m_entries.back().kind != kind;
 }
 
-void FragmentList::StartFragment(Direction direction, FragmentKind kind) {
+void FragmentList::NewFragment(Direction direction, FragmentKind kind) {
     const uint64_t offset = m_sides[direction].End();
     if (direction != m_runDirection) {
         m_runDirection = direction;

@@ -58,7 +58,7 @@ private:
         uint64_t End() const { return offset + bytes.size(); }
     };
 
-    void StartFragment(Direction direction, FragmentKind kind);
+    void NewFragment(Direction direction, FragmentKind kind);
 
     PerDirection<Side> m_sides;
     std::vector<Entry> m_entries;

@@ -113,6 +113,7 @@ private:
     void TraceLogFailure(std::string_view line) const;
 
     // SessionRules.cpp
+    void InheritViolation();
     void Check(CheckKind kind);
     const CQZEvent* FindEvent(CRulePacket& packet);
     bool DispatchCondition(const CRule& rule, CRulePacket& packet);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/Trace.h"
+
 namespace ql {
 namespace {
 
@@ -30,6 +32,7 @@ bool LoadFragment(SessionFile& file, FragmentList& fragments) {
         kRecordTypes, [type](const RecordTypes& entry) { return type == entry.client || type == entry.server; });
     if (types == kRecordTypes.end()) return false;
     const std::optional<ByteBuffer> data = file.ReadRecord();
+    if (!data) TraceWrite("Error uploading fragment, error reading data.\r\n");
     if (!data || data->empty()) return false;
     fragments.Append(type == types->client ? Direction::Client : Direction::Server, types->kind, AsText(*data));
     fragments.Complete();

@@ -81,6 +81,10 @@ bool CNSession::SetGloballyViolated(EventId event) {
     return true;
 }
 
+void CNSession::InheritViolation() {
+    if (m_parent && !IsGloballyViolated()) m_violatedBy = m_parent->m_violatedBy;
+}
+
 void CNSession::Check(CheckKind kind) {
     if (m_decided) return;
     CRulePacket packet{.kind = kind, .range = {m_checkedEnd, m_data.All().end}};
@@ -89,7 +93,7 @@ void CNSession::Check(CheckKind kind) {
 
 const CQZEvent* CNSession::FindEvent(CRulePacket& packet) {
     const RuleList& rules = m_flow.Table().Rules();
-    if (m_parent && !IsGloballyViolated()) m_violatedBy = m_parent->m_violatedBy;
+    InheritViolation();
     if (IsGloballyViolated()) {
         m_decided = true;
         return m_ruleCheck.FindEvent(rules, m_violatedBy);

@@ -1,32 +1,21 @@
 #include "driver/inspect/Inspector.h"
 
-#include "driver/Sequence.h"
-
 namespace ql {
-namespace {
-
-// A segment further than this from the expected one belongs to another connection, or is forged.
-constexpr int32_t kLargestGap = 16 << 20;
-
-}  // namespace
 
 const Blocker* Inspector::Inspect(const Frame& frame, bool fromClient, const Policy& policy, Duration now) {
     const TcpHeader& segment = *frame.tcp;
-    const FlowKey key(frame.source, frame.dest);
-    if (segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst)) {
-        m_streams.Erase(key);
-        return nullptr;
-    }
-    if (!segment.Has(TcpFlag::kAck)) return nullptr;
+    const bool readsData = policy.readsRequests || policy.readsMessages;
+    if (readsData) FollowConnection(frame, fromClient, now);
+    if (segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst) || !segment.Has(TcpFlag::kAck)) return nullptr;
 
     Evidence evidence{.server = frame.ip.dest, .isClientData = fromClient && !segment.payload.empty()};
-    if (!evidence.isClientData || !(policy.readsRequests || policy.readsMessages)) return FirstHit(policy, evidence);
+    if (!evidence.isClientData || !readsData) return FirstHit(policy, evidence);
 
     // The server discards a segment with a wrong checksum: it must not stand in for the real one.
-    if (!frame.IsIntact()) return nullptr;
-    ClientStream& stream = m_streams.FindOrAdd(key, now);
-    std::string_view data = TakeNewData(stream, segment);
-    if (data.empty()) return InspectLate(segment, policy, evidence);
+    if (!frame.HasSoundIpChecksum() || !frame.IsIntact()) return nullptr;
+    ClientStream& stream = m_streams.FindOrAdd({frame.source, frame.dest}, now);
+    std::string_view data = stream.TakeNewData(segment, policy.readsRequests, m_joined);
+    if (data.empty()) return InspectAlone(segment, policy, evidence);
     if (policy.readsMessages) evidence.messageSize = stream.messages.Read(data);
     if (!policy.readsRequests) return FirstHit(policy, evidence);
 
@@ -37,8 +26,22 @@ const Blocker* Inspector::Inspect(const Frame& frame, bool fromClient, const Pol
     return nullptr;
 }
 
-// A segment that was overtaken may hold a request that nobody has looked at, so it is read on its own.
-const Blocker* Inspector::InspectLate(const TcpHeader& segment, const Policy& policy, Evidence evidence) const {
+void Inspector::FollowConnection(const Frame& frame, bool fromClient, Duration now) {
+    const TcpHeader& segment = *frame.tcp;
+    const bool opensOrEnds = segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst);
+    if (fromClient && !opensOrEnds) return;
+
+    const FlowKey key(frame.source, frame.dest);
+    const bool accepts = !fromClient && segment.Has(TcpFlag::kSyn | TcpFlag::kAck);
+    ClientStream* stream = accepts ? &m_streams.FindOrAdd(key, now) : m_streams.Find(key, now);
+    if (stream == nullptr) return;
+    // A client may send a SYN or a reset that the server ignores, only to make us forget half a request.
+    if (fromClient ? !stream->HasHeardServer() : segment.Has(TcpFlag::kRst)) return m_streams.Erase(key);
+    if (!fromClient && segment.Has(TcpFlag::kAck)) stream->OnServerSegment(segment);
+}
+
+// A segment that is out of order may hold a request that nobody will look at again, so it is read on its own.
+const Blocker* Inspector::InspectAlone(const TcpHeader& segment, const Policy& policy, Evidence evidence) const {
     RequestTracker requests;
     std::string_view data = AsText(segment.payload);
     evidence.request = requests.Read(data);
@@ -47,24 +50,6 @@ const Blocker* Inspector::InspectLate(const TcpHeader& segment, const Policy& po
     // Its Host field may be in the next segment: by the address alone we might block the server's other sites.
     evidence.request = requests.GiveUpHead();
     return evidence.request && !evidence.request->url.host.empty() ? FirstHit(policy, evidence) : nullptr;
-}
-
-// A blocker cannot wait for a missing segment: what lies in a gap is given up.
-std::string_view Inspector::TakeNewData(ClientStream& stream, const TcpHeader& segment) {
-    std::string_view data = AsText(segment.payload);
-    const int32_t ahead = SequenceDistance(stream.nextSequence.value_or(segment.sequence), segment.sequence);
-    if (ahead > kLargestGap || ahead < -kLargestGap) {
-        stream = {};
-    } else if (ahead > 0) {
-        stream.requests.SkipGap(static_cast<uint32_t>(ahead));
-        stream.messages.SkipGap(static_cast<uint32_t>(ahead));
-    } else if (static_cast<size_t>(-ahead) < data.size()) {
-        data.remove_prefix(static_cast<size_t>(-ahead));
-    } else {
-        return {};
-    }
-    stream.nextSequence = segment.sequence + static_cast<uint32_t>(segment.payload.size());
-    return data;
 }
 
 const Blocker* Inspector::FirstHit(const Policy& policy, const Evidence& evidence) const {

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "driver/Frame.h"
-#include "driver/inspect/MessageTracker.h"
-#include "driver/inspect/RequestTracker.h"
+#include "driver/inspect/ClientStream.h"
 #include "driver/tables/FlowTable.h"
 #include "driver/tables/PolicyTable.h"
 
@@ -17,13 +16,6 @@ public:
     const Blocker* Inspect(const Frame& frame, bool fromClient, const Policy& policy, Duration now);
 
 private:
-    /// What a connection's client has sent so far.
-    struct ClientStream {
-        std::optional<uint32_t> nextSequence;
-        RequestTracker requests;
-        MessageTracker messages;
-    };
-
     /// What one segment shows.
     struct Evidence {
         Ipv4Address server;
@@ -32,8 +24,8 @@ private:
         const RequestTracker::Request* request = nullptr;
     };
 
-    static std::string_view TakeNewData(ClientStream& stream, const TcpHeader& segment);
-    const Blocker* InspectLate(const TcpHeader& segment, const Policy& policy, Evidence evidence) const;
+    void FollowConnection(const Frame& frame, bool fromClient, Duration now);
+    const Blocker* InspectAlone(const TcpHeader& segment, const Policy& policy, Evidence evidence) const;
     const Blocker* FirstHit(const Policy& policy, const Evidence& evidence) const;
     bool Hits(const Blocker& blocker, const Evidence& evidence) const;
 
@@ -42,6 +34,7 @@ private:
 
     const UrlList& m_urls;
     FlowTable<ClientStream> m_streams{kMostStreams};
+    std::string m_joined;
 };
 
 }  // namespace ql

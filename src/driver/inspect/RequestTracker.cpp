@@ -55,6 +55,15 @@ void RequestTracker::SkipGap(uint32_t length) {
     CountBody(length);
 }
 
+std::optional<uint64_t> RequestTracker::BytesBeforeHead() const {
+    if (m_state == State::Unframed) return std::nullopt;
+    return m_state == State::Body ? m_bodyLeft : 0;
+}
+
+size_t RequestTracker::HeadRoom() const {
+    return kLongestHead - m_head.size();
+}
+
 void RequestTracker::BeginRequest() {
     m_state = State::Head;
     m_request.reset();
@@ -76,11 +85,13 @@ void RequestTracker::ReadHead(std::string_view& data) {
 }
 
 void RequestTracker::EndHead(bool isWhole) {
-    const std::string head = std::exchange(m_head, {});
+    const std::string seen = std::exchange(m_head, {});
+    // A field that is cut short would name another host.
+    const std::string_view head = std::string_view(seen).substr(0, std::min(seen.rfind('\n'), seen.size() - 1) + 1);
     m_state = State::Unframed;
     auto url = CouldBeRequest(head) ? ParseRequestUrl(head) : std::nullopt;
     if (!url) return;
-    m_request = Request{std::move(*url), std::string(GetRequestTarget(head).substr(0, kMaxUrlLength)), head.size()};
+    m_request = Request{std::move(*url), std::string(GetRequestTarget(head).substr(0, kMaxUrlLength)), seen.size()};
 
     const auto length = ParseNumber<uint64_t>(FindRequestField(head, "Content-Length").value_or("0"));
     if (!isWhole || !length || FindRequestField(head, "Transfer-Encoding")) return;

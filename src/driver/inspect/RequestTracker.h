@@ -27,6 +27,11 @@ public:
     /// That many bytes were not seen.
     void SkipGap(uint32_t length);
 
+    /// How far off the next byte of a head is; nothing when there is no telling.
+    std::optional<uint64_t> BytesBeforeHead() const;
+    /// How many more bytes of that head will be read.
+    size_t HeadRoom() const;
+
 private:
     enum class State {
         Head,

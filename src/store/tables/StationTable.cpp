@@ -3,6 +3,7 @@
 #include "core/Ascii.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Trace.h"
 #include "store/ViolationSink.h"
 #include "store/tables/StationStore.h"
 
@@ -218,7 +219,10 @@ std::optional<StationInfo> CStationTable::GetDNSName(Ipv4Address ip) const {
 }
 
 std::optional<StationInfo> CStationTable::GetDNSName(MacAddress mac) const {
-    if (mac.IsZero()) return std::nullopt;
+    if (mac.IsZero()) {
+        TraceWrite("GetDNSName by MAC: zero mac address \r\n");
+        return std::nullopt;
+    }
     return FindFirst(
         [&](const Station& station) { return station.mac == mac && CountsAsInternal(m_network.Classify(station.ip)); });
 }

@@ -41,6 +41,7 @@ public:
     bool ContainsLeaf(NodeId node) const { return m_block.Contains(node) && m_block[node.offset].values.IsLeaf(); }
     /// The first leaf filed with this log, or kNoNode.
     NodeOffset FindLeafOfLog(LogId log) const;
+    LogId HighestLogId() const { return m_leavesByLog.empty() ? kNoLog : m_leavesByLog.rbegin()->first.first; }
     bool HasLog(const NodeValues& leaf) const;
 
     /// Visits the leaves at or below `top`, depth first.

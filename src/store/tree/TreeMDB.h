@@ -78,6 +78,8 @@ public:
     /// All that the orderings together know of a leaf's session.
     std::optional<EventRecord> GetLeafRecord(NodeId leaf) const;
     std::optional<NodeId> FindLeafOfLog(LogId log) const;
+    /// Of the logs that leaves name, be they on disk or not; -1 when there is none.
+    LogId HighestLogId() const;
     /// Whether the node's first leaf has a log; in the Blocks store, whether a rule's event blocked it.
     bool HasLog(NodeId node) const;
     /// The proxy of the nearest server at or above the node, 0 for none.

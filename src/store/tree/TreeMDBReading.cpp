@@ -113,6 +113,11 @@ std::optional<NodeId> CTreeMDB::FindLeafOfLog(LogId log) const {
     return m_tree.Block().IdOf(leaf);
 }
 
+LogId CTreeMDB::HighestLogId() const {
+    std::scoped_lock lock(m_treeMutex);
+    return m_tree.HighestLogId();
+}
+
 bool CTreeMDB::HasLog(NodeId node) const {
     std::scoped_lock lock(m_treeMutex);
     const NodeBlock& block = m_tree.Block();

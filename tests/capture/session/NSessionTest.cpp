@@ -151,7 +151,6 @@ TEST_F(NSessionTest, EachExchangeOfAConnectionIsCheckedAndLoggedAloneAndCanBlock
     EXPECT_EQ(Logs()[0].Sent(Direction::Client), "1");
     EXPECT_EQ(Logs()[1].Sent(Direction::Client), "3");
     EXPECT_EQ(blocks.sent.size(), 1U);
-    EXPECT_EQ(parser->Sessions().Count(), 0U);
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ struct Stream : StreamReassembler::Sink {
     void OnBytes(ByteView bytes) override { received += AsText(bytes); }
     void OnGap(uint64_t length) override { received.append(length, '_'); }
 
-    Overlap Insert(size_t position, std::string_view bytes) { return reassembler.Insert(At(position), AsBytes(bytes)); }
+    Overlap Insert(size_t position, std::string_view bytes) {
+        return reassembler.InsertSegment(At(position), AsBytes(bytes));
+    }
     const std::string& Acknowledge(size_t position) {
         reassembler.Acknowledge(At(position), *this);
+        reassembler.PassGaps(*this);
         return received;
     }
     uint32_t At(size_t position) const { return origin + static_cast<uint32_t>(position); }
@@ -63,6 +66,17 @@ TEST(StreamReassembler, AnAcknowledgementOfWhatWasNeverSentClosesNoGap) {
     EXPECT_EQ(stream.Acknowledge(5000), "one");
     stream.Insert(3, "two");
     EXPECT_EQ(stream.Acknowledge(11), "onetwothree");
+}
+
+TEST(StreamReassembler, AnAcknowledgedGapIsWaitedForButNotForEver) {
+    Stream stream;
+    size_t position = 1;
+    for (; stream.received.empty() && position < 1000; ++position) {
+        stream.Insert(position, "x");
+        stream.reassembler.Acknowledge(stream.At(position + 1), stream);
+    }
+    EXPECT_GT(position, 10U);
+    EXPECT_EQ(stream.received, "_" + std::string(position - 1, 'x'));
 }
 
 TEST(StreamReassembler, AFinIsNoDataWhetherCapturedOrMissed) {

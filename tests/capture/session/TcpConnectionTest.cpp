@@ -64,6 +64,21 @@ TEST_F(TcpConnectionTest, IgnoresForgedSegmentsOutsideTheWindow) {
     EXPECT_EQ(Logged(), Texts{"real data|unacknowledged"});
 }
 
+TEST_F(TcpConnectionTest, AnEndThatThePeerNeverTookHidesNothing) {
+    TcpScript connection = Connect();
+    const auto forge = [&](uint8_t flags, std::string_view bytes = {}) {
+        Feed({TcpFrame(connection.client, server, flags, connection.clientNext, connection.serverNext, bytes)});
+    };
+    forge(kPsh, "decoy");  // without ACK
+    Feed(connection.Client("one "));
+    forge(kAck | kFin);
+    Feed(connection.Client("two ").FromClient(kAck, "three"));
+    forge(kAck | kFin);
+    Feed({TcpFrame(server, connection.client, kAck | kFin, connection.serverNext, connection.clientNext - 5)});
+    Feed(connection.Client("four").Close());
+    EXPECT_EQ(Logged(), (Texts{"one two three|", "four|"}));
+}
+
 TEST_F(TcpConnectionTest, AFinWaitsForTheRetransmissionOfWhatCameBeforeIt) {
     TcpScript connection = Connect();
     Feed(connection.FromClient(kAck | kFin));
@@ -110,6 +125,14 @@ TEST_F(TcpConnectionTest, FillsWhatTheCaptureMissedWithBlanksInItsPlace) {
     EXPECT_EQ(log.records.at(1).data, "     ");
     EXPECT_EQ(log.Sent(Direction::Client), "     next");
     EXPECT_TRUE(log.Sent(Direction::Server) == "reply" + std::string(65536, ' ') + "after");
+}
+
+TEST_F(TcpConnectionTest, ASegmentThatIsCapturedAfterItsAcknowledgementIsNoLoss) {
+    TcpScript connection = Connect();
+    connection.Server("one ").Server("two ").Server("three");
+    std::rotate(connection.frames.begin(), connection.frames.begin() + 1, connection.frames.end());
+    Feed(connection.Client("thanks").Close());
+    EXPECT_EQ(Logged(), Texts{"thanks|one two three"});
 }
 
 TEST_F(TcpConnectionTest, ANewHandshakeOnTheSamePortsStartsANewSession) {

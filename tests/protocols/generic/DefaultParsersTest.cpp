@@ -76,13 +76,15 @@ TEST_F(DefaultParsersTest, AKeywordSentByteByByteBlocksAtItsLastByteAndOnce) {
     Say(connection, {Server("hi"), Client("forbidde")}, Cut::ByteByByte);
     EXPECT_TRUE(blocks.sent.empty());
     Say(connection, {Client("n")});
+    const uint32_t blockedAt = connection.clientNext;
+    Say(connection, {Client("forbidden, and already under way")});
 
     ASSERT_EQ(blocks.sent.size(), 1U);
     EXPECT_EQ(blocks.sent[0].event, event);
     const BlockFrames& frames = blocks.sent[0].frames;
     EXPECT_EQ(AsText(TcpOf(frames.front()).payload), service->FormatBlockMsg("Go away"));
     EXPECT_EQ(TcpOf(frames.front()).sequence, connection.serverNext);
-    EXPECT_EQ(TcpOf(frames.back()).sequence, connection.clientNext);
+    EXPECT_EQ(TcpOf(frames.back()).sequence, blockedAt);
     EXPECT_EQ(Alerts().size(), 1U);
     EXPECT_EQ(Logs().at(0).Sent(Direction::Client), "forbidden");
 }

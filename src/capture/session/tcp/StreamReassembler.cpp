@@ -8,6 +8,11 @@ namespace {
 /// What a piece costs besides its bytes, so that a flood of tiny segments meets the memory limits too.
 constexpr size_t kPieceOverhead = 128;
 
+/// A capture on several processors or adapters shows some segments only after their acknowledgement. So a gap is
+/// taken for a loss only once so many more acknowledgements or bytes have passed.
+constexpr uint32_t kPatienceInAcknowledgements = 256;
+constexpr int64_t kPatienceInBytes = 1 << 20;
+
 /// Drops from `bytes` the part that `held` covers, both starting at the same place. False when they differ.
 bool SkipCovered(ByteView& bytes, ByteView held) {
     const size_t count = std::min(bytes.size(), held.size());
@@ -29,11 +34,13 @@ bool StreamReassembler::Expects(uint32_t sequence, uint32_t window) const {
 }
 
 bool StreamReassembler::IsBeyond(uint32_t sequence, uint32_t window) const {
-    return PositionOf(sequence) > InOrderEnd() + window;
+    return PositionOf(sequence) > std::max(InOrderEnd(), m_acknowledged) + window;
 }
 
-StreamReassembler::Overlap StreamReassembler::Insert(uint32_t sequence, ByteView bytes) {
+StreamReassembler::Overlap StreamReassembler::InsertSegment(uint32_t sequence, ByteView bytes) {
     const Position start = PositionOf(sequence);
+    // A sender that goes on behind a FIN which the receiver has not taken was not done.
+    if (m_end && !m_endAcknowledged && !bytes.empty() && start + std::ssize(bytes) > *m_end) m_end.reset();
     const Position end = std::min(start + std::ssize(bytes), m_end.value_or(INT64_MAX));
     m_confirmed = std::max(m_confirmed, end);
 
@@ -95,10 +102,21 @@ void StreamReassembler::SetEnd(uint32_t sequence) {
 
 void StreamReassembler::Acknowledge(uint32_t acknowledgement, Sink& sink) {
     Position limit = PositionOf(acknowledgement);
+    if (m_end && limit == *m_end + 1) m_endAcknowledged = true;
     // A FIN takes one number and is no data. A single missing byte at the very end is a FIN that the capture missed.
     if (limit == m_end.value_or(m_dataEnd) + 1) --limit;
     // An acknowledgement of what was never sent may be forged: it must not close a gap that is yet to be filled.
-    DeliverUpTo(limit <= m_confirmed ? limit : InOrderEnd(), sink);
+    m_acknowledged = std::max(m_acknowledged, limit <= m_confirmed ? limit : InOrderEnd());
+    DeliverUpTo(std::min(m_acknowledged, InOrderEnd()), sink);
+
+    m_waited = m_acknowledged > m_delivered ? m_waited + 1 : 0;
+    const bool isLost = m_waited > kPatienceInAcknowledgements || m_acknowledged - m_delivered > kPatienceInBytes;
+    if (isLost || m_endAcknowledged) PassGaps(sink);
+}
+
+void StreamReassembler::PassGaps(Sink& sink) {
+    m_waited = 0;
+    DeliverUpTo(m_acknowledged, sink);
 }
 
 void StreamReassembler::DeliverInOrder(Sink& sink) {
@@ -106,7 +124,7 @@ void StreamReassembler::DeliverInOrder(Sink& sink) {
 }
 
 void StreamReassembler::Flush(Sink& sink) {
-    DeliverUpTo(m_dataEnd, sink);
+    DeliverUpTo(std::max(m_dataEnd, m_acknowledged), sink);
 }
 
 void StreamReassembler::DeliverUpTo(Position limit, Sink& sink) {

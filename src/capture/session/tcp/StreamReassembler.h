@@ -33,16 +33,19 @@ public:
 
     /// The stream has begun, and the number is neither that of a delivered byte nor `IsBeyond`.
     bool Expects(uint32_t sequence, uint32_t window) const;
-    /// The number lies more than `window` past the bytes that arrived in order.
+    /// The number lies more than `window` past the bytes that arrived in order or were acknowledged.
     bool IsBeyond(uint32_t sequence, uint32_t window) const;
 
     /// Notes a segment of the sender, which may be empty. Bytes that are held already win over its bytes.
-    Overlap Insert(uint32_t sequence, ByteView bytes);
-    /// The sender's FIN has this number. Ignored when the sender's own data goes beyond it.
+    Overlap InsertSegment(uint32_t sequence, ByteView bytes);
+    /// The sender's FIN has this number. Ignored when the sender's own data goes beyond it before it is acknowledged.
     void SetEnd(uint32_t sequence);
 
-    /// Delivers what the receiver acknowledges. Gaps are passed only as far as the sender's segments confirm.
+    /// Delivers what the receiver acknowledges. A gap is passed only as far as the sender's segments confirm, and
+    /// only when its bytes have not turned up for a while.
     void Acknowledge(uint32_t acknowledgement, Sink& sink);
+    /// Delivers all that was acknowledged, without waiting any longer for what is missing.
+    void PassGaps(Sink& sink);
     /// Delivers, without waiting for the receiver, what arrived in order.
     void DeliverInOrder(Sink& sink);
     /// Delivers everything that is held, passing the gaps between.
@@ -72,9 +75,12 @@ private:
     bool m_started = false;
     uint32_t m_origin = 0;
     Position m_delivered = 0;
-    Position m_dataEnd = 0;    ///< behind the sender's furthest byte
-    Position m_confirmed = 0;  ///< the same, but empty segments count too
+    Position m_dataEnd = 0;       ///< behind the sender's furthest byte
+    Position m_confirmed = 0;     ///< the same, but empty segments count too
+    Position m_acknowledged = 0;  ///< as far as that is believed
+    uint32_t m_waited = 0;        ///< acknowledgements since a gap began to hold back the delivery
     std::optional<Position> m_end;
+    bool m_endAcknowledged = false;
 
     ByteBuffer m_inOrder;  ///< from m_inOrderStart on, the bytes that follow the delivered ones without a gap
     size_t m_inOrderStart = 0;

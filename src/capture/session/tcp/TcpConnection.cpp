@@ -26,14 +26,26 @@ Direction SenderOf(const CPacket& packet) {
 /// Passes one side's stream on to the reader.
 class TcpConnection::Delivery final : public StreamReassembler::Sink {
 public:
-    Delivery(TcpReader& reader, Direction sender) : m_reader(reader), m_sender(sender) {}
+    Delivery(TcpConnection& connection, Direction sender) : m_connection(connection), m_sender(sender) {}
 
-    void OnBytes(ByteView bytes) override { m_reader.Update(m_sender, AsText(bytes)); }
-    void OnGap(uint64_t length) override { m_reader.OnGap(m_sender, length); }
+    void OnBytes(ByteView bytes) override {
+        CatchUpWithPeer();
+        m_connection.m_reader->Update(m_sender, AsText(bytes));
+    }
+    void OnGap(uint64_t length) override { m_connection.m_reader->OnGap(m_sender, length); }
 
 private:
-    TcpReader& m_reader;
+    /// These bytes may answer what waits behind a gap in the other stream.
+    void CatchUpWithPeer() {
+        if (!std::exchange(m_goesSecond, false)) return;
+        Delivery first(m_connection, Opposite(m_sender));
+        first.m_goesSecond = false;
+        m_connection.m_sides[first.m_sender].stream.PassGaps(first);
+    }
+
+    TcpConnection& m_connection;
     Direction m_sender;
+    bool m_goesSecond = true;
 };
 
 TcpConnection::TcpConnection(SessionTable& table, const CPacket& first, const ReaderFactory& createReader)
@@ -51,9 +63,9 @@ void TcpConnection::OnPacket(const CPacket& packet) {
 
     if (tcp.Has(TcpFlag::kRst)) {
         OnReset(sender, tcp);
-    } else {
+    } else if (tcp.Has(TcpFlag::kSyn) || tcp.Has(TcpFlag::kAck)) {
         if (tcp.Has(TcpFlag::kSyn)) OnSyn(sender, tcp);
-        OnSegment(sender, tcp, packet.payload);
+        UpdateTcpWindows(sender, tcp, packet.payload);
     }
     m_aborted |= packet.driverMatch;
 
@@ -78,6 +90,10 @@ void TcpConnection::OnSyn(Direction sender, const TcpHeader& tcp) {
     if (!m_sides[Opposite(sender)].stream.Expects(tcp.acknowledgement, 0)) {
         StartStream(Opposite(sender), tcp.acknowledgement);
     }
+    OnEstablished();
+}
+
+void TcpConnection::OnEstablished() {
     if (!std::exchange(m_established, true)) ++Table().Context().tcpCounters.started;
 }
 
@@ -92,7 +108,7 @@ void TcpConnection::OnReset(Direction sender, const TcpHeader& tcp) {
     m_aborted = !tcp.Has(TcpFlag::kAck) || peer.Expects(tcp.acknowledgement, 1);
 }
 
-void TcpConnection::OnSegment(Direction sender, const TcpHeader& tcp, ByteView payload) {
+void TcpConnection::UpdateTcpWindows(Direction sender, const TcpHeader& tcp, ByteView payload) {
     const uint32_t sequence = tcp.sequence + (tcp.Has(TcpFlag::kSyn) ? 1 : 0);
     const bool closes = tcp.Has(TcpFlag::kFin);
     if (tcp.Has(TcpFlag::kSyn) && !m_sides[sender].stream.StartsAt(sequence)) return;
@@ -102,9 +118,9 @@ void TcpConnection::OnSegment(Direction sender, const TcpHeader& tcp, ByteView p
     const uint32_t end = sequence + static_cast<uint32_t>(payload.size());
     if (SequenceBefore(side.nextSequence, end + closes)) side.nextSequence = end + closes;
     m_lastSender = sender;
-    if (side.stream.Insert(sequence, payload) == StreamReassembler::Overlap::Differs) ReportOverlap();
+    if (side.stream.InsertSegment(sequence, payload) == StreamReassembler::Overlap::Differs) ReportOverlap();
 
-    Delivery delivery(*m_reader, sender);
+    Delivery delivery(*this, sender);
     // The segment confirms that the peer acknowledged bytes which the capture missed. They came before its answer.
     if (m_sides[Opposite(sender)].lastAcknowledgement == sequence) side.stream.Acknowledge(sequence, delivery);
     OnAcknowledgement(sender, tcp);
@@ -123,7 +139,7 @@ void TcpConnection::OnAcknowledgement(Direction sender, const TcpHeader& tcp) {
     if (!tcp.Has(TcpFlag::kAck)) return;
     side.lastAcknowledgement = tcp.acknowledgement;
     if (!peer.stream.Expects(tcp.acknowledgement, WindowFor(Opposite(sender)))) return;
-    Delivery delivery(*m_reader, Opposite(sender));
+    Delivery delivery(*this, Opposite(sender));
     peer.stream.Acknowledge(tcp.acknowledgement, delivery);
 }
 
@@ -158,15 +174,20 @@ uint32_t TcpConnection::WindowFor(Direction sender) const {
 
 bool TcpConnection::IsSupersededBy(const CPacket& packet) const {
     const TcpHeader& tcp = packet.tcp;
-    if (!tcp.Has(TcpFlag::kSyn)) return false;
-    if (!m_reader) return true;
-    if (!tcp.Has(TcpFlag::kAck)) return false;
+    if (!m_reader) return tcp.Has(TcpFlag::kSyn) || (!m_blocked && GoesOnAfterEnd(packet));
+    if (!tcp.Has(TcpFlag::kSyn | TcpFlag::kAck)) return false;
     const StreamReassembler& stream = m_sides[SenderOf(packet)].stream;
     return stream.IsStarted() && !stream.StartsAt(tcp.sequence + 1);
 }
 
+/// New data shows that the end was forged.
+bool TcpConnection::GoesOnAfterEnd(const CPacket& packet) const {
+    const uint32_t end = packet.tcp.sequence + static_cast<uint32_t>(packet.payload.size());
+    return !packet.payload.empty() && SequenceBefore(m_sides[SenderOf(packet)].stream.Base(), end);
+}
+
 void TcpConnection::Flush(Direction sender) {
-    Delivery delivery(*m_reader, sender);
+    Delivery delivery(*this, sender);
     m_sides[sender].stream.Flush(delivery);
 }
 
@@ -186,6 +207,8 @@ bool TcpConnection::IsAcknowledged(Direction sender) const {
 }
 
 bool TcpConnection::Lingers() const {
+    // What was on its way when the connection was blocked must not match a second time.
+    if (m_blocked) return true;
     return !m_aborted && !(IsAcknowledged(Direction::Client) && IsAcknowledged(Direction::Server));
 }
 

@@ -41,8 +41,9 @@ private:
     class Delivery;
 
     void OnSyn(Direction sender, const TcpHeader& tcp);
+    void OnEstablished();
     void OnReset(Direction sender, const TcpHeader& tcp);
-    void OnSegment(Direction sender, const TcpHeader& tcp, ByteView payload);
+    void UpdateTcpWindows(Direction sender, const TcpHeader& tcp, ByteView payload);
     void OnAcknowledgement(Direction sender, const TcpHeader& tcp);
     bool Admit(Direction sender, uint32_t sequence, bool carriesData);
     void StartStream(Direction sender, uint32_t sequence);
@@ -50,6 +51,7 @@ private:
 
     uint32_t WindowFor(Direction sender) const;
     bool IsAcknowledged(Direction sender) const;
+    bool GoesOnAfterEnd(const CPacket& packet) const;
     TcpPeer PeerOf(Direction direction) const;
     void ReportOverlap() const;
 
