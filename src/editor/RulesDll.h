@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-#include "core/Ids.h"
+#include "rules/RuleCodes.h"
 
 class QWidget;
 
@@ -40,6 +41,11 @@ public:
     bool IsBusy() const { return m_busy; }
 
 private:
+    struct Call;
+
+    EditResult Run(QWidget* owner, const std::function<void(const Call&)>& show);
+    EditResult ShowEvents(QWidget* owner, EventType list);
+
     CKTAApp& m_app;
     bool m_busy = false;
 };

@@ -209,6 +209,11 @@ EditOutcome PutUser(PolicyDraft& policy, UserRow user) {
     return {policy.users.Put(std::move(user)), std::move(problems)};
 }
 
+EventType ListOf(const EventRow& event) {
+    constexpr EventType kOwnLists[] = {EventType::Intrusion, EventType::Url, EventType::ActiveContent};
+    return std::ranges::count(kOwnLists, event.type) != 0 ? event.type : EventType::General;
+}
+
 NetObjectId FindOrAddStations(PolicyDraft& policy, NetObjectRow object) {
     for (NetObjectRow known : policy.netObjects) {
         const NetObjectId id = std::exchange(known.id, object.id);

@@ -55,7 +55,9 @@ EditOutcome PutEvent(PolicyDraft& policy, EventRow event, const RuleRow& wanted)
 EditOutcome PutFilter(PolicyDraft& policy, FilterRow filter);
 EditOutcome PutUser(PolicyDraft& policy, UserRow user);
 
-/// The object that stands for the same stations as this nameless one; it is added if there is none.
+/// The list in which an event stands; the general one for a type that has none.
+EventType ListOf(const EventRow& event);
+/// The object that stands for the same stations, whatever its name; this one is added if there is none.
 NetObjectId FindOrAddStations(PolicyDraft& policy, NetObjectRow object);
 /// The services of the events, each once.
 std::vector<ServiceId> WatchedServices(const PolicyDraft& policy);
