@@ -27,6 +27,7 @@ std::optional<LineCutter::Piece> LineCutter::Take(std::string_view& bytes) {
     if (bytes.empty()) return std::nullopt;
     if (m_inLongLine) return TakeLineRest(bytes);
     if (m_mode == Mode::Lines) return TakeLine(bytes);
+    if (!m_held.empty() && !(m_mode == Mode::Dotted && kDotLine.starts_with(m_held))) return TakeUnfinishedLine();
     return m_mode == Mode::Counted ? TakeCounted(bytes) : TakeDotted(bytes);
 }
 
@@ -75,6 +76,13 @@ LineCutter::Piece LineCutter::TakeLineRest(std::string_view& bytes) {
     m_inLongLine = !rest.ends_with('\n');
     Remember(rest);
     return {PieceKind::LineRest, rest, !m_inLongLine};
+}
+
+/// A block that is announced in the middle of a line begins with that line.
+LineCutter::Piece LineCutter::TakeUnfinishedLine() {
+    Lose(m_held.size());
+    Remember(m_held);
+    return {PieceKind::Block, Release(), false};
 }
 
 LineCutter::Piece LineCutter::TakeCounted(std::string_view& bytes) {

@@ -52,6 +52,7 @@ private:
 
     std::optional<Piece> TakeLine(std::string_view& bytes);
     Piece TakeLineRest(std::string_view& bytes);
+    Piece TakeUnfinishedLine();
     Piece TakeCounted(std::string_view& bytes);
     std::optional<Piece> TakeDotted(std::string_view& bytes);
     std::optional<Piece> TakeDotLine(std::string_view& bytes);

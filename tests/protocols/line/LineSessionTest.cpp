@@ -44,6 +44,11 @@ TEST(LineSession, NothingIsParsedAfterAnAcceptedStartOfTls) {
     EXPECT_EQ(PlayEveryWay<CParserSMTP>(dialogue("454 No\r\n"))->Messages(), Strings{".a\r\n.\r\n"});
 }
 
+TEST(LineSession, ABlockThatIsAnnouncedInTheMiddleOfALineBeginsWithIt) {
+    const auto played = PlayEveryWay<CParserSMTP>({Client("Subj"), Server("354 Go\r\n"), Client("ect: a\r\n.\r\n")});
+    EXPECT_EQ(played->Messages(), Strings{"Subject: a\r\n.\r\n"});
+}
+
 /// Plays the turns, of which the capture misses those that begin with '!'.
 template <class Parser>
 Strings MessagesDespiteLoss(const Dialogue& dialogue) {
