@@ -10,7 +10,9 @@ namespace ql {
 void PaintGuidance(QWidget* surface, const QString& text) {
     const int margin = surface->fontMetrics().height();
     QPainter painter(surface);
-    painter.setFont(surface->window()->font());
+    QFont font = surface->window()->font();
+    font.setResolveMask(QFont::AllPropertiesResolved);  // or a monospaced surface would lend it its family
+    painter.setFont(font);
     painter.setPen(ToneColor(Tone::Muted));
     painter.drawText(surface->rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
 }

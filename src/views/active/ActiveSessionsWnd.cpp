@@ -18,7 +18,7 @@ namespace {
 constexpr Duration kPollInterval = 500ms;
 
 ListModelBase::Key KeyOf(SessionId id) {
-    return static_cast<uint32_t>(id);
+    return static_cast<ListModelBase::Key>(id);
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ CActiveSessionsWnd::Model* CActiveSessionsWnd::MakeModel() {
         {{.title = QText(Str::SessionService),
           .width = 12,
           .text = [this](Item item) { return DisplayLine(m_labels.ServiceName(item.sessionType, item.serviceId)); },
-          .number = [](Item item) { return item.otherServiceId + static_cast<int32_t>(item.sessionType); },
+          // Numbers sort downward first.
+          .number = [](Item item) { return -(item.otherServiceId + static_cast<int32_t>(item.sessionType)); },
           .alignLeft = true},
          {.title = QText(Str::SessionClient),
           .width = 13,
@@ -70,7 +71,7 @@ CActiveSessionsWnd::Model* CActiveSessionsWnd::MakeModel() {
          {.title = QText(Str::SessionStartTime),
           .width = 14,
           .text = [](Item item) { return DisplayLine(FormatLocalTime(item.startTime, "%b %d,%H:%M:%S")); },
-          .number = [](Item item) { return -static_cast<double>(item.startTime); },  // the newest first
+          .number = [](Item item) { return item.startTime; },
           .alignLeft = true}},
         [](Item item) { return KeyOf(item.sessionId); }, this);
     model->SetStyle([this](Item item, int column, int role) -> QVariant {
@@ -78,6 +79,9 @@ CActiveSessionsWnd::Model* CActiveSessionsWnd::MakeModel() {
         if (role != Qt::ToolTipRole) return {};
         return DisplayLine(Format("%s:%d → %s:%d (%s)", item.clientIp, item.clientPort, item.serverIp, item.serverPort,
                                   item.isTcp ? "TCP" : "UDP"));
+    });
+    model->SetFilter([&network = m_app.Data().network](Item item) {
+        return network.IsClientIncluded(item.clientIp) && network.IsServerIncluded(item.serverIp);
     });
     return model;
 }
@@ -133,16 +137,7 @@ void CActiveSessionsWnd::hideEvent(QHideEvent* event) {
 void CActiveSessionsWnd::Poll() {
     // Names may have been resolved.
     m_list->viewport()->update();
-    const OpenSessions& open = m_app.Control().Sessions();
-    if (const uint64_t revision = open.Revision(); std::exchange(m_revision, revision) == revision) return;
-
-    std::vector<SessionViewItem> sessions = open.GetItems();
-    const CMyNetwork& network = m_app.Data().network;
-    std::erase_if(sessions, [&](const SessionViewItem& session) {
-        return !network.IsClientIncluded(session.clientIp) || !network.IsServerIncluded(session.serverIp);
-    });
-    std::ranges::sort(sessions, {}, &SessionViewItem::sessionId);
-    m_model->SetRows(std::move(sessions));
+    m_model->Apply(m_app.Control().Sessions().ChangesSince(m_model->Seen()));
 
     const auto hasEnded = [this](SessionId id) { return m_model->Find(KeyOf(id)) == nullptr; };
     std::erase_if(m_viewed, hasEnded);

@@ -62,7 +62,6 @@ private:
     ListView* const m_list;
     CommandSet* const m_commands;
     QTimer m_poll;
-    std::optional<uint64_t> m_revision;
     std::optional<ShowRequest> m_awaited;
     std::unordered_set<SessionId> m_viewed;
     QString m_reported;  ///< while its box is open

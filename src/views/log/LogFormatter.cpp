@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Ascii.h"
 #include "core/strings/Views.h"
 #include "core/text/CodePageText.h"
 #include "store/log/LogFormat.h"
@@ -103,7 +104,7 @@ std::string LogFormatter::Decode(std::string_view bytes) const {
 void LogFormatter::AddLink(std::optional<LogLink> link) {
     if (!link) return AppendText(Str::LinkedLogNotFound.text, LineStyle::Link);
     const std::string_view line = (link->toSession ? Str::GoToSessionLog : Str::GoToMessageLog).text;
-    m_body.AddLink(line.substr(0, line.find('\r')), *link);
+    m_body.AddLink(Trim(line), *link);
 }
 
 void LogFormatter::AppendText(std::string_view text, LineStyle style) {

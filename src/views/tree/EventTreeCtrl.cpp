@@ -82,6 +82,16 @@ void CEventTreeCtrl::currentChanged(const QModelIndex& current, const QModelInde
     emit SelectionChanged();
 }
 
+// Commands act on the current row, so these two see to it that it is always the highlighted one.
+QItemSelectionModel::SelectionFlags CEventTreeCtrl::selectionCommand(const QModelIndex& index, const QEvent*) const {
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+}
+
+void CEventTreeCtrl::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
 void CEventTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return OpenRow(currentIndex());
     if (event->key() == Qt::Key_Asterisk) return ExpandVisibleBranch(currentIndex());

@@ -1,0 +1,114 @@
+// Measures the longest time for which the window does not answer. The figures depend on the machine, so these run
+// only when asked: views_tests --gtest_also_run_disabled_tests --gtest_filter='*AnswerTime*'
+#include <QElapsedTimer>
+#include <thread>
+
+#include "views/content/LargeLogBar.h"
+#include "views/support/ViewsFixture.h"
+
+namespace ql::test {
+namespace {
+
+constexpr int kLongestAnswerMs = 100;
+constexpr int kSessionsPerTick = 100;
+constexpr Duration kTick = 10ms;
+
+class DISABLED_AnswerTime : public ViewsFixture {
+protected:
+    /// Gives the command, and goes on until `done`.
+    void Measure(const char* what, const std::function<void()>& command, const std::function<bool()>& done = {}) {
+        QElapsedTimer total, turn;
+        total.start();
+        turn.start();
+        command();
+        qint64 longest = 0;
+        do {
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.elapsed());
+            std::this_thread::sleep_for(1ms);
+            turn.restart();
+        } while (done ? !done() : total.elapsed() < 3000);
+        std::printf("%-50s longest %4lld ms in %5lld ms\n", what, longest, total.elapsed());
+        EXPECT_LT(longest, kLongestAnswerMs) << what;
+    }
+
+    /// Calls `arrive` 10,000 times a second.
+    static std::jthread Arrivals(std::function<void(int)> arrive) {
+        return std::jthread([arrive = std::move(arrive)](const std::stop_token& stop) {
+            auto next = std::chrono::steady_clock::now();
+            for (int number = 0; !stop.stop_requested(); std::this_thread::sleep_until(next += kTick)) {
+                for (int count = 0; count < kSessionsPerTick; ++count) arrive(number++);
+            }
+        });
+    }
+
+    void MeasureTree(int clientCount) {
+        pages->setCurrentWidget(blocks);
+        std::vector<EventRecord> sessions;
+        for (int client = 0; client < clientCount; ++client) sessions.push_back(FtpSession(Format("pc%d", client)));
+        CTreeMDB& store = app.Data().trees.Sessions();
+        for (int leaf = 0; leaf < 1'000'000; ++leaf) store.InsertRecord(sessions[leaf % clientCount], TreeFlag::kEnded);
+        const NodeId last = File(FtpSession("pc0", 0, WriteLog(app.Data().logs, {})));
+
+        const std::jthread arrivals = Arrivals([&](int number) {
+            const bool newClient = clientCount > 1 && number % 2 == 0;
+            store.QueueSession(newClient ? FtpSession(Format("pc%d+", number)) : sessions[0], TreeFlag::kEnded);
+        });
+        Measure("showing the tree", [&] { pages->setCurrentWidget(clients); });
+        Measure("opening the path to the last leaf", [&] { clients->Select(last); });
+        clients->Do(EditCommand::FindInTree);
+        Measure("searching in vain", [&] { Find(*clients, "nowhere"); });
+        Measure("hiding the tree", [&] { pages->setCurrentWidget(blocks); });
+    }
+};
+
+TEST_F(DISABLED_AnswerTime, AMillionLeavesInOneBranch) {
+    MeasureTree(1);
+}
+
+TEST_F(DISABLED_AnswerTime, AMillionLeavesOf50000Clients) {
+    MeasureTree(50'000);
+}
+
+TEST_F(DISABLED_AnswerTime, ALogOf100Megabytes) {
+    std::string record;
+    while (record.size() < 1400) record += "The quick brown fox jumps over the lazy dog, again and again.\r\n";
+    const LogId log =
+        WriteLog(app.Data().logs, LogRecords((100 << 20) / record.size(), {LogRecordType::ServerData, record}));
+    clients->Select(File(FtpSession("client", 0, log)));
+    ASSERT_TRUE(WaitFor([&] { return content->findChild<LargeLogBar*>()->isVisible(); }));
+
+    const auto loaded = [&] { return content->IsLoadComplete(); };
+    Measure(
+        "loading as text", [&] { ClickButton(*content, "Load All"); }, loaded);
+    content->Do(EditCommand::Find);
+    Measure("searching in vain", [&] { Find(*content, "nowhere"); });
+    Measure(
+        "loading as hex", [&] { ClickButton(*content, "Hex"); }, loaded);
+    Measure("leaving the log", [&] { content->Clear(); });
+}
+
+TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {
+    pages->setCurrentWidget(active);
+    active->List().sortByColumn(1, Qt::AscendingOrder);
+    const EventRecord ends = FtpSession("scanner");
+    NoticeSink& notices = app.GetEngine().parserContext.notices;
+    constexpr int kOpen = 100'000;
+    const std::jthread arrivals = Arrivals([&](int id) {
+        notices.Post(notice::SessionStarted{{.clientStation = ends.client,
+                                             .serverStation = ends.server,
+                                             .clientIp = At("10.0.0.1").address,
+                                             .serverIp = At("10.0.0.2").address,
+                                             .sessionId = id}});
+        if (id >= kOpen) notices.Post(notice::SessionEnded{id - kOpen});
+    });
+    Measure(
+        "up to 100,000 open", [] {}, [&] { return active->List().model()->rowCount() >= kOpen; });
+    Measure("100,000 open, coming and going", [] {});
+    Measure("sorting them", [&] { active->List().sortByColumn(2, Qt::AscendingOrder); });
+    pages->setCurrentWidget(blocks);
+    Measure("showing them again", [&] { pages->setCurrentWidget(active); });
+}
+
+}  // namespace
+}  // namespace ql::test
