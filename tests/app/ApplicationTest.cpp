@@ -56,6 +56,17 @@ TEST_F(Application, TheIdOfALostLogIsNotGivenOutAgain) {
     EXPECT_THAT(Logs(), ElementsAre(0, 2));
 }
 
+TEST_F(Application, AReplayNamesItsStationsFromItsOwnDnsTraffic) {
+    using namespace std::string_literals;
+    const test::Host asker = test::At("10.0.0.1", 5000);
+    const test::Host nameServer = test::At("10.0.0.53", 53);
+    const std::string question = "\4shop\4test\0\0\1\0\1"s;
+    const std::string answer = "\xC0\x0C\0\1\0\1\0\0\0\x3C\0\4\x0A\0\0\x50"s;
+    Replay(WebPage("/a") + test::Frames{UdpFrame(asker, nameServer, "id\1\0\0\1\0\0\0\0\0\0"s + question),
+                                        UdpFrame(nameServer, asker, "id\x81\0\0\1\0\1\0\0\0\0"s + question + answer)});
+    EXPECT_EQ(app->Data().servers.GetDNSName(test::At("10.0.0.80").address).value().name, "shop.test");
+}
+
 TEST_F(Application, OnlyARunWithoutFindingsCountsAsCleared) {
     app.reset();
     EXPECT_EQ(DataSaved(), 0);

@@ -93,7 +93,7 @@ std::string MessageSession::Field(std::string_view name) {
     return FindHeaderField(DecodedHeader(), name, kHeaderField).value_or("");
 }
 
-bool MessageSession::FieldHoldsKeyword(std::string_view name, const RuleParams& params) {
+bool MessageSession::MatchHeaderField(std::string_view name, const RuleParams& params) {
     const auto test = [&params](std::string_view value) { return HoldsKeyword(value, params); };
     return FindFieldKeyword(DecodedHeader(), name, test, kHeaderField);
 }
@@ -111,15 +111,15 @@ const ConditionMap& MessageSession::GetConditionMap() const {
 }
 
 bool MessageSession::MatchFrom(CRulePacket& /*packet*/, const RuleParams& params) {
-    return FieldHoldsKeyword("From:", params);
+    return MatchHeaderField("From:", params);
 }
 
 bool MessageSession::MatchRecipients(CRulePacket& /*packet*/, const RuleParams& params) {
-    return FieldHoldsKeyword("To:", params) || FieldHoldsKeyword("Cc:", params);
+    return MatchHeaderField("To:", params) || MatchHeaderField("Cc:", params);
 }
 
 bool MessageSession::MatchSubject(CRulePacket& /*packet*/, const RuleParams& params) {
-    return FieldHoldsKeyword("Subject:", params);
+    return MatchHeaderField("Subject:", params);
 }
 
 bool MessageSession::MatchBody(CRulePacket& /*packet*/, const RuleParams& params) {

@@ -44,7 +44,7 @@ protected:
     const std::string& Header();
     /// The decoded value, or nothing.
     std::string Field(std::string_view name);
-    bool FieldHoldsKeyword(std::string_view name, const RuleParams& params);
+    bool MatchHeaderField(std::string_view name, const RuleParams& params);
     /// The id of a name, or of the stand-in for an empty one.
     TextId NameId(std::string_view name, std::string_view unknown) const;
 

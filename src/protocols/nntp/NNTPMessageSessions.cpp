@@ -22,7 +22,7 @@ const ConditionMap& CNNTPPostSession::GetConditionMap() const {
 }
 
 bool CNNTPPostSession::MatchNewsgroups(CRulePacket& /*packet*/, const RuleParams& params) {
-    return FieldHoldsKeyword("Newsgroups:", params) || FieldHoldsKeyword("To:", params);
+    return MatchHeaderField("Newsgroups:", params) || MatchHeaderField("To:", params);
 }
 
 void CNNTPPostSession::ExtractHeaders(CRulePacket& packet) {

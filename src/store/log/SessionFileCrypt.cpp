@@ -84,7 +84,10 @@ bool SessionFile::ApplyCrypt(uint32_t flags) {
     header.flags |= flags;
     if (flags & LogFlag::kSigned) {
         const std::optional<Digest> digest = ComputeDigest(*this);
-        if (!digest) return false;
+        if (!digest) {
+            TraceWrite("Error encrypting record.\r\n");
+            return false;
+        }
         header.digest = *digest;
     }
     if (!(flags & LogFlag::kEnciphered)) {
@@ -94,6 +97,7 @@ bool SessionFile::ApplyCrypt(uint32_t flags) {
 
     const Path copy = Path(m_body->GetPath()) += StagedFile::kSuffix;
     if (WriteEnciphered(*this, header, m_folder.GetCipher(), copy) && m_body->ReplaceWith(copy, header)) return true;
+    TraceWrite("Error encryoting record.\r\n");
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
     return false;
@@ -113,6 +117,7 @@ DigestResult SessionFile::TestDigest() {
 
     const std::optional<Digest> digest = ComputeDigest(*this);
     if (!digest) {
+        if (FirstRecord()) TraceWrite("Error testing record .\r\n");
         TraceWrite("Error: testing file %s\r\n", m_body->GetPath());
         return DigestResult::Corrupted;
     }
