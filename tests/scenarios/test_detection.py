@@ -28,6 +28,7 @@ ATTACKS = {
     f"{NMAP} -sS": TCP_SCAN,
     f"{NMAP} -sU --max-retries 0 --min-rate 500": UDP_SCAN,
     FLOOD: PING_FLOODING,
+    f"hping3 -1 -C 0 -c 100 -i u1000 {SERVER}": PING_FLOODING,
     f"ping -s 2000 -c 4 -i 0.05 {SERVER}": PING_ABUSE,
     "nmap -n -sn -PE --disable-arp-ping --send-ip 10.9.0.100-119": SWEEP,
     f"hping3 -S -p 80 -c 100 -i u1000 -a 10.9.0.77 {SERVER}": SYN_ATTACK,
@@ -104,6 +105,10 @@ class DetectionTest(unittest.TestCase):
         self.watch(self.home, fetch, f"{fetch} --parallel --parallel-immediate --parallel-max 6", refused)
         self.assertEqual(len(self.home.logs()), 200)
         self.assertEqual(violations(self.home), [])
+
+    def test_a_victim_is_not_blamed_for_its_answers(self):
+        self.watch(self.home, f"hping3 -2 -p 9000 -c 3 -i u1000 {SERVER}", FLOOD)
+        self.assertEqual(violations(self.home), [Violation(PING_FLOODING, SERVER, CLIENT)])
 
     def test_a_flood_is_kept_and_once_marked_is_ignored(self):
         self.home.install()

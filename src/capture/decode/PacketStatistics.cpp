@@ -3,6 +3,7 @@
 #include "capture/Grabber.h"
 #include "capture/names/StationUsers.h"
 #include "core/Options.h"
+#include "platform/ByteReader.h"
 #include "rules/RulesDB.h"
 #include "store/activity/StatTree.h"
 #include "store/tables/OtherServicesTable.h"
@@ -23,6 +24,13 @@ StationCheck CheckFor(const CPacket& packet) {
 int32_t ActivityKeyOf(const CPacket& packet, SessionType category) {
     if (category != SessionType::Other) return static_cast<int32_t>(category);
     return packet.service ? packet.service->id : -1;
+}
+
+bool IsIcmpAnswer(const DecodedFrame& frame) {
+    constexpr uint8_t kEchoReply = 0, kUnreachable = 3, kTimeExceeded = 11;
+    if (frame.packet.protocol != IpProtocol::Icmp) return false;
+    const uint8_t type = ByteReader(frame.ip.payload).U8();
+    return type == kEchoReply || type == kUnreachable || type == kTimeExceeded;
 }
 
 }  // namespace
@@ -104,6 +112,7 @@ void PacketStatistics::QueueActivity(const DecodedFrame& frame, SessionType cate
                                           .protocol = packet.protocol,
                                           .mark = mark,
                                           .keyIsSessionType = category != SessionType::Other,
+                                          .isIcmpAnswer = IsIcmpAnswer(frame),
                                           .serviceKey = ActivityKeyOf(packet, category),
                                           .bytes = static_cast<uint32_t>(packet.FrameLength())},
                                          frame.record.fromFile ? WhenFull::Wait : WhenFull::Drop);

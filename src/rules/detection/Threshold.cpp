@@ -24,6 +24,8 @@ bool IsTcpScan(const ThresholdRecord& limits, const ActivitySample& sample) {
 
 bool ThresholdRecord::Matches(const ActivitySample& sample) const {
     if (sample.protocol != protocol || sample.windowPackets == 0) return false;
+    // Or the victim of a flood or a scan would be named as an attacker for answering it.
+    if (sample.isAskedFor) return false;
     // A flood on a port without a service is spread over a row for each client port.
     if (std::max(sample.windowPackets, sample.clientPorts) <= minimumPackets) return false;
     return IsFlood(*this, sample) || IsTcpScan(*this, sample) || sample.icmpTargets > icmpTargetsPerSource ||

@@ -3,6 +3,7 @@
 #include "app/KTAApp.h"
 #include "core/strings/Statistics.h"
 #include "stats/traffic/ServiceRules.h"
+#include "views/NodeIcons.h"
 
 namespace ql {
 namespace {
@@ -23,34 +24,12 @@ std::vector<Column<ActivityRow>> Columns(CKTAApp& app) {
             {.title = QText(Str::ActivityBytesColumn), .width = 16, .number = &ActivityRow::bytes}};
 }
 
-const char* IconOf(SessionType protocol) {
-    using enum SessionType;
-    switch (protocol) {
-        case Pop3:
-        case Imap:
-        case Smtp:
-            return "mail";
-        case Ftp:
-            return "file";
-        case Http:
-            return "web";
-        case Nntp:
-        case NntpPosting:
-        case NntpIncoming:
-            return "news";
-        case Telnet:
-            return "terminal";
-        default:
-            return "service";
-    }
-}
-
 }  // namespace
 
 CStatTreeView::CStatTreeView(CKTAApp& app, QWidget* parent)
     : TrafficList(app, WindowKind::RecentActivity, Columns(app), &ActivityRow::id,
                   "Who used which service in the last minutes appears here.", parent) {
-    SetIcons([](const ActivityRow& row) { return Icon(IconOf(row.service.Type())); });
+    SetIcons([](const ActivityRow& row) { return ProtocolIcon(row.service.Type()); });
     const auto chosen = [this]() -> std::optional<ServiceUse> {
         const std::optional<ActivityRow> row = Chosen();
         if (!row) return std::nullopt;

@@ -30,8 +30,9 @@ struct ActivityRecord {
     IpProtocol protocol = IpProtocol::None;
     SessionMark mark = SessionMark::Traffic;
     bool keyIsSessionType = false;
-    int32_t serviceKey = -1;  ///< a session type code, a service id, or -1 without a service
-    uint32_t bytes = 0;       ///< the frame length; it counts in traffic records only
+    bool isIcmpAnswer = false;  ///< an echo reply or an error report
+    int32_t serviceKey = -1;    ///< a session type code, a service id, or -1 without a service
+    uint32_t bytes = 0;         ///< the frame length; it counts in traffic records only
 };
 
 /// One service between a client and a server.
@@ -54,6 +55,8 @@ struct ActivitySample {
     ActivityStation server;
     uint16_t serverPort = 0;
     IpProtocol protocol = IpProtocol::None;
+
+    bool isAskedFor = false;  ///< an ICMP answer, and no more of them than the receiver has sent packets
 
     // The service.
     uint32_t windowPackets = 0;

@@ -89,7 +89,11 @@ ActivitySample ActivityTree::Count(const ActivityRecord& record, Seconds now) {
         if (askedBefore || branch->counters.lastTime == 0) change.ApplyTo(branch->counters);
         CountTraffic(branch->counters, record, now);
     }
-    return SampleOf(leaf, record, now);
+
+    ActivitySample sample = SampleOf(leaf, record, now);
+    const Branch* asker = record.isIcmpAnswer ? FindReverseBranch(server) : nullptr;
+    sample.isAskedFor = asker && leaf.counters.windowPackets <= asker->counters.packets;
+    return sample;
 }
 
 ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const {
@@ -145,11 +149,15 @@ ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStati
     return branch;
 }
 
+ActivityTree::Branch* ActivityTree::FindReverseBranch(const Branch& server) {
+    // Clients and servers are numbered apart, so only the addresses can be turned round.
+    const Branch* client = FindBranch(nullptr, {.address = server.station.address});
+    return client ? FindBranch(client, {.address = server.parent->station.address}) : nullptr;
+}
+
 ActivityTree::Leaf* ActivityTree::FindReverseLeaf(const Leaf& leaf) {
     if (leaf.service.IsKnown() || leaf.service.Protocol() == IpProtocol::Icmp) return nullptr;
-    // Clients and servers are numbered apart, so only the addresses can be turned round.
-    const Branch* client = FindBranch(nullptr, {.address = leaf.server->station.address});
-    const Branch* server = client ? FindBranch(client, {.address = leaf.server->parent->station.address}) : nullptr;
+    const Branch* server = FindReverseBranch(*leaf.server);
     const auto reverse = ServiceKey::OfPorts(leaf.service.Protocol(), leaf.clientPort, leaf.serverPort);
     const auto found = server ? m_byService.find(LeafKey(*server, reverse)) : m_byService.end();
     return found == m_byService.end() ? nullptr : &*found->second;

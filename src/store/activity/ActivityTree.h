@@ -103,6 +103,7 @@ private:
 
     Branch* FindBranch(const Branch* parent, const ActivityStation& station);
     Branch& BranchOf(Branch* parent, const ActivityStation& station);
+    Branch* FindReverseBranch(const Branch& server);
     Leaf* FindReverseLeaf(const Leaf& leaf);
     uint32_t LeavesOfPort(const Leaf& leaf) const;
     ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const;
