@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <future>
-#include <thread>
 
 #include "controls/PlainText.h"
+#include "platform/WorkerThread.h"
 
 namespace ql {
 namespace {
@@ -43,7 +43,7 @@ void RunLongWork(QWidget* parent, const QString& label, const std::function<void
     std::packaged_task<void()> task(work);
     std::future<void> outcome = task.get_future();
     const auto isDone = [&] { return outcome.wait_for(0s) == std::future_status::ready; };
-    const std::jthread worker([&] {
+    const WorkerThread worker = StartThread("long work", [&](const std::stop_token&) {
         task();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

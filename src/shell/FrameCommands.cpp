@@ -1,0 +1,300 @@
+#include "shell/FrameCommands.h"
+
+#include <QActionGroup>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/KTAApp.h"
+#include "controls/LongWork.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+#include "core/strings/Frame.h"
+#include "dialogs/PasswordDlg.h"
+#include "editor/RulesDll.h"
+#include "shell/MainFrame.h"
+#include "shell/PaneArea.h"
+#include "shell/TracingControl.h"
+
+namespace ql {
+namespace {
+
+constexpr QAction* kSeparator = nullptr;
+
+/// Draws them as radio buttons.
+void MakeExclusive(QAction* first, QAction* second) {
+    auto* group = new QActionGroup(first->parent());
+    group->addAction(first);
+    group->addAction(second);
+}
+
+}  // namespace
+
+FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
+    : QObject(&frame),
+      m_app(app),
+      m_frame(frame),
+      m_commands(new CommandSet(app.User(), WindowKind::MainFrame, &frame)),
+      m_toolBar(frame.addToolBar("Toolbar")) {
+    AddDataMenu();
+    AddEditMenu();
+    AddViewMenu();
+    AddFunctionsMenu();
+    AddSettingsMenu();
+    FillToolBar();
+    Update();
+    startTimer(700ms);
+}
+
+void FrameCommands::AddDataMenu() {
+    m_clear = Add({.text = "&Clear",
+                   .right = Command::Clear,
+                   .icon = "clear",
+                   .shortcut = Qt::CTRL | Qt::Key_N,
+                   .tip = "Delete the logged sessions of this workspace",
+                   .run = [this] { m_frame.ClearWorkspace(); },
+                   .enabled = [this] { return IsLive(); }});
+    m_save = Add({.text = "&Save",
+                  .right = Command::Save,
+                  .icon = "save",
+                  .shortcut = Qt::CTRL | Qt::Key_S,
+                  .tip = "Save the trees, tables and lists now",
+                  .run = [this] { Save(); },
+                  .enabled = [this] { return IsLive(); }});
+    m_startPause = Add({.right = Command::Pause,
+                        .shortcut = Qt::CTRL | Qt::Key_U,
+                        .tip = "Start, pause or resume the tracing",
+                        .run = [this] { m_frame.Control().OnStartPause(); },
+                        .enabled = [this] { return IsLive(); }});
+    m_startPause->setToolTip({});
+    m_startPause->setVisible(IsLive());
+    m_frame.Control().Drive(m_startPause);
+
+    m_logOn = new QAction(Icon("key"), QText(Str::LoginCommand), this);
+    connect(m_logOn, &QAction::triggered, &m_frame, &CMainFrame::LogOn);
+    m_logOff = Add({.icon = "log-off", .tip = "Hide all data; the tracing goes on", .run = [this] {
+                        if (Confirm(&m_frame, QText(Str::LogOffQuestion))) m_frame.LogOffUser();
+                    }});
+    // The frame checks the right, since the window's own close button does the same.
+    QAction* exit = Add({.text = "E&xit",
+                         .icon = "exit",
+                         .shortcut = Qt::CTRL | Qt::Key_Q,
+                         .tip = "Stop the tracing, save and end the program",
+                         .run = [this] { m_frame.close(); }});
+
+    AddMenu("&Data", {m_clear, m_save, kSeparator, m_startPause, kSeparator, m_logOn, m_logOff, exit});
+}
+
+void FrameCommands::AddEditMenu() {
+    m_copy = AddEdit(EditCommand::Copy, {.text = "&Copy",
+                                         .icon = "copy",
+                                         .shortcut = Qt::CTRL | Qt::Key_C,
+                                         .tip = "Copy the selection to the clipboard"});
+    m_copy->setShortcuts({Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert});
+    QAction* selectAll = AddEdit(EditCommand::SelectAll,
+                                 {.text = "Select &All", .shortcut = Qt::CTRL | Qt::Key_A, .tip = "Select everything in the pane"});
+    m_find = AddEdit(EditCommand::Find,
+                     {.text = "&Find...", .icon = "find", .shortcut = Qt::Key_F3, .tip = "Find text in the log that is shown"});
+    m_find->setShortcuts({Qt::Key_F3, Qt::CTRL | Qt::Key_F});
+    QAction* findInTree = AddEdit(EditCommand::FindInTree,
+                                  {.text = "Find Event in &Tree...", .shortcut = Qt::Key_F4, .tip = "Search the sessions of the tree"});
+    m_refresh = AddEdit(EditCommand::Refresh, {.text = "&Refresh",
+                                               .icon = "refresh",
+                                               .shortcut = Qt::Key_F5,
+                                               .tip = "Show what the session has gained since it was read"});
+    QAction* automatic =
+        AddRefreshMode(true, {.text = "A&utomatic Refresh", .tip = "Follow the active session that is shown"});
+    QAction* manual = AddRefreshMode(false, {.text = "&Manual Refresh", .tip = "Read an active session again only on Refresh"});
+    MakeExclusive(automatic, manual);
+
+    AddMenu("&Edit", {m_copy, selectAll, kSeparator, m_find, findInTree, kSeparator, m_refresh, automatic, manual});
+}
+
+void FrameCommands::AddViewMenu() {
+    QMenu* menu = AddMenu("&View", {AddBarToggle(m_toolBar, {.text = "&Toolbar"}),
+                                    AddBarToggle(m_frame.statusBar(), {.text = "&Status Bar"})});
+    menu->addAction(Add({.text = "&Context Menu Buttons",
+                         .tip = "Show a button for the context menu in the corner of each pane",
+                         .run = [this] { Panes().ShowCornerButtons(!Panes().HasCornerButtons()); },
+                         .checked = [this] { return m_frame.Panes() && Panes().HasCornerButtons(); }}));
+    const QString splitTip = "Move the bar between the panes with the arrow keys";
+    AddActions(menu->addMenu("Move S&plitter"),
+               {Add({.text = "&Horizontal", .tip = splitTip, .run = [this] { Panes().MoveSplitter(Qt::Horizontal); }}),
+                Add({.text = "&Vertical", .tip = splitTip, .run = [this] { Panes().MoveSplitter(Qt::Vertical); }})});
+
+    m_logged = AddSide(Side::Logged,
+                       {.text = "Display &Logged Events", .icon = "session", .tip = "Show the sessions that were logged"});
+    m_blocked = AddSide(Side::Blocked,
+                        {.text = "Display &Blocked Events", .icon = "blocked", .tip = "Show the sessions that were blocked"});
+    MakeExclusive(m_logged, m_blocked);
+    m_alerts = Add({.text = "&Alert Messages...",
+                    .icon = "alert",
+                    .tip = "List the alerts that the rules have raised",
+                    .run = [this] { Panes().ShowAlerts(); }});
+    m_violations = Add({.text = "Security &Violations...",
+                        .icon = "violation",
+                        .tip = "List the scans, floods and other attacks that were detected",
+                        .run = [this] { Panes().ShowViolations(); }});
+    AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, m_alerts, m_violations});
+}
+
+void FrameCommands::AddFunctionsMenu() {
+    m_rules = AddRulesEditor(&CRulesDll::RulesShowRules, {.text = "&Monitor/Block/Alert Rules...",
+                                                          .right = Command::MonitorRules,
+                                                          .icon = "rules",
+                                                          .tip = "Choose what is logged, blocked and alerted"});
+    QMenu* menu = AddMenu(
+        "&Functions",
+        {m_rules,
+         AddRulesEditor(&CRulesDll::RulesShowIntrudersAttempts, {.text = "&Intrusion Attempt Detection Rules...",
+                                                                 .right = Command::IntrusionRules,
+                                                                 .icon = "target",
+                                                                 .tip = "Recognize attacks by what a session holds"}),
+         AddRulesEditor(&CRulesDll::RulesShowActiveContent, {.text = "Malicious &Applets && ActiveX Detection Rules...",
+                                                             .right = Command::ActiveContentRules,
+                                                             .icon = "code",
+                                                             .tip = "Watch for active content in web pages"}),
+         Add({.text = "&Suspicious Network Activity Detection Rules...",
+              .right = Command::DetectionRules,
+              .icon = "shield",
+              .tip = "Choose which scans and floods are detected",
+              .run = [this] { Panes().EditDetectionRules(); }}),
+         AddRulesEditor(&CRulesDll::RulesShowUrlActivities, {.text = "&URL Access Monitoring && Control Rules...",
+                                                             .right = Command::UrlRules,
+                                                             .icon = "web",
+                                                             .tip = "Report or block web sites by category and rating"}),
+         kSeparator});
+
+    Options& options = m_app.GetOptions();
+    AddActions(menu->addMenu("&Block Network Games"),
+               {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
+                AddGameBlocker(options.blockQuake, {.text = "&Quake", .right = Command::BlockQuake})});
+    menu->addAction(AddRulesEditor(&CRulesDll::RulesShowFilters, {.text = "&Exclude Services...",
+                                                                  .right = Command::ExcludeServices,
+                                                                  .icon = "filter",
+                                                                  .tip = "Choose the traffic that is ignored"}));
+}
+
+void FrameCommands::AddSettingsMenu() {
+    AddMenu("&Settings", {AddRulesEditor(&CRulesDll::RulesShowDefinitions,
+                                         {.text = "&Definitions...",
+                                          .right = Command::Definitions,
+                                          .icon = "definitions",
+                                          .tip = "Edit the network objects, services, rules, actions and users"}),
+                          Add({.text = "&User Password...",
+                               .icon = "key",
+                               .tip = "Change your password",
+                               .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
+                               .enabled = [this] { return IsLive(); }})});
+}
+
+void FrameCommands::FillToolBar() {
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize({20, 20});
+    m_toolBar->setContentsMargins(4, 0, 4, 0);
+    AddActions(m_toolBar, {m_startPause, m_clear, m_save, kSeparator, m_logged, m_blocked, kSeparator, m_alerts,
+                           m_violations, kSeparator, m_rules, kSeparator, m_copy, m_find, m_refresh});
+    auto* gap = new QWidget;
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolBar->addWidget(gap);
+    AddActions(m_toolBar, {m_logOn, m_logOff});
+
+    const std::pair<QAction*, QString> labelled[] = {
+        {m_startPause, {}},           {m_logged, "Logged"}, {m_blocked, "Blocked"}, {m_alerts, "Alerts"},
+        {m_violations, "Violations"}, {m_rules, "Rules"},   {m_logOn, {}},          {m_logOff, {}}};
+    for (const auto& [action, label] : labelled) {
+        action->setIconText(label);
+        static_cast<QToolButton*>(m_toolBar->widgetForAction(action))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    // Or the other buttons would jump whenever its text changes.
+    m_toolBar->widgetForAction(m_startPause)->setMinimumWidth(m_toolBar->fontMetrics().horizontalAdvance("Resume") + 44);
+    for (QAction* side : {m_logged, m_blocked}) side->setIconVisibleInMenu(false);
+}
+
+QMenu* FrameCommands::AddMenu(const QString& title, const QList<QAction*>& actions) {
+    QMenu* menu = m_frame.menuBar()->addMenu(title);
+    AddActions(menu, actions);
+    connect(menu, &QMenu::aboutToShow, m_commands, qOverload<>(&CommandSet::Update));
+    return menu;
+}
+
+QAction* FrameCommands::Add(CommandSpec spec) {
+    spec.enabled = [this, enabled = std::move(spec.enabled)] { return m_frame.Panes() && (!enabled || enabled()); };
+    return m_commands->Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddEdit(EditCommand command, CommandSpec spec) {
+    spec.run = [this, command] { Panes().PaneFor(command)->Do(command); };
+    spec.enabled = [this, command] { return Panes().PaneFor(command) != nullptr; };
+    return Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddRefreshMode(bool automatic, CommandSpec spec) {
+    spec.run = [this, automatic] { m_app.GetOptions().autoRefresh = automatic; };
+    spec.checked = [this, automatic] { return m_app.GetOptions().autoRefresh == automatic; };
+    return Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddBarToggle(QWidget* bar, CommandSpec spec) {
+    spec.run = [bar] { bar->setVisible(bar->isHidden()); };
+    spec.checked = [bar] { return !bar->isHidden(); };
+    return Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddSide(Side side, CommandSpec spec) {
+    spec.run = [this, side] { Panes().Trees().ShowSide(side); };
+    spec.checked = [this, side] { return m_frame.Panes() && Panes().Trees().ShownSide() == side; };
+    return Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddRulesEditor(EditResult (CRulesDll::*show)(QWidget*), CommandSpec spec) {
+    spec.run = [this, show] {
+        if ((CRulesDll(m_app).*show)(&m_frame) == EditResult::Changed) m_frame.ApplyRules();
+    };
+    return Add(std::move(spec));
+}
+
+QAction* FrameCommands::AddGameBlocker(Options::Flag& blocked, CommandSpec spec) {
+    spec.run = [this, &blocked] {
+        blocked = !blocked;
+        m_app.GetEngine().grabber.SetNetGameBlocking();
+        m_app.GetOptions().WriteOptions();
+    };
+    spec.enabled = [this] { return IsLive(); };
+    spec.checked = [&blocked] { return blocked.load(); };
+    return Add(std::move(spec));
+}
+
+void FrameCommands::Update() {
+    const CurrentUser& user = m_app.User();
+    m_logOn->setVisible(!user.HasAccess());
+    m_logOff->setVisible(user.State() == LoginState::LoggedOn);
+    m_logOff->setText(QText(Str::LogOffCommand, WithoutMnemonic(DisplayLine(user.Name())).toStdString()));
+    m_logOff->setToolTip("Log off");
+    m_commands->Update();
+}
+
+/// The buttons of the two lists blink while they hold something unseen.
+void FrameCommands::timerEvent(QTimerEvent*) {
+    m_blink = !m_blink;
+    const auto tone = [this](bool unseen) { return !unseen ? Tone::Plain : m_blink ? Tone::Danger : Tone::Warning; };
+    m_alerts->setIcon(Icon("alert", tone(m_frame.Panes() && Panes().HasNewAlerts())));
+    m_violations->setIcon(Icon("violation", tone(m_frame.Panes() && Panes().HasNewViolations())));
+}
+
+PaneArea& FrameCommands::Panes() const {
+    return *m_frame.Panes();
+}
+
+bool FrameCommands::IsLive() const {
+    return !m_app.IsViewing();
+}
+
+void FrameCommands::Save() {
+    bool saved = false;
+    RunLongWork(&m_frame, "Saving the workspace...", [&] { saved = m_app.GetSaver().Save(); });
+    if (saved) m_frame.SetStatusText("The workspace has been saved.");
+}
+
+}  // namespace ql

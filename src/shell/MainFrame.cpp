@@ -1,0 +1,245 @@
+#include "shell/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <cstdio>
+
+#include "controls/CommandSet.h"
+#include "controls/LongWork.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+#include "core/strings/Frame.h"
+#include "dialogs/LoginDlg.h"
+#include "dialogs/Questions.h"
+#include "editor/RulesDll.h"
+#include "shell/FrameCommands.h"
+#include "shell/Layout.h"
+#include "shell/LoginPage.h"
+#include "shell/NoticeInbox.h"
+#include "shell/PaneArea.h"
+#include "shell/TracingControl.h"
+
+namespace ql {
+namespace {
+
+constexpr int kStatusMilliseconds = 8000;
+constexpr size_t kCompactAbove = 9999;
+constexpr QSize kSmallestFrame{640, 420};
+
+WindowLayout ReadLayout(const Options& options) {
+    const QSize screen = QApplication::primaryScreen()->availableSize();
+    return options.GetWindowLayout(screen.width(), screen.height());
+}
+
+/// Screens come and go between runs.
+QRect Clamped(QRect window, const QRect& screen) {
+    window.setSize(window.size().expandedTo(kSmallestFrame).boundedTo(screen.size()));
+    window.moveTo(std::clamp(window.x(), screen.x(), screen.x() + screen.width() - window.width()),
+                  std::clamp(window.y(), screen.y(), screen.y() + screen.height() - window.height()));
+    return window;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CKTAApp& app, NoticeInbox& inbox)
+    : m_app(app),
+      m_inbox(inbox),
+      m_layout(ReadLayout(app.GetOptions())),
+      m_pages(new QStackedWidget),
+      m_tracing(new TracingControl(app)) {
+    setWindowTitle(DisplayLine(app.Title()));
+    setMinimumSize(kSmallestFrame);
+    setCentralWidget(m_pages);
+    statusBar()->addPermanentWidget(m_tracing);
+    statusBar()->setSizeGripEnabled(false);
+    m_commands = new FrameCommands(app, *this);
+    m_pages->addWidget(new LoginPage(m_commands->LogOnAction()));
+
+    m_commands->ToolBar()->setVisible(m_layout.values[layout::ToolBar] != 0);
+    statusBar()->setVisible(m_layout.values[layout::StatusBar] != 0);
+    connect(&inbox, &NoticeInbox::Arrived, this, &CMainFrame::ServeNotices, Qt::QueuedConnection);
+}
+
+CMainFrame::~CMainFrame() {
+    DropPanes();
+}
+
+void CMainFrame::Open() {
+    RestoreGeometry();
+    if (m_app.User().HasAccess()) ShowPanes();
+    show();
+    QMetaObject::invokeMethod(this, &CMainFrame::OnOpened, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnOpened() {
+    ServeNotices();
+    const CommandLine& line = m_app.GetCommandLine();
+    if (!m_app.IsViewing() && (m_app.GetOptions().autostart || line.automatic || line.test)) m_tracing->StartTracing();
+    if (m_app.User().State() == LoginState::LoggedOn) CheckCompactData();
+    if (!m_app.User().HasAccess() && !line.test) LogOn();
+}
+
+void CMainFrame::RestoreGeometry() {
+    const QRect stored(QPoint(m_layout.left, m_layout.top), QPoint(m_layout.right - 1, m_layout.bottom - 1));
+    const QScreen* screen = QApplication::screenAt(stored.center());
+    const QRect available = (screen ? screen : QApplication::primaryScreen())->availableGeometry();
+    setGeometry(Clamped(stored, available));
+    if (geometry() == available) setWindowState(Qt::WindowMaximized);
+}
+
+void CMainFrame::SaveLayout() {
+    const QRect window = isMaximized() ? screen()->availableGeometry() : geometry();
+    m_layout.left = window.x();
+    m_layout.top = window.y();
+    m_layout.right = window.x() + window.width();
+    m_layout.bottom = window.y() + window.height();
+    m_layout.values[layout::ToolBar] = !m_commands->ToolBar()->isHidden();
+    m_layout.values[layout::StatusBar] = !statusBar()->isHidden();
+    if (m_panes) m_panes->StoreLayout(m_layout);
+    m_layout.stored = true;
+    m_app.GetOptions().SetWindowLayout(m_layout);
+}
+
+void CMainFrame::LogOn() {
+    if (CLoginDlg(m_app, this).exec() == QDialog::Accepted) OnUserLogin();
+}
+
+void CMainFrame::OnUserLogin() {
+    CheckCompactData();
+    ShowPanes();
+}
+
+void CMainFrame::CheckCompactData() {
+    WorkspaceData& data = m_app.Data();
+    const size_t alerts = data.alerts.Count();
+    const size_t violations = data.violations.Count();
+    if (!m_app.User().IsAdministrator() || std::max(alerts, violations) <= kCompactAbove) return;
+    if (const std::optional<int> days = AskCompactData(alerts, violations, this)) {
+        data.alerts.DeleteOlderThan(*days);
+        data.violations.DeleteOlderThan(*days);
+    }
+}
+
+void CMainFrame::LogOffUser() {
+    SaveLayout();
+    DropPanes();
+    m_messages.CloseAll();
+    statusBar()->clearMessage();
+    m_app.User().LogOff();
+    m_commands->Update();
+    m_pages->currentWidget()->setFocus();
+}
+
+void CMainFrame::ShowPanes() {
+    m_panes = new PaneArea(m_app, *this, m_layout, m_pages);
+    m_pages->setCurrentIndex(m_pages->addWidget(m_panes));
+    m_panes->setFocus();
+    m_commands->Update();
+}
+
+void CMainFrame::DropPanes() {
+    if (m_panes) m_panes->Tell(&Pane::OnClearing);
+    delete std::exchange(m_panes, nullptr);
+}
+
+void CMainFrame::ClearWorkspace() {
+    const std::optional<ClearScope> scope = AskClearData(this);
+    if (!scope) return;
+    m_panes->Tell(&Pane::OnClearing);
+    ReportingErrors(this, [&] { RunLongWork(this, QText(Str::ClearingWorkspace), [&] { m_app.ClearWorkspace(*scope); }); });
+    m_panes->Tell(&Pane::OnCleared);
+}
+
+void CMainFrame::EditRule(EventId event) {
+    if (CRulesDll(m_app).RulesShowRuleById(event, this) == EditResult::Changed) ApplyRules();
+}
+
+void CMainFrame::EditSpecialAction(QWidget* owner, int specId) {
+    if (CRulesDll(m_app).RulesShowSpecAlert(owner, specId) != EditResult::Changed) return;
+    if (!m_app.GetEngine().rules.ReloadAction(specId)) ShowError(owner, "The changed action could not be loaded.");
+}
+
+void CMainFrame::ApplyRules() {
+    if (m_tracing->ApplyRules()) SetStatusText("The changed rules are in force.");
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+    statusBar()->showMessage(text, kStatusMilliseconds);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    event->setAccepted(m_failed || ConfirmClose());
+    if (event->isAccepted()) emit Closed();
+}
+
+bool CMainFrame::ConfirmClose() {
+    if (!m_app.User().HasAccess()) {
+        LogOn();
+        if (!m_app.User().HasAccess()) return false;
+    }
+    if (!CheckUserRights(m_app.User(), WindowKind::MainFrame, Command::Close, this)) return false;
+    if (!m_app.GetCommandLine().automatic || m_app.IsViewing()) return Confirm(this, QText(Str::CloseQuestion));
+
+    const std::optional<ServiceEnd> choice = AskTerminateService(this);
+    if (choice == ServiceEnd::LogOff) {
+        if (m_app.User().State() == LoginState::LoggedOn) LogOffUser();
+        showMinimized();
+    }
+    return choice == ServiceEnd::Terminate;
+}
+
+bool CMainFrame::ShutDown() {
+    m_inbox.disconnect(this);
+    SaveLayout();
+    hide();
+    DropPanes();
+    m_messages.CloseAll();
+
+    bool saved = false;
+    RunLongWork(nullptr, QText(Str::PreparingToClose), [&] { saved = m_app.ExitInstance(); });
+    if (!saved) std::fputs("The data could not be saved; the trace log says why.\n", stderr);
+    return saved && !m_failed;
+}
+
+void CMainFrame::ServeNotices() {
+    for (const Notice& notice : m_inbox.TakeAll()) Serve(notice);
+}
+
+void CMainFrame::Serve(const Notice& notice) {
+    if (const auto* message = get_if<notice::MessageBox>(&notice)) {
+        ShowThreadMessage(*message);
+    } else if (holds_alternative<notice::CloseRequested>(notice)) {
+        emit Closed();
+    } else if (holds_alternative<notice::Activate>(notice)) {
+        ComeForward();
+    } else if (holds_alternative<notice::Beep>(notice)) {
+        QApplication::beep();
+    } else if (holds_alternative<notice::CaptureEnded>(notice)) {
+        SetStatusText("The capture has been read to its end.");
+    } else if (m_panes) {
+        m_panes->Tell([&](Pane& pane) { pane.OnNotice(notice); });
+    }
+}
+
+void CMainFrame::ShowThreadMessage(const notice::MessageBox& message) {
+    const QMessageBox* box = message.always || m_app.User().HasAccess() ? m_messages.Show(message) : nullptr;
+    if (!message.fatal || std::exchange(m_failed, true)) return;
+
+    std::fprintf(stderr, "%s\n", message.text.c_str());
+    if (!box) return emit Closed();
+    connect(box, &QDialog::finished, this, &CMainFrame::Closed);
+    m_tracing->StopTracing();
+}
+
+void CMainFrame::ComeForward() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    front->raise();
+    front->activateWindow();
+}
+
+}  // namespace ql

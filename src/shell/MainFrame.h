@@ -1,0 +1,77 @@
+// The main window: the log-on gate, the panes behind it, and the end of the program.
+#pragma once
+
+#include <QMainWindow>
+
+#include "controls/Pane.h"
+#include "core/Options.h"
+#include "shell/ThreadMessages.h"
+
+class QStackedWidget;
+
+namespace ql {
+
+class CKTAApp;
+class FrameCommands;
+class NoticeInbox;
+class PaneArea;
+class TracingControl;
+
+class CMainFrame final : public QMainWindow, public FrameServices {
+    Q_OBJECT
+
+public:
+    CMainFrame(CKTAApp& app, NoticeInbox& inbox);
+    ~CMainFrame() override;
+
+    /// Shows the window as it was left, starts tracing where that is automatic, and asks who is there.
+    void Open();
+    /// After Closed, once no dialog is open any more. False after a fatal failure, or when the data was not saved.
+    bool ShutDown();
+
+    void LogOn();
+    void LogOffUser();
+    void ClearWorkspace();
+
+    /// Null while nobody is logged on: the panes do not exist then.
+    PaneArea* Panes() const { return m_panes; }
+    TracingControl& Control() const { return *m_tracing; }
+
+    void EditRule(EventId event) override;
+    void EditSpecialAction(QWidget* owner, int specId) override;
+    void ApplyRules() override;
+    void SetStatusText(const QString& text) override;
+
+signals:
+    void Closed();
+
+private:
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+    void RestoreGeometry();
+    void SaveLayout();
+    void OnOpened();
+    void OnUserLogin();
+    void CheckCompactData();
+    void ShowPanes();
+    void DropPanes();
+    bool ConfirmClose();
+
+    void ServeNotices();
+    void Serve(const Notice& notice);
+    void ShowThreadMessage(const notice::MessageBox& message);
+    void ComeForward();
+
+    CKTAApp& m_app;
+    NoticeInbox& m_inbox;
+    WindowLayout m_layout;
+    ThreadMessages m_messages{this};
+    QStackedWidget* const m_pages;
+    TracingControl* const m_tracing;
+    PaneArea* m_panes = nullptr;
+    FrameCommands* m_commands;
+    bool m_failed = false;
+};
+
+}  // namespace ql

@@ -1,0 +1,134 @@
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "controls/ButtonListBox.h"
+#include "controls/CommandSet.h"
+#include "controls/CornerButton.h"
+#include "controls/ListView.h"
+#include "controls/LongWork.h"
+#include "controls/support/AppFixture.h"
+
+namespace ql::test {
+namespace {
+
+struct Station {
+    uint64_t id;
+    std::string name;
+    double bytes;
+};
+
+struct List : testing::Test {
+    static std::vector<Station> Many(uint64_t count, uint64_t seed) {
+        std::vector<Station> rows;
+        for (uint64_t id = 0; id < count; ++id) rows.push_back({id, Format("10.0.%u", id), double(id * seed % 99991)});
+        return rows;
+    }
+
+    ListModel<Station> model{{{.title = "Name", .text = [](const Station& row) { return DisplayLine(row.name); }},
+                              {.title = "Bytes", .number = &Station::bytes}},
+                             &Station::id};
+    ListView view{&model, "Nothing yet"};
+};
+
+TEST_F(List, KeepsOrderAndSelectionThroughUpdates) {
+    const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Present(view);
+    model.SetRows({{1, "10.0.0.10", 900}, {2, "10.0.0.9", 10000}, {3, "Zeta\r\n", 20}, {4, "alpha", 5}});
+    view.sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(ColumnTexts(model, 0), QStringList({"10.0.0.9", "10.0.0.10", "alpha", "Zeta  "}));
+
+    model.Pin(4);
+    view.sortByColumn(1, Qt::DescendingOrder);
+    ClickRow(view, model.IndexOf(1));
+    model.Apply({2, false, {{1, "10.0.0.10", 20000}, {5, "new", 100}}});
+    EXPECT_EQ(ColumnTexts(model, 1), QStringList({"5", "20,000", "10,000", "100", "20"}));
+    EXPECT_EQ(view.SelectedKeys(), std::vector<uint64_t>{1});
+
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    model.SetRows({{2, "10.0.0.9", 1}, {5, "new", 100}});
+    EXPECT_EQ(ColumnTexts(model, 0), QStringList({"new", "10.0.0.9"}));
+    EXPECT_FALSE(view.HasSelection()) << "a row that nobody chose";
+}
+
+TEST_F(List, StaysQuickAndInPlaceWithManyRows) {
+    Present(view);
+    view.sortByColumn(1, Qt::DescendingOrder);
+    model.SetRows(Many(100'000, 7));
+    view.Select(500);
+    const int position = view.verticalScrollBar()->value();
+
+    auto rows = Many(100'000, 7919);
+    QElapsedTimer watch;
+    watch.start();
+    model.SetRows(std::move(rows));
+    view.grab();
+    RecordProperty("milliseconds", static_cast<int>(watch.elapsed()));
+    EXPECT_LT(watch.elapsed(), 3000);
+    EXPECT_EQ(view.SelectedKeys(), std::vector<uint64_t>{500});
+    EXPECT_EQ(view.verticalScrollBar()->value(), position);
+}
+
+using Commands = AppFixture;
+
+TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
+    ListModel<int> model({{.title = "Number", .number = [](int row) { return row; }}}, [](int row) { return row; });
+    ListView view(&model, {});
+    auto* corner = new CCornerButton(&view);
+    auto* commands = new CommandSet(app.User(), WindowKind::AlertList, &view);
+    int runs = 0;
+    QAction* clear = commands->Add({.text = "Clear", .right = Command::ClearList, .shortcut = Qt::Key_F8, .run = [&] { ++runs; }});
+    QObject::connect(&view, &ListView::MenuRequested, [&](QPoint at) { commands->Popup(at, {clear}); });
+    Present(view);
+
+    QTest::keyClick(&view, Qt::Key_F8);
+    EXPECT_TRUE(ChooseFromContextMenu(view, "Clear"));
+    EXPECT_EQ(runs, 2);
+
+    LogOnOrdinaryUser();
+    dialogs.ExpectRefusal();
+    QTest::keyClick(&view, Qt::Key_F8);
+    dialogs.ExpectRefusal();
+    ChooseFromContextMenu(view, "Clear");
+    app.User().LogOff();
+    clear->trigger();  // before it has turned grey
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(runs, 2);
+
+    EXPECT_EQ(corner->geometry().topRight(), view.viewport()->geometry().topRight());
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(LongWork, KeepsTheWindowsAliveAndHandsBackTheFailure) {
+    std::atomic<bool> indicatorSeen = false;
+    QTimer watcher;
+    watcher.callOnTimeout([&] { indicatorSeen = indicatorSeen || QApplication::activeModalWidget(); });
+    watcher.start(10ms);
+    const auto work = [&] {
+        if (Eventually([&] { return indicatorSeen.load(); })) throw Error("Failed");
+    };
+    EXPECT_THROW(RunLongWork(nullptr, "Working", work), Error);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ButtonListBox, TheCheckIsTheInverseOfTheOffBit) {
+    CButtonListBox list;
+    list.AddItem("On", 7, false);
+    list.AddItem("Off", 9, true);
+    int clicked = -1;
+    QObject::connect(&list, &CButtonListBox::ActionClicked, [&](int row) { clicked = row; });
+    Present(list);
+
+    QTest::mouseClick(list.findChildren<QToolButton*>().at(1), Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    QTest::keyClick(&list, Qt::Key_Space);
+    list.ToggleItem(0);
+    EXPECT_EQ(list.GetItemData(0), 7 | CButtonListBox::kOff);
+    EXPECT_EQ(list.GetItemData(1), 9U);
+}
+
+}  // namespace
+}  // namespace ql::test
