@@ -41,7 +41,7 @@ void CCornerButton::MoveToCorner(Qt::Corner corner, int dx, int dy) {
 }
 
 bool CCornerButton::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) Place();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) Place();
     return false;
 }
 

@@ -11,11 +11,15 @@
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
+#include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "editor/RulesDll.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
+#include "stats/findings/AlertView.h"
+#include "stats/findings/SecViolView.h"
+#include "stats/findings/SecurityPage.h"
 
 namespace ql {
 namespace {
@@ -131,11 +135,11 @@ void FrameCommands::AddViewMenu() {
     m_alerts = Add({.text = "&Alert Messages...",
                     .icon = "alert",
                     .tip = "List the alerts that the rules have raised",
-                    .run = [this] { Panes().ShowAlerts(); }});
+                    .run = [this] { Panes().Alerts().Present(); }});
     m_violations = Add({.text = "Security &Violations...",
                         .icon = "violation",
                         .tip = "List the scans, floods and other attacks that were detected",
-                        .run = [this] { Panes().ShowViolations(); }});
+                        .run = [this] { Panes().Violations().Present(); }});
     AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, m_alerts, m_violations});
 }
 
@@ -159,7 +163,7 @@ void FrameCommands::AddFunctionsMenu() {
               .right = Command::DetectionRules,
               .icon = "shield",
               .tip = "Choose which scans and floods are detected",
-              .run = [this] { Panes().EditDetectionRules(); }}),
+              .run = [this] { CSecurityPage(m_app, m_frame, &m_frame).exec(); }}),
          AddRulesEditor(&CRulesDll::RulesShowUrlActivities, {.text = "&URL Access Monitoring && Control Rules...",
                                                              .right = Command::UrlRules,
                                                              .icon = "web",
@@ -186,7 +190,9 @@ void FrameCommands::AddSettingsMenu() {
                                .icon = "key",
                                .tip = "Change your password",
                                .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
-                               .enabled = [this] { return IsLive(); }})});
+                               .enabled = [this] { return IsLive(); }}),
+ Add({.text = "Out&box...", .right = Command::Options, .icon = "mail", .tip = "See the messages that wait for delivery, and set the retries",
+ .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); }, .enabled = [this] { return IsLive(); }})});
 }
 
 void FrameCommands::FillToolBar() {
@@ -279,8 +285,8 @@ void FrameCommands::Update() {
 void FrameCommands::timerEvent(QTimerEvent*) {
     m_blink = !m_blink;
     const auto tone = [this](bool unseen) { return !unseen ? Tone::Plain : m_blink ? Tone::Danger : Tone::Warning; };
-    m_alerts->setIcon(Icon("alert", tone(m_frame.Panes() && Panes().HasNewAlerts())));
-    m_violations->setIcon(Icon("violation", tone(m_frame.Panes() && Panes().HasNewViolations())));
+    m_alerts->setIcon(Icon("alert", tone(m_frame.Panes() && Panes().Alerts().HasNewMark())));
+    m_violations->setIcon(Icon("violation", tone(m_frame.Panes() && Panes().Violations().HasNewMark())));
 }
 
 PaneArea& FrameCommands::Panes() const {
@@ -293,7 +299,7 @@ bool FrameCommands::IsLive() const {
 
 void FrameCommands::Save() {
     bool saved = false;
-    RunLongWork(&m_frame, "Saving the workspace...", [&] { saved = m_app.GetSaver().Save(); });
+    RunLongWork(&m_frame, "Saving the workspace...", [&] { saved = m_app.GetSaver().Save(DataStatus::Unsaved); });
     if (saved) m_frame.SetStatusText("The workspace has been saved.");
 }
 

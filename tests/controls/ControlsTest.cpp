@@ -88,6 +88,7 @@ TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
     EXPECT_EQ(runs, 2);
 
     LogOnOrdinaryUser();
+    Present(view);
     dialogs.ExpectRefusal();
     QTest::keyClick(&view, Qt::Key_F8);
     dialogs.ExpectRefusal();

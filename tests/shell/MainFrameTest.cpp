@@ -1,0 +1,288 @@
+#include "shell/MainFrame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "controls/support/AppFixture.h"
+#include "shell/NoticeInbox.h"
+#include "shell/PaneArea.h"
+#include "shell/PropertyView.h"
+#include "stats/findings/AlertView.h"
+
+namespace ql::test {
+namespace {
+
+class MainFrame : public testing::Test {
+protected:
+    MainFrame() {
+        WritePcap(rig.folder / "traffic.pcap", SmallCapture());
+        Configure("ShowEntryWarning", 0);
+    }
+
+    void Configure(std::string_view option, int value) {
+        CRegProfile(rig.home.SettingsFile()).WriteInt("Options", option, value);
+    }
+
+    /// Ends the program if it runs, and starts it anew on the same home.
+    void Start(CommandLine line = {.user = "ADMINISTRATOR"}) {
+        if (frame) {
+            EXPECT_TRUE(frame->ShutDown());
+        }
+        frame.reset();
+        app.reset();
+        app = std::make_unique<CKTAApp>(rig.home, std::move(line), inbox);
+        frame = std::make_unique<CMainFrame>(*app, inbox);
+        frame->Open();
+        Settle();
+    }
+
+    void Settle() {
+        QApplication::processEvents();
+        ASSERT_TRUE(WaitFor([&] { return dialogs.AllAnswered(); }));
+        Present(*frame);
+    }
+
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        Present(*frame);
+        QTest::keyClick(frame->windowHandle(), key, modifiers);
+    }
+
+    void Choose(const QString& command) {
+        QAction* action = FindAction(*frame, command);
+        ASSERT_TRUE(action && WaitFor([&] { return action->isEnabled(); })) << command.toStdString();
+        action->trigger();
+    }
+
+    /// Types into the dialog's fields, and presses Enter.
+    static void Fill(QDialog& dialog, const QStringList& texts) {
+        const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            edits.at(i)->selectAll();
+            QTest::keyClick(edits.at(i), Qt::Key_Delete);
+            QTest::keyClicks(edits.at(i), texts[i]);
+        }
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    }
+
+    bool StatusBecomes(const QString& text) {
+        return WaitFor([&] { return frame->findChild<QLabel*>("tracingState")->text() == text; });
+    }
+    bool CaptureEnds() {
+        return WaitFor([&] { return Sessions() > 0 && app->GetTracing().State() == TracingState::Stopped; });
+    }
+    size_t Sessions() const { return app->Data().trees.Sessions().LeafCount(); }
+
+    TestApp rig;
+    DialogAnswers dialogs;
+    NoticeInbox inbox;
+    std::unique_ptr<CKTAApp> app;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrame, TheAdministratorLogsOnWithoutAPasswordAndSetsOne) {
+    Configure("ShowEntryWarning", 1);
+    dialogs.Expect([&](QDialog& login) {
+        Screenshot(login, "login");
+        EXPECT_FALSE(login.findChildren<QLineEdit*>().at(1)->isEnabled());
+        Fill(login, {"nobody"});
+        Fill(login, {"administrator"});
+        EXPECT_FALSE(app->User().HasAccess());
+        Fill(login, {});
+    });
+    dialogs.ExpectBox("Invalid user name");
+    dialogs.Expect([](QDialog& warning) { ClickButton(warning, "Exit"); });
+    dialogs.Expect([](QDialog& warning) {
+        Screenshot(warning, "entry-warning");
+        ClickButton(warning, "Do not show this warning next time.");
+        ClickButton(warning, "Continue");
+    });
+    Start({});
+    ASSERT_NE(frame->Panes(), nullptr);
+
+    dialogs.Expect([](QDialog& password) {
+        Screenshot(password, "password");
+        Fill(password, {"guess", "secret", "secret"});
+        Fill(password, {"", "secret", "secert"});
+        Fill(password, {"", "secret", "secret"});
+    });
+    dialogs.ExpectBox("is incorrect");
+    dialogs.ExpectBox("do not match");
+    Choose("User Password");
+
+    dialogs.Expect([](QDialog& login) {
+        Fill(login, {"ADMINISTRATOR", ""});
+        Fill(login, {"ADMINISTRATOR", "secret"});
+    });
+    dialogs.ExpectBox("cannot log you on");
+    Start({});
+    EXPECT_NE(frame->Panes(), nullptr);
+}
+
+TEST_F(MainFrame, ShowsAndDoesNothingWhileNobodyIsLoggedOn) {
+    dialogs.Expect([](QDialog& login) { ClickButton(login, "Cancel"); });
+    Start({});
+    ASSERT_TRUE(CaptureEnds()) << "the tracing does not wait for a log-on";
+    dialogs.Expect([](QDialog& login) { Fill(login, {}); });
+    ClickButton(*frame->centralWidget(), "Login");
+    Choose("Alert Messages");
+    inbox.Post(notice::MessageBox{.text = "10.0.0.5 is overloading us"});
+    QApplication::processEvents();
+
+    dialogs.ExpectBox("want to log off", QMessageBox::Yes);
+    Choose("Log off ADMINISTRATOR");
+    inbox.Post(notice::MessageBox{.text = "And again"});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+    for (const QWidget* widget : QApplication::allWidgets()) {
+        EXPECT_FALSE(widget->isVisible() && (widget->inherits("QAbstractScrollArea") || widget->inherits("QDialog")));
+    }
+    Screenshot(*frame, "logged-off");
+
+    dialogs.Expect([](QDialog& login) { ClickButton(login, "Cancel"); });
+    EXPECT_FALSE(frame->close());
+}
+
+TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    AddUser(*app, "carol", "hers", {});
+    const size_t sessions = Sessions();
+    dialogs.Expect([](QDialog& login) { Fill(login, {"carol", "hers"}); });
+    Configure("Autostart", 0);
+    Start({});
+
+    for (const Qt::Key key : {Qt::Key_U, Qt::Key_N, Qt::Key_S, Qt::Key_Q}) {
+        dialogs.ExpectRefusal();
+        Press(key, Qt::ControlModifier);
+    }
+    for (const char* command : {"Definitions", "Exclude Services", "Quake", "Outbox", "Monitor/Block/Alert Rules",
+                                "Suspicious Network Activity Detection Rules"}) {
+        dialogs.ExpectRefusal();
+        Choose(command);
+    }
+    dialogs.ExpectRefusal();
+    ClickButton(*frame, "Start");
+    dialogs.ExpectRefusal();
+    EXPECT_FALSE(frame->close());
+
+    EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
+    EXPECT_EQ(Sessions(), sessions);
+    EXPECT_FALSE(app->GetOptions().blockQuake || FindAction(*frame, "Quake")->isChecked());
+}
+
+TEST_F(MainFrame, AFailedStartSaysWhy) {
+    std::filesystem::remove(rig.folder / "traffic.pcap");
+    dialogs.ExpectBox("traffic.pcap");
+    Start();
+    EXPECT_TRUE(StatusBecomes("Tracing not active"));
+}
+
+TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const auto clear = [&](const QStringList& buttons) {
+        dialogs.Expect([buttons](QDialog& question) {
+            Screenshot(question, "clear");
+            for (const QString& button : buttons) ClickButton(question, button);
+        });
+        Press(Qt::Key_N, Qt::ControlModifier);
+    };
+    const auto stations = [&] { return app->Data().clients.ChangesSince(0).rows.size(); };
+    const size_t known = stations();
+
+    clear({"No"});
+    EXPECT_GT(Sessions(), 0U);
+    clear({"Yes"});
+    EXPECT_EQ(Sessions(), 0U);
+    EXPECT_EQ(stations(), known);
+    clear({"Clear Station Information", "Yes"});
+    EXPECT_LT(stations(), known);
+}
+
+TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
+    Start();
+    frame->showNormal();
+    frame->setGeometry(20, 30, 720, 520);
+    Choose("Display Blocked Events");
+    QTabBar* tabs = frame->Panes()->Trees().Pages(Side::Blocked).tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    Choose("Toolbar");
+    Choose("Context Menu Buttons");
+    const int widthBefore = frame->Panes()->Trees().width();
+    Choose("Horizontal");
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}) Press(key);
+    const QSize trees = frame->Panes()->Trees().size();
+    EXPECT_GT(trees.width(), widthBefore);
+
+    const QSignalSpy closed(frame.get(), &CMainFrame::Closed);
+    dialogs.ExpectBox("Close Quenderlane-3", QMessageBox::No);
+    frame->close();
+    EXPECT_EQ(closed.count(), 0);
+    dialogs.ExpectBox("Close Quenderlane-3", QMessageBox::Yes);
+    frame->close();
+    EXPECT_EQ(closed.count(), 1);
+
+    Start();
+    EXPECT_EQ(frame->geometry(), QRect(20, 30, 720, 520));
+    EXPECT_EQ(frame->Panes()->Trees().size(), trees);
+    EXPECT_EQ(frame->Panes()->Trees().Tab(), 7);
+    EXPECT_FALSE(frame->findChild<QToolBar*>({}, Qt::FindDirectChildrenOnly)->isVisible());
+    EXPECT_FALSE(frame->Panes()->HasCornerButtons());
+}
+
+TEST_F(MainFrame, ClosingTheAutomaticProgramOnlyLogsOffUnlessTold) {
+    Start({.automatic = true, .user = "ADMINISTRATOR"});
+    dialogs.Expect([](QDialog& question) {
+        Screenshot(question, "terminate");
+        ClickButton(question, "OK");
+    });
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->Panes(), nullptr);
+
+    dialogs.Expect([](QDialog& login) { Fill(login, {}); });
+    dialogs.Expect([](QDialog& question) {
+        ClickButton(question, "Exit and Terminate service");
+        ClickButton(question, "OK");
+    });
+    EXPECT_TRUE(frame->close());
+}
+
+TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
+    Configure("AutoLogin", 0);
+    Start({});
+    const QSignalSpy closed(frame.get(), &CMainFrame::Closed);
+    for (int i = 0; i < 3; ++i) inbox.Post(notice::MessageBox{.text = "Low on <b>disk</b>", .detail = "Free some"});
+    inbox.Post(notice::MessageBox{.text = "Broken", .fatal = true});
+    QApplication::processEvents();
+
+    const QList<QMessageBox*> boxes = frame->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(closed.count(), 0);
+    ClickButton(*boxes[1], "OK");
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(frame->ShutDown());
+}
+
+TEST_F(MainFrame, OffersToCompactLongLists) {
+    Start();
+    for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
+    dialogs.Expect([](QDialog& question) {
+        Screenshot(question, "compact");
+        ClickButton(question, "Leave as is");
+    });
+    Start();
+    EXPECT_EQ(app->Data().alerts.Count(), 10'000U);
+    dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
+    Start();
+    EXPECT_EQ(app->Data().alerts.Count(), 0U);
+}
+
+}  // namespace
+}  // namespace ql::test
