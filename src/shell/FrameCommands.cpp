@@ -1,6 +1,7 @@
 #include "shell/FrameCommands.h"
 
 #include <QActionGroup>
+#include <QFontDialog>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "stats/findings/SecurityPage.h"
+#include "views/content/TextView.h"
 
 namespace ql {
 namespace {
@@ -192,7 +194,8 @@ void FrameCommands::AddSettingsMenu() {
                                .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
                                .enabled = [this] { return IsLive(); }}),
  Add({.text = "Out&box...", .right = Command::Options, .icon = "mail", .tip = "See the messages that wait for delivery, and set the retries",
- .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); }, .enabled = [this] { return IsLive(); }})});
+ .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); }, .enabled = [this] { return IsLive(); }}),
+ Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }})});
 }
 
 void FrameCommands::FillToolBar() {
@@ -295,6 +298,12 @@ PaneArea& FrameCommands::Panes() const {
 
 bool FrameCommands::IsLive() const {
     return !m_app.IsViewing();
+}
+
+void FrameCommands::ChooseFont() {
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, Panes().Content().GetLogFont(), &m_frame, "Font", QFontDialog::MonospacedFonts);
+    if (chosen) Panes().Content().SetCharFormat(font);
 }
 
 void FrameCommands::Save() {

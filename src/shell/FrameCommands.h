@@ -49,6 +49,7 @@ private:
 
     PaneArea& Panes() const;
     bool IsLive() const;
+    void ChooseFont();
     void Save();
 
     CKTAApp& m_app;

@@ -137,7 +137,7 @@ void CMainFrame::LogOffUser() {
 void CMainFrame::ShowPanes() {
     m_panes = new PaneArea(m_app, *this, m_layout, m_pages);
     m_pages->setCurrentIndex(m_pages->addWidget(m_panes));
-    m_panes->setFocus();
+    m_panes->FocusTrees();
     m_commands->Update();
 }
 

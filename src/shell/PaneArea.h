@@ -22,6 +22,7 @@ class CTextView;
 class PaneArea final : public QWidget {
 public:
     PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& stored, QWidget* parent);
+    ~PaneArea() override;
 
     void StoreLayout(WindowLayout& stored) const;
 
@@ -35,6 +36,7 @@ public:
     /// Calls it for every pane.
     void Tell(const std::function<void(Pane&)>& news) const;
 
+    void FocusTrees();
     bool HasCornerButtons() const { return m_cornerButtons; }
     void ShowCornerButtons(bool shown);
     /// Horizontal is the bar beside the trees, which moves sideways.
@@ -43,7 +45,7 @@ public:
 private:
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    void AddTreePages(CKTAApp& app, FrameServices& frame);
+    void AddTreePages(CKTAApp& app);
 
     const WindowLayout m_firstLayout;
     QSplitter* const m_outer;
@@ -54,7 +56,7 @@ private:
     CAlertView* const m_alerts;
     CSecViolView* const m_violations;
     bool m_cornerButtons = true;
-    bool m_splitByUser = false;
+    bool m_settled = false;
 };
 
 }  // namespace ql

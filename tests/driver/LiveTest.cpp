@@ -1,16 +1,10 @@
-// The driver on a real interface. The test's process moves into a network namespace of its own, where a veth pair
-// joins it, as the client, to a server's namespace. The kernel's offloads stay on.
-#include <fcntl.h>
+// The driver on a real interface.
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 
-#include "core/Format.h"
 #include "driver/RuledDriver.h"
+#include "driver/support/VethLink.h"
 #include "platform/Error.h"
 #include "platform/Socket.h"
 #include "support/TestHome.h"
@@ -20,51 +14,15 @@ namespace {
 
 constexpr Endpoint kServer{{10, 0, 0, 2}, 80};
 
-Descriptor CurrentNamespace() {
-    return Descriptor(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
-}
-
-bool Ip(const std::string& commands) {
-    return std::system(Format("echo '%s' | PATH=$PATH:/usr/sbin:/sbin ip -batch -", commands).c_str()) == 0;
-}
-
-std::string ReadToEnd(const Socket& socket) {
-    std::string text;
-    for (auto bytes = socket.Receive(10s); bytes && !bytes->empty(); bytes = socket.Receive(10s))
-        text += AsText(*bytes);
-    return text;
-}
-
-struct LiveTest : testing::Test {
+struct LiveTest : testing::Test, VethLink {
     void SetUp() override {
-        if (unshare(CLONE_NEWNET) != 0) {
-            ASSERT_EQ(std::getenv("CI"), nullptr) << "cannot make a network namespace";
-            GTEST_SKIP() << "this user may not make network namespaces";
-        }
-        const Descriptor clientSide = CurrentNamespace();
-        ASSERT_EQ(unshare(CLONE_NEWNET), 0);
-        ASSERT_TRUE(
-            Ip(Format("link add server type veth peer name client netns /proc/%d/fd/%d\n"
-                      "address add 10.0.0.2/24 dev server\nlink set server up",
-                      getpid(), clientSide.Number())));
-        listener = Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        const sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(kServer.port)};
-        ASSERT_EQ(bind(listener.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(listen(listener.Number(), 8), 0);
-
-        ASSERT_EQ(setns(clientSide.Number(), CLONE_NEWNET), 0);
-        ASSERT_TRUE(Ip("address add 10.0.0.1/24 dev client\nlink set client up\nlink set lo up"));
+        Join(kServer.port);
+        if (IsSkipped() || HasFatalFailure()) return;
         driver.OpenDriver(ParseAdapterList(""));
         LoadServicesAndStations(driver);
         driver.StartTracing(sink);
     }
 
-    void TearDown() override { setns(outside.Number(), CLONE_NEWNET); }
-
-    Socket Accept() const { return Socket(accept4(listener.Number(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)); }
-
-    const Descriptor outside = CurrentNamespace();
-    Socket listener;
     RecordingSink sink;
     CaptureDriver driver;
 };

@@ -1,20 +1,24 @@
 #include "shell/MainFrame.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
-#include <QToolButton>
 
+#include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
+#include "driver/support/VethLink.h"
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
 #include "shell/PropertyView.h"
-#include "stats/findings/AlertView.h"
+#include "views/active/ActiveSessionsWnd.h"
+#include "views/content/LogView.h"
+#include "views/content/TextView.h"
+#include "views/tree/EventTreeCtrl.h"
+#include "views/tree/KTAView.h"
 
 namespace ql::test {
 namespace {
@@ -69,6 +73,19 @@ protected:
             QTest::keyClicks(edits.at(i), texts[i]);
         }
         QTest::keyClick(&dialog, Qt::Key_Return);
+    }
+
+    static void ClickTab(const QTabWidget& pages, int tab) {
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(tab).center());
+    }
+
+    /// What Select All and Copy take from the content pane.
+    QString CopiedLog() {
+        QApplication::clipboard()->clear();
+        frame->Panes()->Content().Log().setFocus();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
     }
 
     bool StatusBecomes(const QString& text) {
@@ -177,6 +194,58 @@ TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
     EXPECT_FALSE(app->GetOptions().blockQuake || FindAction(*frame, "Quake")->isChecked());
 }
 
+TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    EXPECT_TRUE(WaitFor([&] { return !CopiedLog().isEmpty(); }));
+
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    ClickTab(pages, 2);
+    CEventTreeCtrl& tree = static_cast<CKTAView*>(pages.currentWidget())->Tree();
+    const qsizetype server = ColumnTexts(*tree.model(), 0).indexOf(QRegularExpression("10.0.0.23.*"));
+    ClickRow(tree, tree.model()->index(static_cast<int>(server), 0));
+    for (int level = 0; level < 8; ++level) Press(Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("Welcome <b>home</b> & goodbye"); })) << CopiedLog().toStdString();
+    Screenshot(*frame, "frame");
+}
+
+TEST_F(MainFrame, PausesResumesAndEndsAnActiveSessionOnARealLink) {
+    VethLink link;
+    link.Join(23);
+    if (IsSkipped() || HasFatalFailure()) return;
+    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+    Configure("Autostart", 0);
+    Start();
+    ClickButton(*frame, "Start");
+    ASSERT_TRUE(StatusBecomes("Tracing active"));
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        EXPECT_EQ(app->GetTracing().State(), TracingState::Active);
+        dialogs.ExpectBox("Proceed with pause", answer);
+        Press(Qt::Key_U, Qt::ControlModifier);
+    }
+    frame->ApplyRules();
+    ASSERT_TRUE(StatusBecomes("Tracing paused"));
+    ClickButton(*frame, "Resume");
+    ASSERT_TRUE(StatusBecomes("Tracing active"));
+
+    const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
+    const Socket server = link.Accept();
+    server.Send(AsBytes("Still here\r\n"), 10s);
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    ClickTab(pages, 4);
+    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
+    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
+    ClickRow(list, list.model()->index(0, 0));
+    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("Still here"); }));
+    Screenshot(*frame, "active");
+
+    ASSERT_TRUE(ChooseFromContextMenu(list, "Terminate Session"));
+    EXPECT_TRUE(WaitFor([&] { return list.model()->rowCount() == 0; }));
+    EXPECT_THROW(ReadToEnd(server), Error);
+    EXPECT_TRUE(StatusBecomes("Tracing active"));
+}
+
 TEST_F(MainFrame, AFailedStartSaysWhy) {
     std::filesystem::remove(rig.folder / "traffic.pcap");
     dialogs.ExpectBox("traffic.pcap");
@@ -211,8 +280,7 @@ TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
     frame->showNormal();
     frame->setGeometry(20, 30, 720, 520);
     Choose("Display Blocked Events");
-    QTabBar* tabs = frame->Panes()->Trees().Pages(Side::Blocked).tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ClickTab(frame->Panes()->Trees().Pages(Side::Blocked), 2);
     Choose("Toolbar");
     Choose("Context Menu Buttons");
     const int widthBefore = frame->Panes()->Trees().width();

@@ -7,15 +7,15 @@
 
 namespace ql::Str {
 
-inline constexpr StringEntry ServicesTab{11446, "Services"};
-inline constexpr StringEntry ClientsTab{11447, "Clients"};
-inline constexpr StringEntry ServersTab{11464, "Servers"};
-inline constexpr StringEntry RulesTab{11787, "Rules"};
-inline constexpr StringEntry ActiveSessionsTab{11684, "Active sessions"};
-inline constexpr StringEntry ClientServerBlockerTab{11706, "Client - Server - Blocker"};
-inline constexpr StringEntry ServerClientBlockerTab{11707, "Server - Client - Blocker"};
-inline constexpr StringEntry BlockerServerClientTab{11708, "Blocker - Server - Client "};
-inline constexpr StringEntry BlockerClientServerTab{11709, "Blocker - Client - Server"};
+inline constexpr StringEntry ServicesPage{11446, "Services"};
+inline constexpr StringEntry ClientsPage{11447, "Clients"};
+inline constexpr StringEntry ServersPage{11464, "Servers"};
+inline constexpr StringEntry RulesPage{11787, "Rules"};
+inline constexpr StringEntry ActiveSessionsPage{11684, "Active sessions"};
+inline constexpr StringEntry ClientServerBlockerPage{11706, "Client - Server - Blocker"};
+inline constexpr StringEntry ServerClientBlockerPage{11707, "Server - Client - Blocker"};
+inline constexpr StringEntry BlockerServerClientPage{11708, "Blocker - Server - Client "};
+inline constexpr StringEntry BlockerClientServerPage{11709, "Blocker - Client - Server"};
 
 inline constexpr StringEntry PauseQuestion{
     11567, "Pausing the tracing process will close all currently open session logs.\nProceed with pause ?"};
