@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSplitter>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include "controls/CornerButton.h"

@@ -15,7 +15,6 @@ CPropertyView::CPropertyView(QWidget* parent) : QTabWidget(parent) {
     setElideMode(Qt::ElideRight);
     setUsesScrollButtons(false);
     tabBar()->setExpanding(true);
-    tabBar()->setDrawBase(false);
     connect(this, &QTabWidget::currentChanged, this, &CPropertyView::FitTitles);
 }
 
@@ -42,6 +41,8 @@ void CPropertyView::FitTitles() {
 
 CPropertyViewParent::CPropertyViewParent(QWidget* parent) : QStackedWidget(parent) {
     for (CPropertyView* side : m_sides) addWidget(side);
+    // Stated, because what the tabs ask for changes with their titles.
+    setMinimumWidth(200);
 }
 
 int CPropertyViewParent::Tab() const {

@@ -172,7 +172,7 @@ TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
     AddUser(*app, "carol", "hers", {});
     const size_t sessions = Sessions();
     dialogs.Expect([](QDialog& login) { Fill(login, {"carol", "hers"}); });
-    Configure("Autostart", 0);
+    app->GetOptions().autostart = false;
     Start({});
 
     for (const Qt::Key key : {Qt::Key_U, Qt::Key_N, Qt::Key_S, Qt::Key_Q}) {
