@@ -132,6 +132,9 @@ QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
                                   const QWidget* widget) const {
     QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
     if (type == CT_ItemViewItem) size.setHeight(std::max(size.height(), option->fontMetrics.height() + 5));
+    // The style keeps a whole square free for the sort arrow, which needs less.
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+    if (header && header->sortIndicator != QStyleOptionHeader::None) size.rwidth() -= size.height() / 3;
     return size;
 }
 

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kStatusMilliseconds = 8000;
 constexpr size_t kCompactAbove = 9999;
+constexpr const char* kNotSaved = "The data could not be saved; the trace log says why.";
 constexpr QSize kSmallestFrame{640, 420};
 
 WindowLayout ReadLayout(const Options& options) {
@@ -147,7 +148,9 @@ void CMainFrame::DropPanes() {
 }
 
 void CMainFrame::ClearWorkspace() {
-    const std::optional<ClearScope> scope = AskClearData(this);
+    WorkspaceData& data = m_app.Data();
+    const bool nothingToLose = data.clients.Count() == 0 && data.servers.Count() == 0 && !data.HasDataToKeep();
+    const std::optional<ClearScope> scope = nothingToLose ? ClearScope::KeepStations : AskClearData(this);
     if (!scope) return;
     m_panes->Tell(&Pane::OnClearing);
     ReportingErrors(this, [&] { RunLongWork(this, QText(Str::ClearingWorkspace), [&] { m_app.ClearWorkspace(*scope); }); });
@@ -173,7 +176,9 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     event->setAccepted(m_failed || ConfirmClose());
-    if (event->isAccepted()) emit Closed();
+    if (!event->isAccepted()) return;
+    m_closedByUser = true;
+    emit Closed();
 }
 
 bool CMainFrame::ConfirmClose() {
@@ -201,7 +206,10 @@ bool CMainFrame::ShutDown() {
 
     bool saved = false;
     RunLongWork(nullptr, QText(Str::PreparingToClose), [&] { saved = m_app.ExitInstance(); });
-    if (!saved) std::fputs("The data could not be saved; the trace log says why.\n", stderr);
+    if (!saved) {
+        std::fprintf(stderr, "%s\n", kNotSaved);
+        if (m_closedByUser) ShowError(nullptr, kNotSaved);
+    }
     return saved && !m_failed;
 }
 

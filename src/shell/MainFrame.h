@@ -72,6 +72,7 @@ private:
     PaneArea* m_panes = nullptr;
     FrameCommands* m_commands;
     bool m_failed = false;
+    bool m_closedByUser = false;
 };
 
 }  // namespace ql

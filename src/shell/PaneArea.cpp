@@ -1,5 +1,6 @@
 #include "shell/PaneArea.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSplitter>
 #include <QTimerEvent>
@@ -123,7 +124,7 @@ void PaneArea::timerEvent(QTimerEvent* event) {
 }
 
 Pane* PaneArea::PaneFor(EditCommand command) const {
-    for (QWidget* widget = window()->focusWidget(); widget; widget = widget->parentWidget()) {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (Pane* pane = AbleTo(command, widget)) return pane;
     }
     for (QWidget* widget : {m_trees->ShownPage(), static_cast<QWidget*>(m_content)}) {
