@@ -41,7 +41,8 @@ void DrawTab(const QStyleOptionTab& tab, QPainter& painter) {
     content.moveCenter(tab.rect.center());
     tab.icon.paint(&painter, QRect(content.topLeft(), QSize(iconWidth, content.height())));
     painter.setPen(tab.palette.windowText().color());
-    painter.drawText(content.adjusted(iconWidth + gap, 0, 0, 0), Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip, tab.text);
+    painter.drawText(content.adjusted(iconWidth + gap, 0, 0, 0),
+                     Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip, tab.text);
 
     if (tab.state & QStyle::State_HasFocus && tab.state & QStyle::State_KeyboardFocusChange) {
         painter.setPen(ToneColor(Tone::Accent));
@@ -81,6 +82,15 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
         case CE_ToolBar:
             DrawBar(*option, *painter);
             break;
+        case CE_MenuItem: {
+            QStyleOptionMenuItem item = *qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            if (item.state & State_Selected && !item.icon.isNull()) {
+                const int side = pixelMetric(PM_SmallIconSize, option, widget);
+                item.icon = item.icon.pixmap({side, side}, painter->device()->devicePixelRatioF(), QIcon::Selected);
+            }
+            QProxyStyle::drawControl(element, &item, painter, widget);
+            break;
+        }
         case CE_MenuBarEmptyArea:
             break;
         case CE_Splitter:
@@ -102,6 +112,10 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     } else if (element == PE_IndicatorToolBarSeparator) {
         const QRect leftHalf = option->rect.adjusted(0, 6, -option->rect.width() / 2, -6);
         painter->fillRect(Edge(leftHalf, Qt::RightEdge), Ink(*option, kLineAlpha));
+    } else if (element == PE_PanelMenu) {
+        painter->fillRect(option->rect, option->palette.window());
+        painter->fillRect(option->rect, Ink(*option, 2 * kLineAlpha));
+        painter->fillRect(option->rect.adjusted(1, 1, -1, -1), option->palette.base());
     } else if (element == PE_PanelStatusBar) {
         painter->fillRect(Edge(option->rect, Qt::TopEdge), Ink(*option, kLineAlpha));
     } else {
@@ -115,6 +129,8 @@ int FlatStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
         case PM_SplitterWidth:
             return 1;  // Qt widens the area that takes the mouse
         case PM_HeaderMargin:
+        case PM_MenuVMargin:
+        case PM_MenuHMargin:
             return 4;
         case PM_ToolBarSeparatorExtent:
             return 13;
@@ -139,7 +155,7 @@ QSize FlatStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
 }
 
 int FlatStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-              QStyleHintReturn* result) const {
+                         QStyleHintReturn* result) const {
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons || hint == SH_EtchDisabledText) return 0;
     return QProxyStyle::styleHint(hint, option, widget, result);
 }

@@ -27,19 +27,18 @@ public:
 
 enum class EditCommand { Copy, SelectAll, Find, FindInTree, Refresh };
 
-/// A second base class for any widget within the frame, or floating above it. The frame finds them by itself.
+/// A second base class for any widget within the frame, or floating above it. The frame finds them by itself,
+/// makes them at the log-on and destroys them at the log-off.
 class Pane {
 public:
     virtual ~Pane() = default;
 
     /// The Edit menu and its shortcuts go to the innermost pane around the focus that can do the command; when there
-    /// is none, to the first visible one that can.
+    /// is none, to the shown tree or the content pane.
     virtual bool CanDo(EditCommand) const { return false; }
     virtual void Do(EditCommand) {}
 
-    /// Somebody logged on or off: drop all that is shown, close pop-ups, and take up what the user may see.
-    virtual void OnUserChanged() {}
-    /// The workspace is about to be cleared, or the program to end: let go of logs and stop loading.
+    /// The workspace is about to be cleared, or the pane to be destroyed: let go of logs and stop loading.
     virtual void OnClearing() {}
     /// The workspace has been cleared.
     virtual void OnCleared() {}

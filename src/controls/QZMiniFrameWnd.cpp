@@ -10,6 +10,9 @@ CQZMiniFrameWnd::CQZMiniFrameWnd(const QString& title, QSize size, QWidget* owne
 }
 
 void CQZMiniFrameWnd::Present() {
+    if (!testAttribute(Qt::WA_Moved) && parentWidget()) {
+        move(parentWidget()->mapToGlobal(parentWidget()->rect().center()) - rect().center());
+    }
     showNormal();
     raise();
     activateWindow();

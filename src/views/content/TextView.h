@@ -43,7 +43,6 @@ public:
 
     bool CanDo(EditCommand command) const override;
     void Do(EditCommand command) override;
-    void OnUserChanged() override { Clear(); }
     void OnClearing() override;
     void OnNotice(const Notice& notice) override;
 

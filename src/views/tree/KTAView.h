@@ -35,7 +35,6 @@ public:
 
     bool CanDo(EditCommand command) const override;
     void Do(EditCommand command) override;
-    void OnUserChanged() override { Poll(); }
     void OnCleared() override { Poll(); }
 
 private:
