@@ -20,8 +20,6 @@ install_packages() {
 
 # build TARGET...: the release build in build/.
 build() {
-    local strict=OFF
-    [ -n "${CI:-}" ] && strict=ON
-    cmake -S "$root" --preset release -DQL_WERROR=$strict --log-level=WARNING
+    cmake -S "$root" --preset release ${CI:+-DQL_WERROR=ON} --log-level=WARNING
     cmake --build "$root/build" --parallel "$(nproc)" --target "$@"
 }

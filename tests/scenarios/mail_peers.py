@@ -114,6 +114,7 @@ def serve_news(host, folder):
         mounts.append(f"mount --bind {folder}/news{number} {original}")
     with (folder / "news0/inn.conf").open("a") as settings:
         settings.write("" if "\ndomain:" in (folder / "news0/inn.conf").read_text() else "domain: b.example\n")
+    subprocess.run(["sed", "-i", "s/^nnrpdloadlimit:.*/nnrpdloadlimit: 0/", folder / "news0/inn.conf"], check=True)
     (folder / "news0/check").write_text(f"#!/bin/sh\nprintf 'User:{USER}\\r\\n'\n")
     (folder / "news0/check").chmod(0o755)
     (folder / "news0/readers.conf").write_text(
