@@ -57,7 +57,8 @@ public:
         const int character = fontMetrics().horizontalAdvance('0');
         m_kinds->setObjectName(FieldKey::kKinds);
         m_kinds->setFixedWidth(30 * character);
-        setMinimumWidth(104 * character);
+        m_kinds->setMinimumHeight(m_kinds->sizeHint().height());
+        setMinimumWidth(120 * character);
         Body().addWidget(InRow({m_kinds, m_scroll}), 1);
 
         connect(m_kinds, &QListWidget::itemChanged, this, &ActionForm::Reveal);

@@ -1,6 +1,5 @@
 #include "editor/forms/RowForm.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,7 @@ RowForm::RowForm(QWidget* parent, const Editing& editing, const QString& subject
       m_buttons(new QDialogButtonBox(editing.context.readOnly ? QDialogButtonBox::Close
                                                               : QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     setWindowTitle((id == kUnsavedId ? "New " : editing.context.readOnly ? "" : "Edit ") + subject);
-    setMinimumWidth(fontMetrics().horizontalAdvance('0') * 72);
+    setMinimumWidth(fontMetrics().horizontalAdvance('0') * 82);
 
     auto* body = new QWidget;
     m_body = new QVBoxLayout(body);
@@ -31,20 +30,25 @@ RowForm::RowForm(QWidget* parent, const Editing& editing, const QString& subject
     m_body->addWidget(m_fields);
     m_status->setObjectName("status");
 
-    auto* foot = new QHBoxLayout;
-    foot->addWidget(m_status, 1);
-    foot->addWidget(m_buttons);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(fontMetrics().height());
     layout->addWidget(body, 1);
-    layout->addLayout(foot);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+// After the fields, so that Tab comes to the buttons last.
+void RowForm::AddFoot() {
+    if (m_body->count() == 1) m_body->addStretch();
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(m_status, 1);
+    foot->addWidget(m_buttons);
+    static_cast<QVBoxLayout*>(layout())->addLayout(foot);
+}
+
 EditedId RowForm::Run(const SaveDraft& save) {
     m_save = save;
-    if (m_body->count() == 1) m_body->addStretch();
+    AddFoot();
     for (Picker* picker : findChildren<Picker*>()) {
         connect(picker, &Picker::DraftChanged, this, [this] {
             for (Picker* each : findChildren<Picker*>()) each->Reload();
@@ -82,13 +86,21 @@ void RowForm::Mark(FieldProblems problems) {
 
 // The window grows and shrinks with the fields that come and go, and otherwise keeps the size that the user gave it.
 void RowForm::FitContents() {
-    if (isVisible()) {
-        for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // From the inside out, since a layout would learn of its children's new sizes only in a later event.
+    const QList<QLayout*> layouts = findChildren<QLayout*>();
+    for (auto inner = layouts.rbegin(); inner != layouts.rend(); ++inner) {
+        (*inner)->invalidate();
+        (*inner)->parentWidget()->updateGeometry();
     }
-    const int wide = std::max({isVisible() ? width() : 0, minimumWidth(), layout()->totalMinimumSize().width()});
-    const int high = layout()->totalHeightForWidth(wide);
-    if (std::exchange(m_fittedHeight, high) != high || wide != width()) resize(wide, high);
+    layout()->invalidate();
+    layout()->activate();
+
+    const int needed = std::max(minimumWidth(), layout()->totalMinimumSize().width());
+    const QSize fitted(needed, layout()->totalHeightForWidth(needed));
+    if (fitted == m_fitted) return;
+    const bool widenedByUser = isVisible() && width() > std::max(needed, m_fitted.width());
+    m_fitted = fitted;
+    resize(widenedByUser ? width() : needed, fitted.height());
 }
 
 void RowForm::accept() {

@@ -52,6 +52,7 @@ protected:
 
 private:
     QLineEdit* AddNameField(const std::string& name);
+    void AddFoot();
     void Mark(FieldProblems problems);
     void FitContents();
     void accept() override;
@@ -66,7 +67,7 @@ private:
     QString m_uses;
     SaveDraft m_save;
     EditedId m_result;
-    int m_fittedHeight = 0;
+    QSize m_fitted;
     bool m_refreshing = false;
 };
 

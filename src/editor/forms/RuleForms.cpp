@@ -78,6 +78,15 @@ private:
         const ActionRow* action = Draft().actions.Find(m_action->Chosen());
         const std::string steps = action ? Describe(Draft(), *action) : "";
         m_fields->Relabel(FieldKey::kAction, kActionLabel, action && action->name != steps ? FromUtf8(steps) : "");
+        m_fields->Relabel(FieldKey::kService, "&Service:",
+                          BlocksAllHttp() ? "Encrypted sites use HTTPS and QUIC, which need rules of their own." : "");
+    }
+
+    bool BlocksAllHttp() const {
+        RuleRow rule;
+        m_condition->Fill(rule);
+        return rule.condition == Condition::SessionEnd && Draft().ParserOf(rule.serviceId) == ParserId::Http &&
+               Draft().Blocks(m_action->Chosen());
     }
 
     EditOutcome Put(PolicyDraft& trial) const override {

@@ -100,7 +100,7 @@ PolicyListSpec NetObjectListSpec(const Editing& editing) {
             .icon = "network",
             .introduction = "The computers, subnets, domains and groups that rules can name as client or server.",
             .whenEmpty = "No network object yet. Click Add, or just type an address into a rule.",
-            .headings = {{"Name", 26}, {"Kind", 16}, {"Stands for", 34}, {"Used by", 20}},
+            .headings = {{"Name", 26}, {"Kind", 16}, {"Stands for", 34}, {"Used by", 30}},
             .lines = LinesOf(policy.netObjects, line),
             .edit = EditWith(EditNetObject, editing, policy.netObjects, {.type = NetObjectType::Address}),
             .remove = DeleteUnused(policy, CountedTable::NetObjects)};
@@ -117,7 +117,7 @@ PolicyListSpec ServiceListSpec(const Editing& editing) {
             .icon = "service",
             .introduction = "A service names the server ports of one kind of traffic, and says how it is read.",
             .whenEmpty = "No service yet. Click Add.",
-            .headings = {{"Name", 22}, {"Ports", 28}, {"Read as", 22}, {"Used by", 20}},
+            .headings = {{"Name", 22}, {"Ports", 28}, {"Read as", 22}, {"Used by", 30}},
             .lines = LinesOf(policy.services, line),
             .edit = EditWith(EditService, editing, policy.services),
             .remove = DeleteUnused(policy, CountedTable::Services)};
@@ -132,7 +132,7 @@ PolicyListSpec RuleListSpec(const Editing& editing) {
             .icon = "rules",
             .introduction = "What the rules look for. Give a condition a name of your own, and every rule offers it.",
             .whenEmpty = "No condition yet. Each new rule brings its own.",
-            .headings = {{"Name", 32}, {"Looks for", 44}, {"Used by", 20}},
+            .headings = {{"Name", 32}, {"Looks for", 44}, {"Used by", 30}},
             .lines = LinesOf(policy.rules, line),
             .edit = EditWith(EditRule, editing, policy.rules),
             .remove = DeleteUnused(policy, CountedTable::Rules)};
@@ -147,6 +147,12 @@ PolicyListSpec ActionListSpec(const Editing& editing) {
         SetActionIcon(made, &row);
         return made;
     };
+    const auto ownFirst = [&policy, all = LinesOf(policy.actions, line)] {
+        std::vector<PolicyLine> lines = all();
+        std::ranges::stable_partition(lines,
+                                      [&](const PolicyLine& at) { return !policy.actions.Find(at.id)->IsSpecial(); });
+        return lines;
+    };
     const auto form = [](QWidget* parent, const Editing& in, const ActionRow& row) {
         return EditAction(parent, in, row);
     };
@@ -154,8 +160,8 @@ PolicyListSpec ActionListSpec(const Editing& editing) {
             .icon = "action",
             .introduction = "What happens when a rule matches, or when the program raises one of its built-in alerts.",
             .whenEmpty = "No action yet. Click Add.",
-            .headings = {{"Name", 38}, {"Does", 36}, {"Used by", 20}},
-            .lines = LinesOf(policy.actions, line),
+            .headings = {{"Name", 38}, {"Does", 36}, {"Used by", 30}},
+            .lines = ownFirst,
             .edit = EditWith(form, editing, policy.actions),
             .remove = DeleteUnused(policy, CountedTable::Actions)};
 }
@@ -198,7 +204,7 @@ PolicyListSpec EventListSpec(const Editing& editing, EventType list) {
         .introduction = "Rules are tried from the top, and the first that matches a session acts on it.",
         .whenEmpty = QString("No rule yet. Click Add to %1.").arg(texts.purpose),
         .headings =
-            {{"Name", 27}, {"Who", 13}, {"To whom", 13}, {"What", 27}, {"When", 19}, {"Then", 25}, {"Description", 12}},
+            {{"Name", 31}, {"Who", 15}, {"To whom", 13}, {"What", 34}, {"When", 19}, {"Then", 27}, {"Description", 12}},
         .iconColumn = 5,
         .lines = LinesOf(policy.events, line),
         .edit = EditWith(EditEvent, editing, policy.events, {.type = list}),

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -137,7 +136,7 @@ int PolicyList::OnlyRow() const {
 
 void PolicyList::Reload() {
     const int scrolled = m_view->verticalScrollBar()->value();
-    if (m_spec.move) m_model->Clear();
+    m_model->Clear();
     m_model->SetRows(m_spec.lines());
     m_view->doItemsLayout();
     m_view->verticalScrollBar()->setValue(scrolled);

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,9 +25,9 @@ QList<Widget*> Within(QWidget& root) {
 
 }  // namespace
 
-FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent), m_layout(new QFormLayout(this)) {
+FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)) {
     m_layout->setContentsMargins({});
-    m_layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_layout->setColumnStretch(1, 1);
     m_layout->setHorizontalSpacing(fontMetrics().height());
 }
 
@@ -35,7 +35,7 @@ void FieldPanel::AddField(const QString& key, const QString& label, QWidget* fie
     field->setObjectName(key);
     const Row row{key, PlainLabel(label), new QWidget, NoteLabel(), hint};
     row.label->setBuddy(field);
-    row.label->setMinimumHeight(QLineEdit().sizeHint().height());
+    row.label->setFixedHeight(QLineEdit().sizeHint().height());
     row.note->setObjectName(key + ".note");
 
     auto* stack = new QVBoxLayout(row.cell);
@@ -43,7 +43,9 @@ void FieldPanel::AddField(const QString& key, const QString& label, QWidget* fie
     stack->setSpacing(2);
     stack->addWidget(field);
     stack->addWidget(row.note);
-    m_layout->addRow(row.label, row.cell);
+    const int line = m_layout->rowCount();
+    m_layout->addWidget(row.label, line, 0, Qt::AlignTop);
+    m_layout->addWidget(row.cell, line, 1);
     m_rows.push_back(row);
     WatchInputs(*field, this, [this, key] { RowOf(key).touched |= isVisible(); });
 }
@@ -51,7 +53,11 @@ void FieldPanel::AddField(const QString& key, const QString& label, QWidget* fie
 void FieldPanel::AddHeading(const QString& text) {
     QLabel* heading = HeadingLabel(text);
     heading->setContentsMargins(0, m_rows.empty() ? 0 : fontMetrics().height() / 2, 0, 0);
-    m_layout->addRow(heading);
+    m_layout->addWidget(heading, m_layout->rowCount(), 0, 1, 2);
+}
+
+void FieldPanel::SetLabelWidth(int width) {
+    m_layout->setColumnMinimumWidth(0, width);
 }
 
 FieldPanel::Row& FieldPanel::RowOf(const QString& key) {
@@ -59,7 +65,9 @@ FieldPanel::Row& FieldPanel::RowOf(const QString& key) {
 }
 
 void FieldPanel::ShowField(const QString& key, bool visible) {
-    m_layout->setRowVisible(RowOf(key).cell, visible);
+    const Row& row = RowOf(key);
+    row.label->setVisible(visible);
+    row.cell->setVisible(visible);
 }
 
 void FieldPanel::Relabel(const QString& key, const QString& label, const QString& hint) {

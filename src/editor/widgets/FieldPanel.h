@@ -7,7 +7,7 @@
 
 #include "rules/edit/PolicyEdits.h"
 
-class QFormLayout;
+class QGridLayout;
 class QLabel;
 
 namespace ql {
@@ -25,6 +25,8 @@ public:
         return field;
     }
     void AddHeading(const QString& text);
+    /// So that the fields of panels above one another line up.
+    void SetLabelWidth(int width);
 
     void ShowField(const QString& key, bool visible);
     void Relabel(const QString& key, const QString& label, const QString& hint);
@@ -45,7 +47,7 @@ private:
     void AddField(const QString& key, const QString& label, QWidget* field, const QString& hint);
     Row& RowOf(const QString& key);
 
-    QFormLayout* const m_layout;
+    QGridLayout* const m_layout;
     std::vector<Row> m_rows;
 };
 

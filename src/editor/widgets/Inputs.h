@@ -75,8 +75,9 @@ public:
 
     static int64_t ValueOf(const QListWidgetItem& item) { return item.data(Qt::UserRole).toLongLong(); }
 
-private:
     QSize sizeHint() const override;
+
+private:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
     void Toggle(QListWidgetItem* item);

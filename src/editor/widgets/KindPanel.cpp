@@ -151,6 +151,7 @@ KindPanel::KindPanel(ActionKind kind, const KindValues& values, const QString& r
     layout->addWidget(HeadingLabel(FromUtf8(m_kind->Info().label)));
     if (!remark.isEmpty()) layout->addWidget(NoteLabel(remark));
     layout->addWidget(m_fields);
+    m_fields->SetLabelWidth(fontMetrics().horizontalAdvance("Message to the client:"));
 
     for (Field* field : m_kind->Fields()) {
         const FieldInfo& info = field->Info();

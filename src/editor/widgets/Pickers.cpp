@@ -153,6 +153,7 @@ EditedId ServicePicker::Edit(int32_t id) {
 }
 
 ActionPicker::ActionPicker(const Editing& editing, ActionId chosen) : Picker(editing), m_first(chosen) {
+    m_list->setPlaceholderText("Choose one, or click New to block, alert or mail");
     // Only one event acts on a session, so an action that did not log would take the session out of the trees.
     const auto form = [this](ActionKind kind) {
         return [this, kind] { return EditAction(this, m_editing, ActionRow::With({ActionKind::Log, kind})); };

@@ -62,7 +62,7 @@ std::string DescribeSides(const PolicyDraft& policy, NetObjectId client, NetObje
 }  // namespace
 
 std::string Quoted(std::string_view text) {
-    return Format("“%s”", text);
+    return Format("\"%s\"", text);
 }
 
 std::string JoinWords(const std::vector<std::string>& words, std::string_view last) {
