@@ -29,7 +29,7 @@ CActiveSessionsWnd::CActiveSessionsWnd(CKTAApp& app, CTextView& content, QWidget
       m_content(content),
       m_labels(app.Data(), app.GetEngine().ruleTexts),
       m_model(MakeModel()),
-      m_list(new ListView(m_model, "Connections are listed here for as long as they are open.")),
+      m_list(new ListView(m_model, "Open connections of the services that a rule watches appear here.")),
       m_commands(new CommandSet(app.User(), WindowKind::ActiveSessions, this)) {
     const QList<QAction*> actions = AddCommands();
     auto* tools = new QToolBar;

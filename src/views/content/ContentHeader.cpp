@@ -51,7 +51,6 @@ ContentHeader::ContentHeader(QWidget* parent)
     m_title->setFont(bold);
     m_badge->setObjectName("signature");
     m_tools->setIconSize({16, 16});
-    m_tools->setStyleSheet("QToolBar { border: none; }");
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 6, 4, 7);

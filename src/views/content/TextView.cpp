@@ -88,7 +88,6 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
 void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const std::optional<EventRecord> session = store.GetLeafRecord(leaf.id);
     if (!session) return Clear();
-    // Not every kind of session is filed under its client.
     const std::string server = m_labels.ServerName(session->server, session->hostName);
     const QString direction = Direction(m_labels.ClientName(session->client, session->clientUser), server);
     const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
