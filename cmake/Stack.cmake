@@ -37,7 +37,8 @@ function(ql_folder name)
     ql_library(ql_${name} ${sources} ${headers})
     target_include_directories(ql_${name} PUBLIC src ${QL_GENERATED})
     target_link_libraries(ql_${name} PUBLIC ${QL_BELOW} ${ARG_LIBRARIES})
-    set_target_properties(ql_${name} PROPERTIES AUTOMOC ${ARG_QT})
+    # Without the explicit dependency, moc misses a header that the glob has only just found.
+    set_target_properties(ql_${name} PROPERTIES AUTOMOC ${ARG_QT} AUTOGEN_TARGET_DEPENDS "${headers}")
 
     ql_sources(support tests/${name}/support/*.cpp)
     if(name STREQUAL "core")
