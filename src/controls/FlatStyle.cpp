@@ -55,6 +55,16 @@ void DrawBar(const QStyleOption& option, QPainter& painter) {
     painter.fillRect(Edge(option.rect, Qt::BottomEdge), Ink(option, kLineAlpha));
 }
 
+/// The style's own outline vanishes on a dark palette.
+void OutlineChoice(const QStyleOption& option, QPainter& painter, bool round) {
+    if (option.palette.window().color().lightness() > option.palette.windowText().color().lightness()) return;
+    const QRectF outline = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Ink(option, 3 * kLineAlpha));
+    painter.setBrush(Qt::NoBrush);
+    round ? painter.drawEllipse(outline) : painter.drawRect(outline);
+}
+
 void DrawToolButton(const QStyleOption& option, QPainter& painter) {
     QColor checked = ToneColor(Tone::Accent);
     checked.setAlpha(46);
@@ -120,6 +130,9 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         painter->fillRect(Edge(option->rect, Qt::TopEdge), Ink(*option, kLineAlpha));
     } else {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
+            OutlineChoice(*option, *painter, element == PE_IndicatorRadioButton);
+        }
     }
     painter->restore();
 }
