@@ -78,6 +78,10 @@ function(ql_programs)
         target_link_libraries(${name} PRIVATE $<IF:$<STREQUAL:${name},quenderlane>,ql_shell,ql_app>)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY bin)
     endforeach()
+    if(NOT QL_SANITIZERS)
+        # What one thread allocates the next one frees, and the C library's allocator makes them wait for each other.
+        target_link_libraries(quenderlane PRIVATE PkgConfig::JEMALLOC)
+    endif()
 endfunction()
 
 # resources/sql/NAME.sql becomes the text ql::resource::kNAME in the header "resources/sql/NAME.h".

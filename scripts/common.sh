@@ -1,12 +1,12 @@
 # Shared by the scripts: installing what is missing, and building.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# install_packages run|test|fuzz: the list as far as the end of that section.
+# install_packages run|test|fuzz [PACKAGE...]: the list as far as the end of that section, and those named.
 install_packages() {
     local last='/^\[test\]/Q' package missing=() as_root=()
     [ "$1" = test ] && last='/^\[fuzz\]/Q'
     [ "$1" = fuzz ] && last=
-    for package in $(sed -n "$last; /^\[/d; s/#.*//; p" "$root/scripts/packages.txt"); do
+    for package in $(sed -n "$last; /^\[/d; s/#.*//; p" "$root/scripts/packages.txt") "${@:2}"; do
         [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
     done
     [ ${#missing[@]} -gt 0 ] || return 0

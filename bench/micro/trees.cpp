@@ -52,11 +52,18 @@ void FileSessions(int32_t stations) {
 
     ByteBuffer file;
     const double list = Milliseconds([&] { store.ListLeaves(kRootNode, 0); });
+    double longestRead = 0;
+    std::jthread reader([&](const std::stop_token& stop) {
+        while (SleepFor(1ms, stop)) longestRead = std::max(longestRead, Milliseconds([&] { store.LeafCount(); }));
+    });
     const double save = Milliseconds([&] { file = store.Save(); });
+    reader = {};
     store.Clear();
     const double load = Milliseconds([&] { store.Load(file); });
-    std::printf("; listing all leaves %.0f ms; %zu MB copied for saving in %.0f ms, loaded in %.0f ms\n", list,
-                file.size() >> 20, save, load);
+    std::printf(
+        "; listing all leaves %.0f ms; %zu MB copied for saving in %.0f ms (a reader waited %.0f ms), loaded in %.0f "
+        "ms\n",
+        list, file.size() >> 20, save, longestRead, load);
 }
 
 void CountActivity(const char* name, uint32_t sources, uint32_t ports) {

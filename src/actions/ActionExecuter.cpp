@@ -73,6 +73,7 @@ void CActionExecuter::ThreadProc(const std::stop_token& stop) {
         lastRound = stop.stop_requested();
         FollowActionList();
         unserved += ServeQueued();
+        LetWorkGather();
     }
     if (unserved != 0) TraceWrite("ActionExecuter stopped with %d alerts left.", unserved);
 

@@ -22,6 +22,12 @@ uint32_t CipherFlags(const ActionLog& log, bool hiddenContent) {
     return flags;
 }
 
+bool StaysAsItIs(const ActionPacket& packet) {
+    const ActionLog* log = packet.action ? packet.action->Get<ActionLog>() : nullptr;
+    return log && log->KeepsContent() && CipherFlags(*log, packet.hiddenContent) == 0 &&
+           !packet.action->Has(ActionKind::ExportLog);
+}
+
 }  // namespace
 
 void CEncryptor::Start() {
@@ -36,8 +42,8 @@ void CEncryptor::Stop(Duration patience) {
 }
 
 void CEncryptor::Enqueue(const ActionPacket& packet) {
-    if (const std::optional<LogId> log = packet.SessionLog())
-        m_queue.InsertTail({*log, packet.action, packet.hiddenContent});
+    const std::optional<LogId> log = packet.SessionLog();
+    if (log && !StaysAsItIs(packet)) m_queue.InsertTail({*log, packet.action, packet.hiddenContent});
 }
 
 void CEncryptor::ThreadProc(const std::stop_token& stop) {
@@ -52,6 +58,7 @@ void CEncryptor::ThreadProc(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         m_queue.Wait(busy.empty() ? kForever : kRetryPause, stop);
         serve();
+        LetWorkGather();
     }
     serve();
     for (const Duration deadline = Clock::Monotonic() + m_patience.load();

@@ -114,7 +114,7 @@ ActionPacket DriverEvents::Describe(EventId event, const CPacket& packet) const 
     }
 
     const auto stationOf = [&](CStationTable& table, const PacketSide& side) {
-        return table.AddStation({.ip = side.ip, .mac = side.mac, .category = alert.sessionType});
+        return table.AddStation({.ip = side.ip, .mac = side.mac, .category = alert.sessionType, .mayBeForged = true});
     };
     alert.clientMac = packet.client.mac;
     alert.clientIp = packet.client.ip;

@@ -88,8 +88,7 @@ void CGrabber::SetNetGameBlocking() {
 }
 
 bool CGrabber::IsLocalAdapterAddress(MacAddress mac) const {
-    const auto isIt = [&mac](const MacAddress& own) { return own.bytes == mac.bytes; };
-    return std::ranges::any_of(m_adapterMacs, isIt) && !mac.IsZero();
+    return std::ranges::find(m_adapterMacs, mac) != m_adapterMacs.end();
 }
 
 // Also the only sign of life while delivery is suspended, hence the check.
@@ -132,7 +131,8 @@ AdapterStatus CGrabber::OpenDriver(const std::vector<std::string>& adapters) {
 
 void CGrabber::ConfigureDriver(std::optional<uint32_t> protocolMask) {
     CaptureDriver& driver = m_context.driver;
-    m_adapterMacs = driver.GetAdapterInfo();
+    m_adapterMacs.clear();
+    std::ranges::remove_copy(driver.GetAdapterInfo(), std::back_inserter(m_adapterMacs), MacAddress{});
     if (m_context.options.stealthBlocking) driver.SetStealthBlocking();
     if (!m_context.network.Definition().switchHubEnv) driver.UseAdapterSourceAddress();
     m_context.rules.AddAllToDriver(protocolMask);

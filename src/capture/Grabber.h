@@ -73,7 +73,7 @@ private:
     const CaptureContext m_context;
     OverloadValve m_valve;
     PacketPages m_pages{m_valve};
-    std::array<MacAddress, kMaxAdapters> m_adapterMacs{};
+    std::vector<MacAddress> m_adapterMacs;
     std::function<bool()> m_fileMayGoOn;
     std::atomic<bool> m_userSuspended = false;
 

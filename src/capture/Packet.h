@@ -34,7 +34,8 @@ struct CPacket {
     Media media = Media::Ethernet;
     IpProtocol protocol = IpProtocol::None;
     bool fromClient = true;
-    bool driverMatch = false;  // the driver has blocked the frame, so its session is over
+    bool driverMatch = false;   // the driver has blocked the frame, so its session is over
+    bool lacksStation = false;  // an end is monitored, but its crowded table has not taken it in yet
 
     PacketSide client{};
     PacketSide server{};

@@ -28,6 +28,10 @@ bool SleepFor(Duration time, const std::stop_token& stop) {
     return !stop.stop_requested();
 }
 
+void LetWorkGather() {
+    std::this_thread::sleep_for(1ms);
+}
+
 bool WorkerThread::Stop(Duration patience) {
     if (!Running()) return true;
     RequestStop();

@@ -31,6 +31,10 @@ private:
 /// Sleeps; false when a stop request cut it short.
 bool SleepFor(Duration time, const std::stop_token& stop);
 
+/// For a queue's consumer, between two batches. Waking a thread costs the producer more than most items do, so one that
+/// keeps up should not be woken for each.
+void LetWorkGather();
+
 /// A named thread that works under the impersonated account, if there is one. Destruction stops and joins it, so
 /// declare it after the members that its body uses.
 class WorkerThread {

@@ -46,7 +46,7 @@ SecViolRecord ByClientAgainstServer(ViolationKind kind, const CPacket& packet) {
 }
 
 StationId FindOrAdd(CStationTable& table, const PacketSide& side) {
-    return table.AddStation({.ip = side.ip, .mac = side.mac});
+    return table.AddStation({.ip = side.ip, .mac = side.mac, .mayBeForged = true});
 }
 
 }  // namespace

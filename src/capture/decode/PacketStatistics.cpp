@@ -13,7 +13,11 @@ namespace ql {
 namespace {
 
 StationSample SampleOf(const PacketSide& side, SessionType category, size_t bytes) {
-    return {.ip = side.ip, .mac = side.mac, .category = category, .amount = static_cast<double>(bytes)};
+    return {.ip = side.ip,
+            .mac = side.mac,
+            .category = category,
+            .amount = static_cast<double>(bytes),
+            .mayBeForged = true};
 }
 
 // NetBIOS traffic is relayed under other stations' addresses, which would pass for spoofing.
@@ -56,7 +60,9 @@ bool PacketStatistics::UpdateStat(DecodedFrame& frame) {
     if (!CountServer(packet, category)) return true;
     m_lengths.AddDescLenSample(bytes);
 
-    const bool monitored = packet.client.station != kNoStation && packet.server.station != kNoStation;
+    const bool monitored =
+        IsMonitored(packet.client, StationSide::Client) && IsMonitored(packet.server, StationSide::Server);
+    packet.lacksStation = monitored && (packet.client.station == kNoStation || packet.server.station == kNoStation);
     if (monitored && category == SessionType::Other && m_context.options.showOtherServicesTab)
         CountOtherService(packet);
     m_attacks.CheckPorts(frame);
@@ -69,6 +75,10 @@ bool PacketStatistics::IsExcludedDns(const CPacket& packet) const {
     const bool tcp = packet.protocol == IpProtocol::Tcp;
     return packet.service && packet.service->parser.parserId == (tcp ? ParserId::DnsTcp : ParserId::DnsUdp) &&
            m_context.rules.GetDnsExcluded(tcp);
+}
+
+bool PacketStatistics::IsMonitored(const PacketSide& end, StationSide side) const {
+    return end.station != kNoStation || (!end.ip.IsZero() && m_context.network.IsIncluded(end.ip, side));
 }
 
 SessionType PacketStatistics::CategoryOf(const CPacket& packet) const {

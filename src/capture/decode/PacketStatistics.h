@@ -5,6 +5,7 @@
 #include "capture/decode/AttackDetector.h"
 #include "capture/intake/DescLenHistogram.h"
 #include "core/ProtocolNames.h"
+#include "store/MyNetwork.h"
 
 namespace ql {
 
@@ -24,6 +25,7 @@ public:
 
 private:
     bool IsExcludedDns(const CPacket& packet) const;
+    bool IsMonitored(const PacketSide& end, StationSide side) const;
     SessionType CategoryOf(const CPacket& packet) const;
     bool CountServer(CPacket& packet, SessionType category);
     void CountOtherService(const CPacket& packet);

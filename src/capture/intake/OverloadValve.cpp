@@ -79,8 +79,12 @@ void OverloadValve::CheckNetworkOverload() {
 
 bool OverloadValve::WaitForFileRoom(Duration timeout) {
     std::unique_lock lock(m_mutex);
-    const size_t allowed = std::min(kFileBacklog, m_limits.memory / 4);
-    return m_shrunk.wait_for(lock, timeout, [&] { return InUse() <= allowed; });
+    const auto hasRoom = [this] { return InUse() <= FileBacklog(); };
+    return hasRoom() || m_halfEmpty.wait_for(lock, timeout, hasRoom);
+}
+
+size_t OverloadValve::FileBacklog() const {
+    return std::min(kFileBacklog, m_limits.memory / 4);
 }
 
 size_t OverloadValve::QueueLimit() const {
@@ -108,6 +112,8 @@ void OverloadValve::Remove(size_t& counter, size_t bytes) {
     }
     ApplyModes();
     m_shrunk.notify_all();
+    // Waking the reader costs about as much as parsing a page, so it is woken for many.
+    if (InUse() <= FileBacklog() / 2) m_halfEmpty.notify_all();
 }
 
 bool OverloadValve::IsWarningDue() const {

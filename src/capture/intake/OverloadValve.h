@@ -59,6 +59,7 @@ private:
 
     size_t InUse() const { return m_pageBytes + m_queuedBytes; }
     void Remove(size_t& counter, size_t bytes);
+    size_t FileBacklog() const;
     bool IsWarningDue() const;
     void ApplyModes();
 
@@ -67,6 +68,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable_any m_shrunk;
+    std::condition_variable m_halfEmpty;
     Limits m_limits;
     size_t m_pageBytes = 0;
     size_t m_queuedBytes = 0;

@@ -7,17 +7,12 @@
 #include "capture/intake/OverloadValve.h"
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
+#include "platform/Prefetch.h"
 
 namespace ql {
 namespace {
 
 constexpr size_t kAlwaysCachedPages = 64;
-
-// Another core wrote the page. Fetched in one sweep, it does not cost a wait for each record.
-void Prefetch(ByteView bytes) {
-    constexpr size_t kCacheLine = 64;
-    for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine) __builtin_prefetch(&bytes[offset], 0, 2);
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ void PacketPages::Publish() {
 bool PacketPages::Read(std::vector<CaptureRecord>& records, const std::stop_token& stop) {
     records.clear();
     const ByteView unread = TakeUnread(stop);
-    Prefetch(unread);
+    Prefetch(unread);  // another core wrote it
     for (ByteReader in(unread); !in.AtEnd();) {
         const CaptureRecord& record = records.emplace_back(in.Read<CaptureRecord>());
         in.Skip(record.linkHeader.size() + record.datagram.size());

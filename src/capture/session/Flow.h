@@ -26,6 +26,9 @@ public:
     const SessionEndpoints& Endpoints() const { return m_endpoints; }
     const CService& Service() const { return *m_service; }
 
+    /// The flow has proved real, or is to be logged: its ends get their stations however crowded the tables are.
+    void ClaimStations();
+
     /// Asks for the end. It comes when the current packet has been handled, so no session is destroyed at work.
     void End() { m_ending = true; }
     bool IsEnding() const { return m_ending; }
@@ -47,9 +50,10 @@ protected:
 
 private:
     SessionTable& m_table;
-    const SessionEndpoints m_endpoints;
+    SessionEndpoints m_endpoints;
     const std::shared_ptr<const CService> m_service;
     MemoryCharge m_memory;
+    bool m_lacksStation;
     bool m_ending = false;
 };
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "capture/session/Flow.h"
+#include "platform/FlatMap.h"
 
 #include <list>
-#include <unordered_map>
 #include <vector>
 
 namespace ql {
@@ -46,7 +46,7 @@ private:
 
     Order m_withoutData;
     Order m_withData;
-    std::unordered_map<Key, Order::iterator, KeyHasher> m_index;
+    FlatMap<Key, Order::iterator, KeyHasher> m_index;
 };
 
 }  // namespace ql

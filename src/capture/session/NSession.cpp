@@ -114,6 +114,7 @@ void CNSession::WriteToSessionFile() {
 
 bool CNSession::CreateSessionFile() {
     if (m_parent) return CreateChildSessionFile();
+    m_flow.ClaimStations();
     if (!m_data.Log().Create()) return false;
     if (!WriteHeaderRecord()) TraceLogFailure("Error cannot write session log headers.\r\n");
     return true;

@@ -1,6 +1,7 @@
 #include "capture/session/Parser.h"
 
 #include "core/Settings.h"
+#include "platform/Prefetch.h"
 
 #include <algorithm>
 #include <utility>
@@ -115,6 +116,10 @@ void CParser::ThreadProc(const std::stop_token& stop) {
 }
 
 void CParser::Serve(const PacketBatch& batch) {
+    // Another core wrote them.
+    for (const PacketPtr& packet : batch.packets)
+        Prefetch({reinterpret_cast<const uint8_t*>(packet.get()), sizeof(CPacket)});
+    for (const PacketPtr& packet : batch.packets) Prefetch(packet->payload);
     for (const PacketPtr& packet : batch.packets) {
         if (packet->protocol == m_protocol) {
             m_sessions.OnNewPacket(*packet);

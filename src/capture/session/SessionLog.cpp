@@ -102,7 +102,7 @@ bool SessionLog::AnyFragment(FragmentRange range, const FragmentTest& test) {
 }
 
 bool SessionLog::Keep() {
-    return Exists() && m_file.Close();
+    return Exists() && m_file.HandOver();
 }
 
 void SessionLog::Discard() {

@@ -135,7 +135,7 @@ uint32_t ActivityTree::LeavesOfPort(const Leaf& leaf) const {
 
 ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const ActivityStation& station) {
     if (const auto found = m_branches.find({parent, station.address.HostOrder()}); found != m_branches.end())
-        return &found->second;
+        return found->second.get();
     if (station.id == kNoStation) return nullptr;
     const auto found = m_byStation.find({parent, static_cast<uint32_t>(station.id)});
     return found == m_byStation.end() ? nullptr : found->second;
@@ -143,7 +143,9 @@ ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const Activ
 
 ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStation& station) {
     if (Branch* known = FindBranch(parent, station)) return *known;
-    Branch& branch = m_branches[{parent, station.address.HostOrder()}] = {.parent = parent, .station = station};
+    auto& slot = m_branches[{parent, station.address.HostOrder()}];
+    slot = std::make_unique<Branch>(Branch{.parent = parent, .station = station});
+    Branch& branch = *slot;
     if (station.id != kNoStation) m_byStation[{parent, static_cast<uint32_t>(station.id)}] = &branch;
     if (parent) ++parent->children;
     return branch;

@@ -4,9 +4,10 @@
 
 #include <deque>
 #include <list>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
+#include "platform/FlatMap.h"
 #include "store/Changes.h"
 #include "store/activity/Activity.h"
 
@@ -94,7 +95,7 @@ private:
         }
     };
     template <class T>
-    using Index = std::unordered_map<Key, T, KeyHash>;
+    using Index = FlatMap<Key, T, KeyHash>;
 
     static Key LeafKey(const Branch& server, ServiceKey service);
     static Key PortKey(const Leaf& leaf);
@@ -114,7 +115,7 @@ private:
     void RemoveOldest();
     void MakeRoom();
 
-    Index<Branch> m_branches;  ///< by address
+    Index<std::unique_ptr<Branch>> m_branches;  ///< by address
     Index<Branch*> m_byStation;
     Leaves m_leaves;  ///< the one used longest ago first
     Index<Leaves::iterator> m_byService;

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/strings/Store.h"
+#include "store/lists/Tally.h"
 #include "store/tables/TableFormat.h"
 
 namespace ql {
@@ -63,9 +64,20 @@ AlertId AlertList::AddAlert(AlertTextRequest request) {
     }
 
     const std::lock_guard lock(m_mutex);
+    if (m_rows.size() >= kMaxRows) MakeRoom();
     alert.id = ++m_lastId;
     m_rows.push_back({std::move(alert), m_revision.Next()});
     return m_lastId;
+}
+
+void AlertList::MakeRoom() {
+    Tally<std::string> actions;
+    for (const Row& row : m_rows) actions.Add(row.values.actionName);
+    const std::string action = actions.Commonest();
+    size_t deleted = 0;
+    std::erase_if(m_rows,
+                  [&](const Row& row) { return row.values.actionName == action && ++deleted <= kMaxRows / 10; });
+    m_revision.Restart();
 }
 
 size_t AlertList::Delete(std::span<const AlertId> ids) {

@@ -47,6 +47,9 @@ public:
     using RuleNameLookup = std::function<std::string(EventId)>;
     using EventFilter = std::function<bool(EventId)>;
 
+    /// Only a flood gets this far. The oldest tenth then goes, all of the commonest action.
+    static constexpr size_t kMaxRows = 150'000;
+
     explicit AlertList(CRegProfile& settings);
 
     /// Before any alert is added. It is called outside the list's lock.
@@ -78,6 +81,7 @@ private:
         RevisionNumber revision = 0;
     };
 
+    void MakeRoom();
     size_t DeleteIf(const std::function<bool(const AlertItem&)>& doomed);
 
     CRegProfile& m_settings;

@@ -6,6 +6,7 @@
 #include "core/Options.h"
 #include "platform/Clock.h"
 #include "store/lists/SameActivity.h"
+#include "store/lists/Tally.h"
 #include "store/tables/TableFormat.h"
 
 namespace ql {
@@ -122,8 +123,13 @@ bool ViolationList::MergeOrAdd(const SecViolRecord& record) {
 
 void ViolationList::MakeRoom() {
     constexpr size_t kBatch = kMaxRows / 10;
-    size_t deleted = 0;
-    m_rows->DeleteIf([&](const ViolationRow& row) { return !IsMarked(row.record) && ++deleted <= kBatch; });
+    Tally<ViolationKind> kinds;
+    for (const auto& [id, row] : m_rows->All()) {
+        if (!IsMarked(row.values.record)) kinds.Add(row.values.record.kind);
+    }
+    m_rows->DeleteIf([kind = kinds.Commonest(), deleted = size_t{0}](const ViolationRow& row) mutable {
+        return !IsMarked(row.record) && row.record.kind == kind && ++deleted <= kBatch;
+    });
     m_limit = std::max(kMaxRows, m_rows->Count() + kBatch);  // marked rows may leave no room
     m_revision.Restart();
 }

@@ -28,8 +28,8 @@ struct ViolationRow {
 /// Locks itself.
 class ViolationList final : public SavedTable, public ViolationSink {
 public:
-    /// Beyond this, forged sources push the oldest unmarked rows out.
-    static constexpr size_t kMaxRows = 250'000;
+    /// Beyond this, a flood pushes out the oldest unmarked rows of the commonest kind.
+    static constexpr size_t kMaxRows = 150'000;
 
     explicit ViolationList(const Options& options);
     ~ViolationList() override;

@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kGatherLimit = 64 * 1024;
 // Beyond this, over all open logs, records are written as they come.
 constexpr size_t kTotalGatherLimit = 32 * 1024 * 1024;
+constexpr size_t kSpareRoom = 768;
 constexpr size_t kReadAheadSize = 8 * 1024;
 
 bool LockAgainstProcesses(const File& file, Duration wait) {
@@ -57,6 +58,15 @@ bool LogBody::FinishWriting() {
     return written;
 }
 
+bool LogBody::FinishInMemory() {
+    if (m_diskSize > 0 || m_lockDepth > 1 || m_folder.m_gatheredBytes > kTotalGatherLimit / 4) return false;
+    m_awaitsDisk = true;
+    m_beingWritten = false;
+    m_lockDepth = 0;
+    m_mutex.unlock();
+    return true;
+}
+
 LogOpenResult LogBody::Lock(Duration wait) {
     if (wait == kWaitForever) {
         m_mutex.lock();
@@ -64,7 +74,7 @@ LogOpenResult LogBody::Lock(Duration wait) {
         return LogOpenResult::Busy;
     }
     LogOpenResult result = m_removed ? LogOpenResult::Failed : LogOpenResult::Opened;
-    if (m_lockDepth++ == 0 && !m_removed && !m_beingWritten) {
+    if (m_lockDepth++ == 0 && !m_removed && !m_beingWritten && !m_awaitsDisk) {
         result = Attach(wait);
         if (result == LogOpenResult::Opened && !RefreshHeader()) result = LogOpenResult::Failed;
     }
@@ -77,7 +87,9 @@ void LogBody::Unlock() {
         if (!m_beingWritten && !Flush()) {
             DropGathered();
             m_headerChanged = false;
+            m_removed |= m_awaitsDisk;
         }
+        m_awaitsDisk = false;
         Detach();
     }
     m_mutex.unlock();
@@ -111,7 +123,7 @@ bool LogBody::RefreshHeader() {
     m_diskSize = m_file.Size();
     m_headerChanged = false;
     std::array<uint8_t, sizeof m_header> bytes{};
-    if (m_diskSize >= bytes.size() && ReadFromDisk(0, bytes)) {
+    if (m_diskSize >= bytes.size() && m_file.ReadAt(0, bytes) == bytes.size()) {
         m_header = ByteReader(bytes).Read<SessionFileHeader>();
         if (m_header.magic == SessionFileHeader::kMagic && m_header.headerLength >= bytes.size()) return true;
     }
@@ -141,7 +153,7 @@ bool LogBody::ReadAt(uint64_t offset, MutableBytes out) {
     if (offset > Size() || out.size() > Size() - offset) return false;
     // Whole records are written at once, so a range within one lies on one side.
     if (offset < m_diskSize) return out.size() <= m_diskSize - offset && ReadFromDisk(offset, out);
-    std::ranges::copy(ByteView(m_gathered).subspan(offset - m_diskSize, out.size()), out.begin());
+    std::copy_n(m_gathered.data() + (offset - m_diskSize), out.size(), out.data());
     return true;
 }
 
@@ -160,7 +172,7 @@ bool LogBody::ReadFromDisk(uint64_t offset, MutableBytes out) {
         m_readAhead = std::move(ahead);
         m_readAheadOffset = offset;
     }
-    std::ranges::copy(ByteView(m_readAhead).subspan(offset - m_readAheadOffset, out.size()), out.begin());
+    std::copy_n(m_readAhead.data() + (offset - m_readAheadOffset), out.size(), out.data());
     return true;
 }
 
@@ -193,7 +205,7 @@ bool LogBody::Flush() {
 }
 
 void LogBody::FlushIfIdle() {
-    if (!m_beingWritten || Lock(0ms) != LogOpenResult::Opened) return;
+    if (!(m_beingWritten || m_awaitsDisk) || Lock(0ms) != LogOpenResult::Opened) return;
     // Most logs that are still only in memory will be dropped at their session's end.
     if (m_diskSize > 0 || m_header.childrenCreated > m_header.childrenDeleted) Flush();
     Unlock();
@@ -263,6 +275,9 @@ bool LogBody::ReplaceWith(const Path& copy, const SessionFileHeader& header) {
 }
 
 void LogBody::Gather(ByteView bytes) {
+    // The spare room is for the small records that follow a large one.
+    const size_t needed = m_gathered.size() + bytes.size();
+    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
     ql::Append(m_gathered, bytes);
     m_folder.m_gatheredBytes += bytes.size();
 }

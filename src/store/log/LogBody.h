@@ -11,7 +11,7 @@ namespace ql {
 
 /// The file is what lies on disk followed by what is gathered in memory. While the handle that created it is open,
 /// this object knows its header and size; afterwards another process may change it, so each first lock reads them anew.
-/// Everything but `Lock`, `IsBeingWritten` and `FlushIfIdle` needs the lock.
+/// Everything but `Lock`, `IsBeingWritten`, `AwaitsDisk` and `FlushIfIdle` needs the lock.
 class LogBody {
 public:
     LogBody(SessionLogFolder& folder, Path path, LogId id);
@@ -21,6 +21,10 @@ public:
     void BeginNew();
     bool IsBeingWritten() const { return m_beingWritten; }
     bool FinishWriting();
+    /// Ends the writing and gives up the last lock, but leaves the creation of the file to the next holder's unlocking.
+    /// False, and nothing is done, when part of it is on disk or too much is in memory.
+    bool FinishInMemory();
+    bool AwaitsDisk() const { return m_awaitsDisk; }
 
     LogOpenResult Lock(Duration wait);
     void Unlock();
@@ -66,6 +70,7 @@ private:
     SessionFileHeader m_header;
     bool m_headerChanged = false;
     std::atomic<bool> m_beingWritten = false;
+    std::atomic<bool> m_awaitsDisk = false;
     bool m_removed = false;
     bool m_readError = false;
     uint64_t m_diskSize = 0;  ///< 0 until the file is on disk

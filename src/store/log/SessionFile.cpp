@@ -105,6 +105,14 @@ bool SessionFile::Close() {
     return written;
 }
 
+bool SessionFile::HandOver() {
+    if (m_role != Role::Creator || !Lock() || !m_body->FinishInMemory()) return Close();
+    m_lockDepth = 0;
+    m_folder.KeepUntilFlushed(m_body);
+    Release();
+    return true;
+}
+
 void SessionFile::Release() {
     while (m_lockDepth > 0) Unlock();
     m_body.reset();
@@ -273,7 +281,7 @@ bool SessionFile::ReadEnciphered(uint32_t offset, MutableBytes out) {
     ByteBuffer blocks(end - begin);
     if (!m_body->ReadAt(DataOffset() + begin, blocks)) return false;
     m_folder.GetCipher().DecryptBuffer(blocks);
-    std::ranges::copy(std::span(blocks).subspan(offset - begin, out.size()), out.begin());
+    std::copy_n(blocks.data() + (offset - begin), out.size(), out.data());
     return true;
 }
 

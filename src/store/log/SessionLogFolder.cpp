@@ -74,11 +74,13 @@ SessionLogFolder::SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink&
 }
 
 void SessionLogFolder::SetWorkspace(Path logFolder) {
+    WriteHandedOver();
     const LogId nextId = IdAfterHighest(logFolder);
     const std::lock_guard lock(m_mutex);
     if (logFolder != m_path) m_open.clear();
     m_path = std::move(logFolder);
     m_nextId = nextId;
+    m_freshFolder.reset();
 }
 
 Path SessionLogFolder::GetWorkspace() const {
@@ -102,10 +104,11 @@ bool SessionLogFolder::Exists(LogId id) const {
         const std::lock_guard lock(m_mutex);
         if (const auto found = m_open.find(id); found != m_open.end()) body = found->second.lock();
     }
-    return (body && body->IsBeingWritten()) || (id >= 0 && IsOnDisk(GetPath(id)));
+    return (body && (body->IsBeingWritten() || body->AwaitsDisk())) || (id >= 0 && IsOnDisk(GetPath(id)));
 }
 
 std::vector<LogId> SessionLogFolder::ListLogs() const {
+    WriteHandedOver();
     std::vector<LogId> ids;
     for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
         std::ranges::copy(LogsIn(folder), std::back_inserter(ids));
@@ -124,6 +127,7 @@ void SessionLogFolder::RaiseNextId(LogId id) {
 }
 
 void SessionLogFolder::FlushOpenLogs() {
+    WriteHandedOver();
     std::vector<std::shared_ptr<LogBody>> bodies;
     {
         const std::lock_guard lock(m_mutex);
@@ -132,6 +136,19 @@ void SessionLogFolder::FlushOpenLogs() {
     for (const auto& body : bodies) {
         if (body) body->FlushIfIdle();
     }
+}
+
+void SessionLogFolder::KeepUntilFlushed(std::shared_ptr<LogBody> body) {
+    const std::lock_guard lock(m_mutex);
+    m_handedOver.push_back(std::move(body));
+}
+
+// One that is locked is written by its holder.
+void SessionLogFolder::WriteHandedOver() const {
+    std::unique_lock lock(m_mutex);
+    const auto bodies = std::exchange(m_handedOver, {});
+    lock.unlock();
+    for (const auto& body : bodies) body->FlushIfIdle();
 }
 
 void SessionLogFolder::RemoveEmptyFolders() const {
@@ -146,7 +163,8 @@ std::shared_ptr<LogBody> SessionLogFolder::NewBody() {
     for (;;) {
         const LogId id = std::exchange(m_nextId, IdAfter(m_nextId));
         Path path = PathOfLog(m_path, id);
-        if (m_open.contains(id) || IsOnDisk(path)) continue;
+        if (id % kFilesPerFolder == 0 && !IsOnDisk(path.parent_path())) m_freshFolder = id / kFilesPerFolder;
+        if (m_open.contains(id) || (m_freshFolder != id / kFilesPerFolder && IsOnDisk(path))) continue;
         auto body = std::make_shared<LogBody>(*this, std::move(path), id);
         body->BeginNew();
         m_open[id] = body;

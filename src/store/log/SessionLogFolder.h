@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     static constexpr LogId kFilesPerFolder = 200;
 
     SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink& notices);
+    ~SessionLogFolder() { WriteHandedOver(); }
 
     /// Moves to another workspace's log folder, while nothing is traced. Numbering goes on after its highest log.
     void SetWorkspace(Path logFolder);
@@ -41,7 +43,7 @@ public:
     /// Of the subfolder that the next log goes to.
     LogId GetFolderNumber() const { return GetNextId() / kFilesPerFolder; }
 
-    /// Part of the one-second work: brings the open logs that are on disk up to date.
+    /// Part of the one-second work: writes the logs that were handed over, and brings those on disk up to date.
     void FlushOpenLogs();
     /// Removes the empty subfolders below the current one.
     void RemoveEmptyFolders() const;
@@ -56,6 +58,8 @@ private:
     std::shared_ptr<LogBody> NewBody();
     std::shared_ptr<LogBody> ShareBody(LogId id);
     void ForgetBody(LogId id);
+    void KeepUntilFlushed(std::shared_ptr<LogBody> body);
+    void WriteHandedOver() const;
 
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
@@ -65,7 +69,10 @@ private:
     mutable std::mutex m_mutex;
     Path m_path;
     LogId m_nextId = 0;
+    std::optional<LogId>
+        m_freshFolder;  ///< it did not exist before its first id was given out, so all its ids are free
     std::unordered_map<LogId, std::weak_ptr<LogBody>> m_open;
+    mutable std::vector<std::shared_ptr<LogBody>> m_handedOver;
 };
 
 }  // namespace ql

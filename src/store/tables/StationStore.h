@@ -4,6 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "platform/FlatMap.h"
 #include "store/tables/StationTable.h"
 
 namespace ql {
@@ -105,7 +106,7 @@ private:
     size_t m_count = 0;
     /// By bucket and serial number less one; a bucket's size is its id counter.
     std::array<std::vector<Station*>, kBuckets> m_byId;
-    std::unordered_map<uint64_t, Station*, KeyedHasher> m_byKey;
+    FlatMap<uint64_t, Station*> m_byKey;
     std::unordered_map<std::string, Station*, KeyedHasher> m_byName;
 };
 

@@ -86,7 +86,17 @@ Station* CStationTable::FindOrCreate(const StationSample& sample) {
     return station;
 }
 
+bool CStationTable::Admits(const StationSample& sample) {
+    if (!sample.mayBeForged || m_store->Count() < kCrowd || m_admissions.Allow()) return true;
+    if (m_crowdLines.Allow()) {
+        TraceWrite("%s holds %u stations: new ones are added slowly, as their addresses may be forged.\r\n", FileName(),
+                   m_store->Count());
+    }
+    return false;
+}
+
 Station* CStationTable::Create(const StationSample& sample, bool knownByName) {
+    if (!Admits(sample)) return nullptr;
     Station fresh;
     fresh.ip = sample.mac == kBroadcastMac ? kBroadcastAddress : sample.ip;
     fresh.mac = knownByName ? MacAddress{} : sample.mac;

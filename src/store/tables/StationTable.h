@@ -11,6 +11,7 @@
 
 #include "core/Ids.h"
 #include "core/SavedTable.h"
+#include "core/Trace.h"
 #include "core/Violations.h"
 #include "store/Changes.h"
 #include "store/MyNetwork.h"
@@ -36,6 +37,7 @@ struct StationSample {
     SessionType category{};
     double amount = 0;
     int32_t count = 0;
+    bool mayBeForged = false;  ///< nothing but single frames speaks for the address
 };
 
 struct StationInfo {
@@ -69,6 +71,10 @@ bool IsValidStation(MacAddress mac, Ipv4Address ip);
 /// Under dynamic address assignment inside stations are told apart by MAC, all others by IP address.
 class CStationTable final : public SavedTable {
 public:
+    /// Ids are never reused, so a flood of forged addresses would fill the table for good. With this many stations it
+    /// takes only one such address a second; real stations keep sending, and soon get in.
+    static constexpr size_t kCrowd = 100'000;
+
     CStationTable(StationSide side, const CMyNetwork& network, const Options& options, NoticeSink& notices);
     ~CStationTable() override;
 
@@ -76,7 +82,8 @@ public:
     void ReportSpoofingTo(ViolationSink& violations) { m_violations = &violations; }
     StationSide Side() const { return m_side; }
 
-    /// Finds or makes the station and counts the sample. -1 when it is not monitored or no id is left.
+    /// Finds or makes the station and counts the sample. -1 when it is not monitored, is turned away from a crowd,
+    /// or no id is left.
     StationId AddStation(const StationSample& sample, StationCheck check = StationCheck::None);
     /// True for the station's first traffic of the category.
     bool AddTraffic(StationId id, const StationSample& sample);
@@ -135,6 +142,7 @@ public:
 
 private:
     Station* FindOrCreate(const StationSample& sample);
+    bool Admits(const StationSample& sample);
     Station* Create(const StationSample& sample, bool knownByName);
     void AddToTotals(const StationSample& sample);
     bool Count(Station& station, const StationSample& sample);
@@ -158,6 +166,8 @@ private:
     std::unique_ptr<StationStore> m_store;
     RevisionCounter m_revision;
     std::function<void()> m_wakeResolver;
+    TraceThrottle m_admissions{1s};
+    TraceThrottle m_crowdLines{1h};
 };
 
 }  // namespace ql

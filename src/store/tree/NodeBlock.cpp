@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Error.h"
+#include "platform/HugePages.h"
 
 namespace ql {
 namespace {
@@ -128,7 +129,7 @@ NodeOffset NodeBlock::NextBelow(NodeOffset top, NodeOffset node, Ordering orderi
 
 LevelMap& NodeBlock::LevelMapOf(NodeOffset parent, Ordering ordering) {
     const auto [entry, isNew] = m_levelMaps.try_emplace(ParentKey(parent, ordering));
-    LevelMap& levels = entry->second;
+    LevelMap& levels = entry.value();
     if (!isNew) return levels;
     for (NodeOffset node = Links(parent, ordering).firstChild; node != kNoNode; node = Links(node, ordering).next)
         if (!Values(node).IsLeaf()) levels.Insert({SiblingKey::Of(Values(node)), node});
@@ -159,6 +160,8 @@ bool NodeBlock::Grow(size_t capacity) {
     try {
         m_nodes.reserve(capacity);
         m_index.reserve(capacity);
+        PreferHugePages(m_nodes);
+        PreferHugePages(m_index);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -195,7 +198,7 @@ void NodeBlock::InsertNode(NodeOffset node, NodeOffset parent, NodeOffset before
 
     if (++children.count <= kChildrenWorthAMap || Values(node).IsLeaf()) return;
     if (const auto levels = m_levelMaps.find(ParentKey(parent, ordering)); levels != m_levelMaps.end())
-        levels->second.Insert({SiblingKey::Of(Values(node)), node});
+        levels.value().Insert({SiblingKey::Of(Values(node)), node});
 }
 
 void NodeBlock::UnlinkNode(NodeOffset node, Ordering ordering) {
@@ -217,7 +220,7 @@ void NodeBlock::UnlinkNode(NodeOffset node, Ordering ordering) {
     if (children.count == kChildrenWorthAMap)
         m_levelMaps.erase(levels);
     else if (!Values(node).IsLeaf())
-        levels->second.Erase(SiblingKey::Of(Values(node)));
+        levels.value().Erase(SiblingKey::Of(Values(node)));
 }
 
 void NodeBlock::FreeNode(NodeOffset node) {

@@ -2,9 +2,9 @@
 // insertion quick.
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
+#include "platform/FlatMap.h"
 #include "store/tree/LevelMap.h"
 
 namespace ql {
@@ -66,7 +66,7 @@ private:
 
     static size_t Slot(NodeOffset node) { return static_cast<size_t>(node / kNodeSize); }
     /// Nodes are 90 bytes apart, so this is unique.
-    static int32_t ParentKey(NodeOffset parent, Ordering ordering) { return parent + ordering; }
+    static uint32_t ParentKey(NodeOffset parent, Ordering ordering) { return parent + ordering; }
     NodeLinks& EditLinks(NodeOffset node, Ordering ordering) { return m_nodes[Slot(node)].links[ordering]; }
     Children& ChildrenOf(NodeOffset node, Ordering ordering);
     LevelMap& LevelMapOf(NodeOffset parent, Ordering ordering);
@@ -79,7 +79,7 @@ private:
     std::vector<TreeNode> m_nodes;
     std::vector<NodeIndex> m_index;
     Children m_topLevel[kOrderings];
-    std::unordered_map<int32_t, LevelMap> m_levelMaps;  ///< made on demand for parents of many level nodes
+    FlatMap<uint32_t, LevelMap> m_levelMaps;  ///< made on demand for parents of many level nodes
     NodeOffset m_freeHead = kNoNode;
     size_t m_freeCount = 0;
 };

@@ -39,6 +39,7 @@ void CTreeMDB::Run(const std::stop_token& stop) {
     TraceWrite("MDB-%d thread started. ID = %x\r\n", m_kind, gettid());
     while (!stop.stop_requested()) {
         Flush();
+        LetWorkGather();
         m_queued.Wait(kForever, stop);
     }
 }
@@ -61,7 +62,7 @@ void CTreeMDB::Flush() {
     for (std::span<const QueuedRecord> rest = batch; !rest.empty();) {
         const auto slice = rest.first(std::min(rest.size(), kSlice));
         {
-            std::scoped_lock lock(m_treeMutex);
+            const auto lock = LockForChange();
             for (const QueuedRecord& queued : slice) NoteFiling(m_tree.FileRecord(queued.record, queued.flags));
         }
         rest = rest.subspan(slice.size());
@@ -71,7 +72,7 @@ void CTreeMDB::Flush() {
 }
 
 bool CTreeMDB::InsertRecord(const EventRecord& record, uint8_t flags) {
-    std::scoped_lock lock(m_treeMutex);
+    const auto lock = LockForChange();
     return NoteFiling(m_tree.InsertRecord(record, flags));
 }
 
@@ -95,7 +96,7 @@ void CTreeMDB::CopyTo(CTreeMDB& target, const LeafFilter& wanted) {
 }
 
 bool CTreeMDB::MarkEnded(const EventRecord& session) {
-    std::scoped_lock lock(m_treeMutex);
+    const auto lock = LockForChange();
     return m_tree.MarkEnded(session, static_cast<int32_t>(Clock::Now()));
 }
 
@@ -106,7 +107,7 @@ std::string_view CTreeMDB::FileName() const {
 ByteBuffer CTreeMDB::Save() const {
     // Filing changes where the records are, not what the store holds.
     const_cast<CTreeMDB*>(this)->Flush();
-    std::unique_lock lock(m_treeMutex);
+    std::unique_lock lock(m_changeMutex);
     const size_t size = TreeFileSize(m_tree.Block());
     lock.unlock();
 
@@ -143,7 +144,7 @@ void CTreeMDB::Replace(SessionTree tree) {
         for (TreeWatch* watch : m_watches)
             if (watch->m_ordering == ordering) watch->Note(m_tree.Block(), what, node);
     });
-    std::scoped_lock lock(m_treeMutex);
+    const auto lock = LockForChange();
     std::swap(m_tree, tree);  // the old nodes are freed after the lock is released
     m_isFull = false;
     ++m_revision;

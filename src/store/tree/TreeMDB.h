@@ -113,6 +113,8 @@ private:
     void Replace(SessionTree tree);
     DeleteResult Delete(const std::vector<DoomedLeaf>& leaves, const DeleteProgress& progress);
 
+    auto LockForChange() { return std::scoped_lock(m_changeMutex, m_treeMutex); }
+
     // With the tree locked.
     bool Holds(NodeId node, Ordering ordering) const;
     NodeInfo InfoOf(NodeOffset node, Ordering ordering) const;
@@ -127,6 +129,7 @@ private:
 
     // Taken in this order.
     mutable std::mutex m_filingMutex;  ///< held from taking a batch until it is filed, which keeps records in order
+    mutable std::mutex m_changeMutex;  ///< enough to read the nodes: a save holds only this, and keeps no reader out
     mutable std::mutex m_treeMutex;
     mutable std::mutex m_queueMutex;
 

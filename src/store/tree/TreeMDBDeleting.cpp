@@ -80,7 +80,7 @@ DeleteResult CTreeMDB::Delete(const std::vector<DoomedLeaf>& leaves, const Delet
 }
 
 size_t CTreeMDB::DropLeaves(std::span<const NodeId> leaves) {
-    std::scoped_lock lock(m_treeMutex);
+    const auto lock = LockForChange();
     size_t dropped = 0;
     for (const NodeId leaf : leaves) {
         if (!m_tree.ContainsLeaf(leaf)) continue;

@@ -64,5 +64,12 @@ TEST_F(Alerts, DeletionGoesByWholeDaysAndSparesWhatTheUserMayNotSee) {
     EXPECT_EQ(list.ChangesSince(0).rows.at(0).eventId, 2);
 }
 
+TEST_F(Alerts, AFloodPushesOutOnlyItsOwnKind) {
+    const AlertId rare = list.AddAlert({.actionName = "rare"});
+    for (size_t count = 0; count < AlertList::kMaxRows + 10; ++count) Add(4);
+    EXPECT_LE(list.Count(), AlertList::kMaxRows);
+    EXPECT_EQ(list.ChangesSince(0).rows.front().id, rare);
+}
+
 }  // namespace
 }  // namespace ql

@@ -282,5 +282,33 @@ TEST_F(SessionLog, EmptyFoldersBelowTheCurrentOneAreRemoved) {
     EXPECT_TRUE(exists(folder / "0") && exists(folder / "6") && exists(folder / "7"));
 }
 
+TEST_F(SessionLog, ALogThatIsHandedOverIsWrittenByItsNextUserOrElseWithinTheSecond) {
+    const auto handOver = [&] {
+        SessionFile file(logs);
+        file.Create();
+        file.AddRecord(kData, AsBytes("session"));
+        const LogId id = file.GetId();
+        EXPECT_TRUE(file.HandOver());
+        return id;
+    };
+    const LogId taken = handOver();
+    const LogId forgotten = handOver();
+    const LogId unwanted = handOver();
+    EXPECT_TRUE(logs.Exists(taken));
+
+    SessionFile next(logs);
+    ASSERT_EQ(next.OpenById(taken, LogAccess::Append), LogOpenResult::Opened);
+    next.AddRecord(kData, AsBytes("alert"));
+    next.Close();
+    EXPECT_TRUE(exists(logs.GetPath(taken)));
+    EXPECT_EQ(Delete(unwanted), LogDeleteResult::Deleted);
+
+    logs.FlushOpenLogs();
+    EXPECT_TRUE(exists(logs.GetPath(forgotten)));
+    EXPECT_FALSE(logs.Exists(unwanted));
+    EXPECT_EQ(Read(taken), (Texts{"session", "alert"}));
+    EXPECT_EQ(Read(forgotten), Texts{"session"});
+}
+
 }  // namespace
 }  // namespace ql

@@ -30,9 +30,9 @@ public:
 
     void OnBytes(ByteView bytes) override {
         CatchUpWithPeer();
-        m_connection.m_reader->Update(m_sender, AsText(bytes));
+        m_connection.Reader().Update(m_sender, AsText(bytes));
     }
-    void OnGap(uint64_t length) override { m_connection.m_reader->OnGap(m_sender, length); }
+    void OnGap(uint64_t length) override { m_connection.Reader().OnGap(m_sender, length); }
 
 private:
     /// These bytes may answer what waits behind a gap in the other stream.
@@ -49,12 +49,20 @@ private:
 };
 
 TcpConnection::TcpConnection(SessionTable& table, const CPacket& first, const ReaderFactory& createReader)
-    : Flow(table, first), m_adapter(first.adapter), m_media(first.media), m_reader(createReader(*this)) {}
+    : Flow(table, first), m_adapter(first.adapter), m_media(first.media), m_createReader(createReader) {}
+
+TcpReader& TcpConnection::Reader() {
+    if (!m_reader) {
+        if (m_established) ClaimStations();
+        m_reader = m_createReader(*this);
+    }
+    return *m_reader;
+}
 
 void TcpConnection::OnPacket(const CPacket& packet) {
     const Direction sender = SenderOf(packet);
     const TcpHeader& tcp = packet.tcp;
-    if (!m_reader) {
+    if (m_finished) {
         if (tcp.Has(TcpFlag::kAck)) m_sides[sender].lastAcknowledgement = tcp.acknowledgement;
         return;
     }
@@ -64,7 +72,11 @@ void TcpConnection::OnPacket(const CPacket& packet) {
     if (tcp.Has(TcpFlag::kRst)) {
         OnReset(sender, tcp);
     } else if (tcp.Has(TcpFlag::kSyn) || tcp.Has(TcpFlag::kAck)) {
-        if (tcp.Has(TcpFlag::kSyn)) OnSyn(sender, tcp);
+        if (tcp.Has(TcpFlag::kSyn)) {
+            OnSyn(sender, tcp);
+        } else {
+            Reader();  // the session is listed from now on, also while it is silent
+        }
         UpdateTcpWindows(sender, tcp, packet.payload);
     }
     m_aborted |= packet.driverMatch;
@@ -155,7 +167,7 @@ bool TcpConnection::Admit(Direction sender, uint32_t sequence, bool carriesData)
     if (!carriesData || !acknowledged || sequence - *acknowledged > window) return false;
     Flush(sender);
     if (SequenceBefore(stream.Base(), *acknowledged)) {
-        m_reader->OnGap(sender, *acknowledged - stream.Base());
+        Reader().OnGap(sender, *acknowledged - stream.Base());
         StartStream(sender, *acknowledged);
     }
     return true;
@@ -174,7 +186,7 @@ uint32_t TcpConnection::WindowFor(Direction sender) const {
 
 bool TcpConnection::IsSupersededBy(const CPacket& packet) const {
     const TcpHeader& tcp = packet.tcp;
-    if (!m_reader) return tcp.Has(TcpFlag::kSyn) || (!m_blocked && GoesOnAfterEnd(packet));
+    if (m_finished) return tcp.Has(TcpFlag::kSyn) || (!m_blocked && GoesOnAfterEnd(packet));
     if (!tcp.Has(TcpFlag::kSyn | TcpFlag::kAck)) return false;
     const StreamReassembler& stream = m_sides[SenderOf(packet)].stream;
     return stream.IsStarted() && !stream.StartsAt(tcp.sequence + 1);
@@ -192,10 +204,10 @@ void TcpConnection::Flush(Direction sender) {
 }
 
 void TcpConnection::Finish() {
-    if (!m_reader) return;
+    if (std::exchange(m_finished, true)) return;
     Flush(Opposite(m_lastSender));
     Flush(m_lastSender);
-    m_reader->OnConnectionEnded();
+    if (m_reader) m_reader->OnConnectionEnded();
     m_reader.reset();
     if (m_established) ++Table().Context().tcpCounters.ended;
     ChargeMemory(0);

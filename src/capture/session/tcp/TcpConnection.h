@@ -16,6 +16,7 @@ class TcpConnection final : public Flow {
 public:
     using ReaderFactory = std::function<std::unique_ptr<TcpReader>(TcpConnection&)>;
 
+    /// The factory must outlive the connection.
     TcpConnection(SessionTable& table, const CPacket& first, const ReaderFactory& createReader);
 
     /// Sends the client the message in the form of its protocol, resets both ends and ends the flow.
@@ -40,6 +41,7 @@ private:
     };
     class Delivery;
 
+    TcpReader& Reader();
     void OnSyn(Direction sender, const TcpHeader& tcp);
     void OnEstablished();
     void OnReset(Direction sender, const TcpHeader& tcp);
@@ -62,7 +64,9 @@ private:
     bool m_established = false;
     bool m_aborted = false;  ///< reset, or blocked here or by the driver
     bool m_blocked = false;
-    std::unique_ptr<TcpReader> m_reader;  ///< null once the flow is finished
+    bool m_finished = false;
+    const ReaderFactory& m_createReader;
+    std::unique_ptr<TcpReader> m_reader;  ///< none while only SYNs were seen, which keeps a SYN flood cheap
 };
 
 }  // namespace ql

@@ -1,0 +1,249 @@
+"""Measures the whole program and prints the table of docs/speed.md. The exit status is 1 when a figure is missed."""
+
+import argparse
+import contextlib
+import functools
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+from typing import NamedTuple
+
+import frames
+import traffic
+from lab import Lab
+from product import PROGRAMS, Home
+from traffic import EXCHANGES
+
+THOUSAND_EVENTS = Path(__file__).with_name("policy.sql").read_text()
+
+BLOCK_ONE_CLIENT = """
+INSERT INTO NetObjects (Id, Name, Type, Byte1, Byte2, Byte3, Byte4) VALUES (5000, 'Culprit', 1, 10, 9, 0, 66);
+INSERT INTO Rules (Id, Name, ServiceId, ParserRuleTypeId)
+    SELECT 5000, 'Proxy', Services.Id, ParserRuleTypes.Id FROM Services JOIN ParserRuleTypes USING (ParserId)
+    WHERE Services.Name = 'HTTP' AND QZRuleTypeID = 65;
+INSERT INTO RuleParameters (RuleId, Type, Number1, String) VALUES (5000, 13, 0, 'forbidden.test');
+INSERT INTO Events (Name, ClientId, RuleId, ActionId) VALUES ('Forbidden site', 5000, 5000, 1000)
+"""
+
+
+class Cost(NamedTuple):
+    seconds: float
+    cpu_seconds: float
+    mebibytes: float
+
+
+class Figure(NamedTuple):
+    name: str
+    goal: str
+    measured: str
+    reached: bool
+
+
+def ratio(name, limit, cost, base):
+    value = cost.seconds / base.seconds
+    times = f"{cost.seconds:.2f} s / {base.seconds:.2f} s; processor time {cost.cpu_seconds / base.cpu_seconds:.2f}"
+    return Figure(name, f"{limit} or less", f"**{value:.2f}** ({times})", value <= limit)
+
+
+def timed(command, **options):
+    """Runs a command to its end, and returns its cost and what it said."""
+    start = time.perf_counter()
+    ended = subprocess.run(["time", "-f", "%U %S %M", *command], stderr=subprocess.PIPE, text=True, **options)
+    seconds = time.perf_counter() - start
+    assert ended.returncode == 0, ended.stderr
+    user, system, kibibytes = map(float, ended.stderr.split()[-3:])
+    return Cost(seconds, user + system, kibibytes / 1024), ended.stderr
+
+
+def totals(said):
+    """The counts in the program's last line."""
+    return {what: int(count) for count, what in re.findall(r"(\d+) (frames|sessions|dropped)", said)}
+
+
+def count_whole_pages(home):
+    page = traffic.html(traffic.PAGE_SIZE)
+    return sum(log.whole and log.has_alert and log.server.endswith(page) for log in home.logs())
+
+
+class Bench:
+    def __init__(self, scratch, rounds):
+        self.scratch = scratch
+        self.rounds = rounds
+
+    @functools.cached_property
+    def web(self):
+        path = self.scratch / "web.pcap"
+        traffic.record_web_traffic(path)
+        count = sum(1 for _ in traffic.read_capture(path))
+        print(f"Recorded {count:,} frames, {path.stat().st_size / 1e6:.0f} MB.", file=sys.stderr)
+        return path
+
+    @contextlib.contextmanager
+    def made_up(self, all_frames):
+        with tempfile.NamedTemporaryFile(dir=self.scratch) as file:
+            frames.write_capture(file.name, all_frames)
+            yield file.name
+
+    @contextlib.contextmanager
+    def home(self, sql=None):
+        with Home(self.scratch) as home:
+            home.install()
+            if sql:
+                home.sql(sql)
+            yield home
+
+    def side_by_side(self, *runs):
+        """The median cost of each run. They take turns, so that a busy moment hits them alike."""
+        rounds = [[run() for run in runs] for _ in range(self.rounds)]
+        return [Cost(*map(statistics.median, zip(*costs))) for costs in zip(*rounds)]
+
+    def ours(self, *captures, sessions=EXCHANGES, sql=None, check=None):
+        """A replay into a new home, less the time of a start and a stop of that home without frames."""
+        with self.home(sql) as home:
+            idle, _ = self.replay(home, home.folder / "empty.pcap")
+            cost, said = self.replay(home, *captures)
+            assert (totals(said)["sessions"], totals(said)["dropped"]) == (sessions, 0), said
+            assert not check or check(home), "the logs are not whole"
+        return Cost(cost.seconds - idle.seconds, cost.cpu_seconds - idle.cpu_seconds, cost.mebibytes)
+
+    @staticmethod
+    def replay(home, *captures):
+        adapters = ",".join(f"file:{capture}" for capture in captures)
+        return timed([PROGRAMS / "quenderlane", "-S"], env=home.environment(adapters))
+
+    def tcpflow(self):
+        with tempfile.TemporaryDirectory(dir=self.scratch) as output:
+            return timed(["tcpflow", "-r", self.web, "-o", output])[0]
+
+    def peer(self):
+        self.ours(self.web, check=lambda home: count_whole_pages(home) == EXCHANGES)
+        ours, theirs = self.side_by_side(lambda: self.ours(self.web), self.tcpflow)
+        yield ratio("time against `tcpflow -r`", 1.0, ours, theirs)
+        memory = f"**{ours.mebibytes:.0f} MiB** (tcpflow: {theirs.mebibytes:.0f} MiB)"
+        yield Figure("peak memory on that work", "256 MiB or less", memory, ours.mebibytes <= 256)
+
+    def tenfold(self):
+        twice = self.scratch / "twice.pcap"
+        traffic.write_twice(self.web, twice)
+        costs = self.side_by_side(lambda: self.ours(*[twice] * 5, sessions=10 * EXCHANGES), lambda: self.ours(self.web))
+        twice.unlink()
+        yield ratio("ten times the exchanges", 12, *costs)
+
+    def connections(self):
+        for name, media_type, sessions in (
+            ("50,000 connections open, against 50", b"text/html", 100_000),
+            ("the same with pictures, which are not logged", b"image/png", 0),
+        ):
+            crowd = functools.partial(traffic.crowd, media_type)
+            with self.made_up(crowd(50_000)) as many, self.made_up(crowd(50)) as few:
+                runs = (functools.partial(self.ours, capture, sessions=sessions) for capture in (many, few))
+                yield ratio(name, 2, *self.side_by_side(*runs))
+
+    def events(self):
+        costs = self.side_by_side(lambda: self.ours(self.web, sql=THOUSAND_EVENTS), lambda: self.ours(self.web))
+        yield ratio("1,000 events, against the first-run rules", 1.5, *costs)
+
+    def live(self):
+        dropped, logged, speeds = zip(*(self.watch_one_gigabit() for _ in range(self.rounds)))
+        measured = f"**{max(dropped)} dropped, {min(logged):,} logged** (worst round; {min(speeds):.0f} Mbit/s)"
+        reached = max(dropped) == 0 and min(logged) == EXCHANGES and min(speeds) > 990
+        yield Figure("live, through tcpreplay at 1 Gbit/s", "none dropped, all logged", measured, reached)
+
+    def tcpreplay(self, *options):
+        return ["tcpreplay", "-i", "eth0", "--preload-pcap", "--mbps", 1000, *options, self.web]
+
+    def watch_one_gigabit(self):
+        with Lab() as lab, self.home() as home:
+            sender, run = lab.host("sender"), home.watch(lab.host("monitor"))
+            report = sender.run(*self.tcpreplay(), check=True).stdout
+            time.sleep(1)
+            run.stop()
+            sent = int(re.search(r"Successful packets: +(\d+)", report)[1])
+            dropped = max(totals(run.said)["dropped"], sent - totals(run.said)["frames"])
+            return dropped, count_whole_pages(home), float(re.search(r"([\d.]+) Mbps", report)[1])
+
+    def blocking(self):
+        for name, busy in ("blocking, from the request to our first frame", False), ("the same beside 1 Gbit/s", True):
+            delays = sorted(self.blocking_delays(busy))
+            median, most = statistics.median(delays), delays[len(delays) * 9 // 10]
+            measured = f"**{median:.2f} ms** (nine in ten within {most:.2f} ms)"
+            yield Figure(name, "median 1 ms or less", measured, median <= 1)
+
+    def blocking_delays(self, busy, requests=200):
+        """In milliseconds, as the client's interface sees them. The server never answers, so every answer is ours."""
+        with Lab() as lab, self.home(THOUSAND_EVENTS + BLOCK_ONE_CLIENT) as home:
+            server, client = lab.host("server", "10.9.0.65"), lab.host("client", "10.9.0.66")
+            silent = "import socket, time; s = socket.create_server(('', 80), backlog=1000); time.sleep(600)"
+            server.serve(80, sys.executable, "-c", silent)
+            home.watch(lab.host("monitor"))
+            if busy:
+                lab.host("sender").start(*self.tcpreplay("--loop", 0))
+                time.sleep(2)
+            seen = self.scratch / "blocking.pcap"
+            tcpdump = traffic.start_recording(client, seen, "host", client.address, "and")
+            for _ in range(requests):
+                client.run("curl", "-m", 2, "-x", f"{server.address}:80", "http://forbidden.test/")
+            traffic.stop_recording(tcpdump)
+        asked, answered = {}, {}
+        for moment, frame in traffic.read_capture(seen):
+            source_port, dest_port, flags = frame[34:36], frame[36:38], frame[47]
+            if b"GET http" in frame:
+                asked.setdefault(source_port, moment)
+            elif dest_port in asked and (flags != frames.ACK or b"Not here" in frame):
+                answered.setdefault(dest_port, moment)
+        assert len(answered) == len(asked) > 0.9 * requests, f"{len(answered)} of {len(asked)} requests were blocked"
+        return [1000 * (answered[port] - asked[port]) for port in asked]
+
+    def length(self):
+        with self.made_up(traffic.download(10**9)) as long, self.made_up(traffic.download(10**8)) as short:
+            long, short = self.side_by_side(lambda: self.ours(long, sessions=1), lambda: self.ours(short, sessions=1))
+        yield ratio("a page of 1 GB, against one of 100 MB", 12, long, short)
+        memory = f"**{long.mebibytes:.0f} MiB** against {short.mebibytes:.0f} MiB"
+        yield Figure("peak memory on those pages", "the same", memory, long.mebibytes < 1.25 * short.mebibytes)
+
+    def start(self):
+        def first_run():
+            with Home(self.scratch) as home, self.made_up([]) as empty:
+                return self.replay(home, empty)[0]
+
+        seconds = self.side_by_side(first_run)[0].seconds
+        yield Figure("first start and stop of an empty home", "under 1 s", f"**{seconds:.2f} s**", seconds < 1)
+
+
+@contextlib.contextmanager
+def scratch_in_memory():
+    with tempfile.TemporaryDirectory(prefix="ql-bench-") as folder:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=10g,nr_inodes=1m,mode=700", "tmpfs", folder], check=True)
+        try:
+            yield Path(folder)
+        finally:
+            subprocess.run(["umount", "--lazy", folder], check=True)
+
+
+def main():
+    groups = ["peer", "tenfold", "connections", "events", "live", "blocking", "length", "start"]
+    parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
+    parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
+    parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))
+    arguments = parser.parse_args()
+
+    processor = re.search(r"model name\s*: (.*)|$", Path("/proc/cpuinfo").read_text())[1]
+    print(f"{processor}, {os.cpu_count()} cores, Linux {os.uname().release}, load average {os.getloadavg()[0]:.1f}\n")
+    print("| figure | must reach | measured |\n|---|---|---|")
+    all_reached = True
+    with scratch_in_memory() as scratch:
+        bench = Bench(scratch, arguments.rounds)
+        for group in arguments.only:
+            for figure in getattr(bench, group)():
+                print(f"| {figure.name} | {figure.goal} | {figure.measured}{'' if figure.reached else ' MISSED'} |", flush=True)
+                all_reached &= figure.reached
+    return 0 if all_reached else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
