@@ -20,8 +20,8 @@ def checksum(total):
     return -total % 0xFFFF
 
 
-def ip(link, source, dest, protocol, payload, identification=0, fragment=0):
-    fields = (0x4500, 20 + len(payload), identification, fragment, 64 << 8 | protocol)
+def ip(link, source, dest, protocol, payload, fragment=0):
+    fields = (0x4500, 20 + len(payload), 0, fragment, 64 << 8 | protocol)
     return link + struct.pack("!6H2I", *fields, checksum(sum(fields) + source + dest), source, dest) + payload
 
 

@@ -4,6 +4,7 @@ import itertools
 import random
 import re
 import resource
+import signal
 import socket
 import subprocess
 import tempfile
@@ -36,7 +37,8 @@ def syn_flood(count):
 def fragment_flood(count):
     """No datagram is ever complete, and each has two fragments that overlap."""
     for source, offset in ((source, offset) for source in forged_addresses(count) for offset in (0, 1)):
-        yield frames.ip(frames.TO_SERVER, source, SERVER, socket.IPPROTO_UDP, b"x" * 64, 1, frames.MORE_FRAGMENTS | offset)
+        place = frames.MORE_FRAGMENTS | offset
+        yield frames.ip(frames.TO_SERVER, source, SERVER, socket.IPPROTO_UDP, bytes(64), fragment=place)
 
 
 def fetch(client="10.9.0.2"):
@@ -79,7 +81,10 @@ class Floods(unittest.TestCase):
         home.install()
         home.configure("Options", TraceFileSize=4)
         sender, run = self.watch(home)
-        self.send(sender, syn_flood(300_000), times=4)
+        run.process.send_signal(signal.SIGSTOP)  # a fast machine would keep up
+        self.send(sender, syn_flood(100_000))
+        run.process.send_signal(signal.SIGCONT)
+        self.send(sender, syn_flood(100_000), times=10)
         time.sleep(1)
         self.send(sender, fetch())
         wait_until(home.logs, "the log")
