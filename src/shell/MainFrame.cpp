@@ -88,8 +88,12 @@ void CMainFrame::RestoreGeometry() {
     const QRect stored(QPoint(m_layout.left, m_layout.top), QPoint(m_layout.right - 1, m_layout.bottom - 1));
     const QScreen* screen = QApplication::screenAt(stored.center());
     const QRect available = (screen ? screen : QApplication::primaryScreen())->availableGeometry();
-    setGeometry(Clamped(stored, available));
-    if (geometry() == available) setWindowState(Qt::WindowMaximized);
+    const QRect window = Clamped(stored, available);
+    if (window != available) return setGeometry(window);
+    // The size that it returns to must leave room for its title bar.
+    const QSize margin = available.size() / 12;
+    setGeometry(available.adjusted(margin.width(), margin.height(), -margin.width(), -margin.height()));
+    setWindowState(Qt::WindowMaximized);
 }
 
 void CMainFrame::SaveLayout() {
@@ -153,7 +157,8 @@ void CMainFrame::ClearWorkspace() {
     const std::optional<ClearScope> scope = nothingToLose ? ClearScope::KeepStations : AskClearData(this);
     if (!scope) return;
     m_panes->Tell(&Pane::OnClearing);
-    ReportingErrors(this, [&] { RunLongWork(this, QText(Str::ClearingWorkspace), [&] { m_app.ClearWorkspace(*scope); }); });
+    ReportingErrors(this,
+                    [&] { RunLongWork(this, QText(Str::ClearingWorkspace), [&] { m_app.ClearWorkspace(*scope); }); });
     m_panes->Tell(&Pane::OnCleared);
 }
 

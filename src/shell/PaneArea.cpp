@@ -57,6 +57,12 @@ void PlaceBar(QSplitter* splitter, int total, int first) {
     splitter->setSizes({first, total - splitter->handleWidth() - first});
 }
 
+/// The focus alone makes the first row the current one.
+bool IsUntouched(const QTreeView& tree) {
+    const QModelIndex current = tree.currentIndex();
+    return !current.isValid() || (current == tree.model()->index(0, 0) && !tree.isExpanded(current));
+}
+
 Pane* AbleTo(EditCommand command, QWidget* widget) {
     auto* pane = dynamic_cast<Pane*>(widget);
     return pane && widget->isVisible() && pane->CanDo(command) ? pane : nullptr;
@@ -120,7 +126,7 @@ void PaneArea::resizeEvent(QResizeEvent*) {
 /// Opens the first session that there is, unless the user has been quicker.
 void PaneArea::timerEvent(QTimerEvent* event) {
     auto* view = qobject_cast<CKTAView*>(m_trees->ShownPage());
-    if (!view || view->Tree().selectionModel()->hasSelection() || view->SelectFirstSession()) killTimer(event->timerId());
+    if (!view || !IsUntouched(view->Tree()) || view->SelectFirstSession()) killTimer(event->timerId());
 }
 
 Pane* PaneArea::PaneFor(EditCommand command) const {

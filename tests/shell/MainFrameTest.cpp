@@ -198,6 +198,11 @@ TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
     Start();
     ASSERT_TRUE(CaptureEnds());
     EXPECT_TRUE(WaitFor([&] { return !CopiedLog().isEmpty(); }));
+    frame->LogOffUser();
+    dialogs.Expect([](QDialog& login) { Fill(login, {}); });
+    frame->LogOn();
+    Present(*frame);
+    EXPECT_TRUE(WaitFor([&] { return !CopiedLog().isEmpty(); })) << "also when the tree is full from the start";
 
     CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
     ClickTab(pages, 2);
@@ -205,7 +210,8 @@ TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
     const qsizetype server = ColumnTexts(*tree.model(), 0).indexOf(QRegularExpression("10.0.0.23.*"));
     ClickRow(tree, tree.model()->index(static_cast<int>(server), 0));
     for (int level = 0; level < 8; ++level) Press(Qt::Key_Right);
-    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("Welcome <b>home</b> & goodbye"); })) << CopiedLog().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("Welcome <b>home</b> & goodbye"); }))
+        << CopiedLog().toStdString();
     Screenshot(*frame, "frame");
 }
 
