@@ -89,8 +89,11 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
             painter->fillRect(Edge(option->rect.adjusted(0, 5, 0, -5), Qt::RightEdge), Ink(*option, kLineAlpha));
             break;
         case CE_HeaderEmptyArea:
-        case CE_ToolBar:
             DrawBar(*option, *painter);
+            break;
+        case CE_ToolBar:
+            // One that lies within a pane is only a row of buttons.
+            if (widget && widget->parentWidget() == widget->window()) DrawBar(*option, *painter);
             break;
         case CE_MenuItem: {
             QStyleOptionMenuItem item = *qstyleoption_cast<const QStyleOptionMenuItem*>(option);
