@@ -13,9 +13,7 @@ install_packages() {
 
     echo "Installing ${missing[*]}"
     [ "$(id -u)" = 0 ] || as_root=(sudo)
-    "${as_root[@]}" apt-get update -q
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -qy --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+    "${as_root[@]}" "$root/scripts/install-packages" "${missing[@]}"
 }
 
 # build TARGET...: the release build in build/.

@@ -42,6 +42,12 @@ protected:
     LogOutcome outcome;
 };
 
+TEST_F(LogReaderTest, KeysTypedOneByOneReadAsALine) {
+    const LogId log = WriteLog(
+        logs, {{ServerData, "$ "}, {ClientData, "l"}, {ClientData, "s"}, {ClientData, "\r\n"}, {ClientData, "x"}});
+    EXPECT_EQ(Read({.log = log}), "Server -> Client\n$ \nClient -> Server\nls\nClient -> Server\nx\n");
+}
+
 TEST_F(LogReaderTest, TellsTheSidesApartAndPutsAddressesAndUrlInFront) {
     const Host client = At("10.0.0.5"), server = At("10.0.0.80");
     const SessionAddressBlock addresses{client.mac, server.mac, client.address, server.address, 4001, 80};

@@ -56,7 +56,10 @@ char MakeVisible(char byte) {
 }  // namespace
 
 void LogFormatter::BeginData(bool fromClient, bool hidden) {
-    m_dataStyle = fromClient ? LineStyle::Client : LineStyle::Server;
+    const LineStyle style = fromClient ? LineStyle::Client : LineStyle::Server;
+    if (style == m_dataStyle && hidden == m_hidden && EndsInMidLine()) return;
+    EndData();
+    m_dataStyle = style;
     m_hidden = hidden;
     AddLines(m_body, (fromClient ? Str::ClientToServer : Str::ServerToClient).text,
              fromClient ? LineStyle::ClientHeading : LineStyle::ServerHeading);
@@ -66,6 +69,14 @@ void LogFormatter::AddData(std::string_view bytes) {
     m_pending += bytes;
     if (m_hidden) std::ranges::transform(m_pending, m_pending.begin(), Hide);
     Render(CompleteBytes(), true);
+}
+
+void LogFormatter::EndRecord() {
+    if (!EndsInMidLine()) EndData();
+}
+
+bool LogFormatter::EndsInMidLine() const {
+    return !IsHexDisplay(m_display) && !m_pending.empty() && m_pending.back() != '\n';
 }
 
 void LogFormatter::EndData() {
@@ -102,6 +113,7 @@ std::string LogFormatter::Decode(std::string_view bytes) const {
 }
 
 void LogFormatter::AddLink(std::optional<LogLink> link) {
+    EndData();
     if (!link) return AppendText(Str::LinkedLogNotFound.text, LineStyle::Link);
     const std::string_view line = (link->toSession ? Str::GoToSessionLog : Str::GoToMessageLog).text;
     m_body.AddLink(Trim(line), *link);

@@ -26,6 +26,8 @@ public:
     /// A record's data may come in any number of pieces. `hidden` shows all but white space as asterisks.
     void BeginData(bool fromClient, bool hidden = false);
     void AddData(std::string_view bytes);
+    /// The side's next record may go on with an unfinished line, so that typing reads as words and not key by key.
+    void EndRecord();
     void EndData();
 
     /// Without a link, the line says that the log is missing.
@@ -44,6 +46,7 @@ private:
         LineStyle style;
     };
 
+    bool EndsInMidLine() const;
     /// How many of the pending bytes can be shown without knowing those that follow.
     size_t CompleteBytes() const;
     void Render(size_t count, bool goesOn);

@@ -74,8 +74,9 @@ LogChunk LogReader::AppendSessionDump() const {
         if (!IsSessionData(type)) continue;
         formatter.BeginData(IsFromClient(type));
         formatter.AddData(AsText(data));
-        formatter.EndData();
+        formatter.EndRecord();
     }
+    formatter.EndData();
     return formatter.Take().body;
 }
 
@@ -149,7 +150,7 @@ void LogReader::Show(const Piece& piece) {
         const bool hidden = GroupOf(piece.type) == LogRecordGroup::Message && m_outcome.flags & LogFlag::kHiddenContent;
         if (piece.isFirst) m_formatter.BeginData(IsFromClient(piece.type), hidden);
         m_formatter.AddData(AsText(piece.bytes));
-        if (piece.isLast) m_formatter.EndData();
+        if (piece.isLast) m_formatter.EndRecord();
     } else if (piece.type == ChildLink) {
         if (ShowsChildLinks()) AddLink(LeadingRecord<LogId>(piece.bytes).value_or(kNoLog), false, false);
     } else if (piece.type == AlertUrlByStation || piece.type == AlertUrlByHostName) {
