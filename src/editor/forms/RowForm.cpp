@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "controls/PlainText.h"
@@ -101,6 +102,8 @@ void RowForm::FitContents() {
     const bool widenedByUser = isVisible() && width() > std::max(needed, m_fitted.width());
     m_fitted = fitted;
     resize(widenedByUser ? width() : needed, fitted.height());
+    const int overhang = frameGeometry().bottom() - screen()->availableGeometry().bottom();
+    if (isVisible() && overhang > 0) move(x(), std::max(screen()->availableGeometry().top(), y() - overhang));
 }
 
 void RowForm::accept() {

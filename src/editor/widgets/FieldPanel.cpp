@@ -23,6 +23,11 @@ QList<Widget*> Within(QWidget& root) {
     return found;
 }
 
+// A label's key does not reach a widget that only passes the focus on.
+QWidget* FirstInput(QWidget* field) {
+    return field->focusProxy() ? FirstInput(field->focusProxy()) : field;
+}
+
 }  // namespace
 
 FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)) {
@@ -33,8 +38,8 @@ FieldPanel::FieldPanel(QWidget* parent) : QWidget(parent), m_layout(new QGridLay
 
 void FieldPanel::AddField(const QString& key, const QString& label, QWidget* field, const QString& hint) {
     field->setObjectName(key);
-    const Row row{key, PlainLabel(label), new QWidget, NoteLabel(), hint};
-    row.label->setBuddy(field);
+    const Row row{key, PlainLabel(label), field, new QWidget, NoteLabel(), hint};
+    row.label->setBuddy(FirstInput(field));
     row.label->setFixedHeight(QLineEdit().sizeHint().height());
     row.note->setObjectName(key + ".note");
 
@@ -73,6 +78,7 @@ void FieldPanel::ShowField(const QString& key, bool visible) {
 void FieldPanel::Relabel(const QString& key, const QString& label, const QString& hint) {
     Row& row = RowOf(key);
     row.label->setText(label);
+    row.label->setBuddy(FirstInput(row.field));
     row.hint = hint;
 }
 

@@ -38,6 +38,7 @@ private:
     struct Row {
         QString key;
         QLabel* label;
+        QWidget* field;
         QWidget* cell;
         QLabel* note;
         QString hint;
