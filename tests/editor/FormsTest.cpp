@@ -206,6 +206,9 @@ TEST_F(Forms, EachListKeepsToItsOwnRulesAndConditions) {
             EXPECT_EQ(InputsOf<QComboBox>(rule, "service").at(0)->count(), 1);
             EXPECT_EQ(InputsOf<QComboBox>(rule, "condition").at(0)->count(), 3);
             ClickButton(rule, "Sports");
+            Present(rule);
+            QTest::keyClick(&rule, Qt::Key_S, Qt::AltModifier);
+            EXPECT_EQ(rule.focusWidget(), InputsOf<QComboBox>(rule, "service").at(0));
             Choose(rule, "action", "Simple Log Action");
         });
     });

@@ -15,7 +15,7 @@ struct StationInfo;
 /// A new event's type says which conditions are offered.
 EditedId EditEvent(QWidget* parent, const Editing& editing, const EventRow& event);
 EditedId EditFilter(QWidget* parent, const Editing& editing, const FilterRow& filter);
-EditedId EditRule(QWidget* parent, const Editing& editing, const RuleRow& rule);
+EditedId EditCondition(QWidget* parent, const Editing& editing, const RuleRow& rule);
 EditedId EditNetObject(QWidget* parent, const Editing& editing, const NetObjectRow& object);
 EditedId EditService(QWidget* parent, const Editing& editing, const ServiceRow& service);
 EditedId EditUser(QWidget* parent, const Editing& editing, const UserRow& user);

@@ -175,7 +175,7 @@ EditedId EditFilter(QWidget* parent, const Editing& editing, const FilterRow& fi
     return FilterForm(parent, editing, filter).Run();
 }
 
-EditedId EditRule(QWidget* parent, const Editing& editing, const RuleRow& rule) {
+EditedId EditCondition(QWidget* parent, const Editing& editing, const RuleRow& rule) {
     return RuleForm(parent, editing, rule).Run();
 }
 

@@ -134,7 +134,7 @@ PolicyListSpec RuleListSpec(const Editing& editing) {
             .whenEmpty = "No condition yet. Each new rule brings its own.",
             .headings = {{"Name", 32}, {"Looks for", 44}, {"Used by", 30}},
             .lines = LinesOf(policy.rules, line),
-            .edit = EditWith(EditRule, editing, policy.rules),
+            .edit = EditWith(EditCondition, editing, policy.rules),
             .remove = DeleteUnused(policy, CountedTable::Rules)};
 }
 

@@ -67,7 +67,10 @@ QWidget* MakeLine(Field& field) {
     if (info.type == FieldType::File || info.type == FieldType::Folder)
         row->layout()->addWidget(BrowseButton(edit, info));
     if (info.placeholders) {
-        row->layout()->addWidget(PlaceholderButton(edit, [edit](const QString& text) { edit->insert(text); }));
+        row->layout()->addWidget(PlaceholderButton(edit, [edit](const QString& text) {
+            if (!edit->hasFocus()) edit->end(false);
+            edit->insert(text);
+        }));
     }
     return row;
 }
@@ -83,6 +86,7 @@ QWidget* MakeLines(Field& field) {
     });
     if (!info.placeholders) return edit;
 
+    edit->moveCursor(QTextCursor::End);
     QToolButton* button = PlaceholderButton(edit, [edit](const QString& text) { edit->insertPlainText(text); });
     QWidget* row = InRow({edit, button});
     row->layout()->setAlignment(button, Qt::AlignTop);

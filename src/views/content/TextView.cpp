@@ -73,6 +73,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
     m_log->setFont(LogFont(app.Settings()));
     new CCornerButton(m_log);
     AddCommands();
+    AddEditRuleCommand();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
     connect(&m_loader, &LogLoader::Finished, this, &CTextView::OnFinished);
@@ -92,6 +93,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const QString direction = Direction(m_labels.ClientName(session->client, session->clientUser), server);
     const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
     m_activeSession.reset();
+    m_event = leaf.values.Event();
 
     if (store.Kind() == TreeKind::Blocks) {
         m_header->SetSession(Icon("blocked", Tone::Danger), QText(Str::BlockedSessionTitle), Joined({direction, rule}));
@@ -122,6 +124,7 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
         return ReadOn();
     }
     m_activeSession = session.sessionId;
+    m_event.reset();
     m_leafCode = request.code;
     const QString service = DisplayLine(m_labels.ServiceName(session.sessionType, session.serviceId));
     m_header->SetSession(
@@ -133,7 +136,27 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 
 void CTextView::Clear() {
     m_activeSession.reset();
+    m_event.reset();
     SetContent(Content::Nothing);
+}
+
+void CTextView::SelectRule(EventId event) {
+    Clear();
+    m_event = event;
+    m_commands->Update();
+}
+
+void CTextView::AddEditRuleCommand() {
+    const auto isEditable = [this] {
+        return m_event && !IsBuiltInEvent(*m_event) && !m_app.IsViewing() &&
+               !m_app.GetEngine().rules.IsEventDeleted(*m_event);
+    };
+    m_editRule = m_commands->Add({.text = "Edit R&ule...",
+                                  .right = Command::EditRule,
+                                  .icon = "rules",
+                                  .run = [this] { m_frame.EditRule(*m_event); },
+                                  .enabled = isEditable});
+    m_menu << nullptr << m_editRule;
 }
 
 QFont CTextView::GetLogFont() const {

@@ -31,6 +31,10 @@ public:
     void ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append);
     /// Shows the empty page.
     void Clear();
+    /// The same for a rule's branch, whose rule Edit Rule then opens.
+    void SelectRule(EventId event);
+    /// For the rule of the selected tree item; the trees have it in their menus too.
+    QAction* EditRuleAction() const { return m_editRule; }
 
     QFont GetLogFont() const;
     /// Its family and size are kept in the settings.
@@ -56,6 +60,7 @@ private:
     enum class Content { Nothing, Log, BlockedSession };
 
     void AddCommands();
+    void AddEditRuleCommand();
     QAction* AddDisplayCommand(const QString& text, LogDisplay display);
     void SetContent(Content content);
     void ApplyWrapping();
@@ -87,10 +92,12 @@ private:
     FindBar* const m_findBar;
     CommandSet* const m_commands;
     QList<QAction*> m_menu;
+    QAction* m_editRule = nullptr;
     bool m_wrapText = false;
 
     Content m_content = Content::Nothing;
     std::optional<SessionId> m_activeSession;
+    std::optional<EventId> m_event;
     TreeCode m_leafCode;
     bool m_leafIsOpen = false;
 

@@ -81,6 +81,7 @@ void CKTAView::AddCommands() {
         m_commands->Add(
             {.text = "&Collapse", .run = [this, current] { m_tree->collapse(current()); }, .enabled = isExpanded}),
         nullptr,
+        m_content.EditRuleAction(),
         m_commands->Add({.text = "&Delete",
                          .right = Command::DeleteSessions,
                          .icon = "delete",
@@ -183,8 +184,11 @@ void CKTAView::ShowSelection() {
     const auto& store = m_model->Store();
     m_proxy = store ? store->GetServerValue(m_selection, m_ordering) : 0;
     m_commands->Update();
-    if (const auto leaf = m_model->NodeOf(m_tree->currentIndex()); leaf && leaf->values.IsLeaf()) {
-        m_content.SelectTreeItem(*store, *leaf);
+    const auto node = m_model->NodeOf(m_tree->currentIndex());
+    if (node && node->values.IsLeaf()) {
+        m_content.SelectTreeItem(*store, *node);
+    } else if (node && node->values.Kind() == NodeKind::Rule) {
+        m_content.SelectRule(node->values.Event());
     } else {
         m_content.Clear();
     }
