@@ -15,7 +15,7 @@ constexpr size_t kShortestBinHexLine = 40;
 /// Small files and prose can look alike, so lines count only in a run of this many, or before an end line.
 constexpr int kConvincingRun = 4;
 /// Junk expands 127-fold through BinHex runs.
-constexpr size_t kLargestBinHexFile = size_t{256} << 20;
+constexpr size_t kMostBinHexGrowth = size_t{32} << 20;
 
 constexpr SixBitAlphabet kUuencode = [] {
     SixBitAlphabet alphabet("");
@@ -148,7 +148,7 @@ std::optional<std::string> ExpandBinHexRuns(std::string_view packed) {
             if (count == 0) bytes += kMarker;
             if (count > 0 && !bytes.empty()) bytes.append(count - 1U, bytes.back());
         }
-        if (bytes.size() > kLargestBinHexFile) return std::nullopt;
+        if (bytes.size() > packed.size() + kMostBinHexGrowth) return std::nullopt;
     }
     return bytes;
 }

@@ -25,6 +25,7 @@ public:
         const std::lock_guard lock(m_tally.hold);
         m_tally.bytes += bytes.size();
     }
+    void OnGap(Direction, uint64_t) override {}
     void OnConnectionEnded() override { ++m_tally.ended; }
     Duration GetTimeout() const override { return 1h; }
 

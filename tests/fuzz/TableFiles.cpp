@@ -42,6 +42,7 @@ struct Tables {
             services.AddBytes(OtherServiceKey::OfPort(i, 6), i);
             alerts.AddAlert({AlertSource::System, 0, "action", "message"});
             addresses.AddAddress(std::string(i, 'a'));
+            addresses.AddAddress(std::string(i, 'a') + "@example");
             SecViolRecord record;
             record.kind = ViolationKindAt(i);
             violations.OnNewViolation(record);

@@ -168,5 +168,14 @@ TEST(AttachmentDecoder, ExpandsBinHexRuns) {
               "B");
 }
 
+TEST(AttachmentDecoder, RefusesBinHexRunsThatWouldFillTheMemory) {
+    std::string bomb = ":";
+    for (int line = 0; line < 10'000; ++line) {
+        for (int group = 0; group < 8; ++group) bomb += "N2q3rj$r";  // 0x90 0xFF three times
+        bomb += "\r\n";
+    }
+    EXPECT_FALSE(DecodeBinHex(bomb + ":"));
+}
+
 }  // namespace
 }  // namespace ql

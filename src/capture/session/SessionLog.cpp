@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kMaxUserName = 63;
 constexpr uint64_t kBookmarkDistance = 1 << 20;
+/// A terminal session has a fragment for each key, and may read back for each.
+constexpr FragmentNumber kFragmentsPerBookmark = 1024;
 constexpr size_t kReadBackMemory = 256 << 10;
 
 struct RecordTypes {
@@ -78,7 +80,8 @@ bool SessionLog::WriteFragment(const CFragment& fragment) {
     if (!Exists()) return false;
     const std::optional<uint64_t> offset = m_file.AddRecord(GetRecordType(fragment), AsBytes(fragment.text));
     if (!offset) return false;
-    if (m_bookmarks.empty() || *offset - m_bookmarks.back().offset >= kBookmarkDistance) {
+    if (m_bookmarks.empty() || *offset - m_bookmarks.back().offset >= kBookmarkDistance ||
+        fragment.number - m_bookmarks.back().number >= kFragmentsPerBookmark) {
         m_bookmarks.push_back({fragment.number, *offset});
     }
     return true;

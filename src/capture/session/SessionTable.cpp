@@ -16,6 +16,7 @@ void SessionTable::OnNewPacket(const CPacket& packet) {
     Flow* flow = FindSession(packet, now);
     if (!flow) flow = NewSession(packet, now);
     if (!flow) return;
+    m_gaps.CountRealBytes(packet.payload.size());
     flow->OnPacket(packet);
     FinishIfEnding(*flow);
     KeepWithinBudget();

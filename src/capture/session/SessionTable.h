@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/session/FlowTable.h"
+#include "capture/session/GapFiller.h"
 #include "capture/session/ParserContext.h"
 #include "capture/session/check/ParserRules.h"
 #include "core/Records.h"
@@ -36,6 +37,7 @@ public:
     ParserContext& Context() const { return m_context; }
     const RuleList& Rules() { return m_rules.Current(); }
     MemoryBudget& Memory() { return m_memory; }
+    GapFiller& Gaps() { return m_gaps; }
     /// A session that the active sessions window lists, and so may send commands to.
     void AddSession(CNSession& session);
     void RemoveSession(SessionId id) { m_listed.erase(id); }
@@ -53,6 +55,7 @@ private:
     const FlowFactory m_createFlow;
     size_t m_maxTracedSessions = std::numeric_limits<size_t>::max();
     MemoryBudget m_memory;
+    GapFiller m_gaps;
     TraceThrottle m_evictions;
     std::unordered_map<SessionId, CNSession*> m_listed;
     FlowTable m_flows;  ///< last: its sessions use the other members until they are gone

@@ -4,19 +4,9 @@
 #include "capture/session/tcp/TcpConnection.h"
 #include "core/Ascii.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace ql {
-namespace {
-
-/// Stands in the log for bytes that the capture missed.
-std::string Blanks(uint64_t length) {
-    constexpr uint64_t kMaxBlanks = 64 << 10;
-    return std::string(std::min(length, kMaxBlanks), ' ');
-}
-
-}  // namespace
 
 HttpConnection::HttpConnection(TcpConnection& connection, HttpContext web)
     : m_connection(connection), m_web(web), m_memory(connection.Table().Memory()) {}
@@ -86,7 +76,7 @@ void HttpConnection::OnRequestGap(uint64_t length) {
         length -= missed;
         m_awaitsContinue = false;
         m_exchanges.back().SetTruncated();
-        m_exchanges.back().AddRequestBytes(Blanks(missed));
+        m_exchanges.back().AddRequestBytes(m_connection.Table().Gaps().TakeBlanks(missed));
         EndRequestIfOver();
     }
     if (length > 0) m_requestLost = true;
@@ -162,7 +152,7 @@ void HttpConnection::OnReplyGap(uint64_t length) {
         }
         const uint64_t missed = m_replyBody.Skip(length);
         length -= missed;
-        exchange.AddReplyContent(Blanks(missed));
+        exchange.AddReplyContent(m_connection.Table().Gaps().TakeBlanks(missed));
         exchange.CountBytes(missed);
         EndReplyIfOver();
     }

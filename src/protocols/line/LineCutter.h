@@ -41,6 +41,7 @@ public:
     /// Some of a block's bytes will never come. They may have ended a line.
     void Lose(uint64_t count);
 
+    size_t MemoryUse() const { return m_held.capacity() + m_released.capacity(); }
     bool IsInBlock() const { return m_mode != Mode::Lines; }
     bool IsInDottedBlock() const { return m_mode == Mode::Dotted; }
     bool IsInLongLine() const { return m_inLongLine; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "capture/session/SessionTable.h"
 
 #include "capture/session/content/ContentConditions.h"
 #include "store/tables/TextTable.h"
@@ -21,9 +22,21 @@ std::string Masked(std::string_view text, std::string_view secret) {
 
 }  // namespace
 
+LineSession::LineSession(TcpConnection& connection) : CTcpSession(connection), m_memory(GetFlow().Table().Memory()) {}
+
 void LineSession::Update(Direction direction, std::string_view bytes) {
-    if (direction == Direction::Server) return ReadServer(bytes);
-    if (!m_parsing) return StorePlain(direction, bytes);
+    direction == Direction::Server ? ReadServer(bytes) : QueueClient(bytes);
+    ChargeMemory();
+}
+
+/// What waits here is not stored yet, so nobody else counts it.
+void LineSession::ChargeMemory() {
+    m_memory.Set(m_backlog.capacity() + m_awaited.capacity() + m_cutters[Direction::Client].MemoryUse() +
+                 m_cutters[Direction::Server].MemoryUse());
+}
+
+void LineSession::QueueClient(std::string_view bytes) {
+    if (!m_parsing) return StorePlain(Direction::Client, bytes);
     // The client speaks again, so the end of the server's block was among what the capture missed.
     if (std::exchange(m_serverEndsInGap, false)) BreakOffBlock(Direction::Server, true);
     m_backlog += bytes;
@@ -32,10 +45,10 @@ void LineSession::Update(Direction direction, std::string_view bytes) {
 
 void LineSession::OnGap(Direction direction, uint64_t length) {
     LineCutter& cutter = m_cutters[direction];
-    if (!m_parsing) return TcpReader::OnGap(direction, length);
+    if (!m_parsing) return CTcpSession::OnGap(direction, length);
     if (direction == Direction::Client) ReadWholeBacklog();
 
-    const std::string blanks(std::min(length, kMaxGapBlanks), ' ');
+    const std::string blanks = TakeBlanks(length);
     if (cutter.IsInBlock()) {
         cutter.Lose(length - blanks.size());
         Update(direction, blanks);

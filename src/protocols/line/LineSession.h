@@ -19,7 +19,7 @@ public:
     /// When more than this waits behind a command, the command is taken to have no reply.
     static constexpr size_t kMaxBacklog = 256 << 10;
 
-    using CTcpSession::CTcpSession;
+    explicit LineSession(TcpConnection& connection);
 
     void Update(Direction direction, std::string_view bytes) final;
     void OnGap(Direction direction, uint64_t length) final;
@@ -83,7 +83,9 @@ protected:
 private:
     using Piece = LineCutter::Piece;
 
+    void ChargeMemory();
     void ReadServer(std::string_view bytes);
+    void QueueClient(std::string_view bytes);
     void ReadClient();
     bool ReadClientPiece();
     void ReadWholeBacklog();
@@ -100,6 +102,7 @@ private:
     PerDirection<LineCutter> m_cutters;
     std::string m_backlog;  ///< the client's bytes, of which the first `m_backlogRead` have been read
     size_t m_backlogRead = 0;
+    MemoryCharge m_memory;
 
     std::string m_awaited;
     bool m_clientWaits = false;

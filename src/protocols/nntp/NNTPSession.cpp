@@ -8,6 +8,8 @@
 namespace ql {
 namespace {
 
+constexpr size_t kMaxGroupName = 497;  // the longest argument that the protocol allows
+
 constexpr int kPostingAllowed = 200;
 constexpr int kPostingProhibited = 201;
 constexpr int kCompressionActive = 206;
@@ -37,7 +39,7 @@ void CNNTPSession::OnCommandLine(std::string_view line) {
     StoreCommand(line, SecretOf(command));
     if (command.first.empty()) return;  // servers pass over an empty line
     AwaitReply(command.first);
-    if (command.Is("GROUP", "LISTGROUP")) m_askedGroup = Words(command.rest).first;
+    if (command.Is("GROUP", "LISTGROUP")) m_askedGroup = Words(command.rest).first.substr(0, kMaxGroupName);
     if (command.Is("TAKETHIS")) ExpectDottedBlock(Direction::Client);
 }
 

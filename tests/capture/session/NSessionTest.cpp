@@ -70,6 +70,7 @@ public:
         }
         m_exchange->Update(direction, bytes);
     }
+    void OnGap(Direction, uint64_t) override {}
     void OnConnectionEnded() override {
         if (m_exchange) m_exchange->CloseData();
     }

@@ -135,6 +135,20 @@ TEST_F(TcpConnectionTest, ASegmentThatIsCapturedAfterItsAcknowledgementIsNoLoss)
     EXPECT_EQ(Logged(), Texts{"thanks|one two three"});
 }
 
+TEST_F(TcpConnectionTest, ATrickleOfForgedGapsDoesNotFillTheDisk) {
+    for (int round = 0; round < 4; ++round, ++client.port) {
+        for (uint32_t piece = 0; piece < 200; ++piece) Feed({TcpFrame(client, server, kAck, piece << 16, 1, "x")});
+        parser->Sessions().CloseAllSessions();
+    }
+    size_t logged = 0;
+    for (const std::string& session : Logged()) {
+        EXPECT_EQ(std::ranges::count(session, 'x'), 200);
+        logged += session.size();
+    }
+    EXPECT_GT(logged, GapFiller::kFullAllowance);
+    EXPECT_LT(logged, GapFiller::kFullAllowance + (64 << 10));
+}
+
 TEST_F(TcpConnectionTest, ANewHandshakeOnTheSamePortsStartsANewSession) {
     TcpScript first(client, server);
     Feed(first.Handshake().Client("one"));

@@ -20,6 +20,17 @@ TEST(FtpSession, EachLoginAttemptIsPairedAndMasked) {
     }
 }
 
+TEST(FtpSession, CommandsThatWaitForAReplyCountAgainstTheMemoryLimit) {
+    ParserHarness harness;
+    harness.context.memoryLimit = 1 << 20;
+    harness.Use<CParserFTP>();
+    for (int count = 0; count < 20; ++count) {
+        TcpScript connection = harness.Connect();
+        harness.Say(connection, {Client("NOOP\r\n" + std::string(200 << 10, 'x'))});
+    }
+    EXPECT_LE(harness.parser->Sessions().Count(), 5U);
+}
+
 TEST(FtpSession, Conditions) {
     const std::tuple<Condition, std::string, std::string, size_t> cases[] = {
         {Condition::File, "exe", "RETR ./a.exe", 1},

@@ -14,6 +14,12 @@ const Dialogue kDialogue{
     Server("240 Posted\r\n205 Bye\r\n"),
 };
 
+TEST(NNTPSession, AnOverlongGroupNameIsCut) {
+    const auto played = PlayEveryWay<CParserNNTP>({Client("GROUP " + std::string(600, 'g') + "\r\nARTICLE\r\n"),
+                                                   Server("211 1 1 1 g\r\n220 1 <a>\r\n\r\ntext\r\n.\r\n")});
+    EXPECT_EQ(played->Text(played->Alerts().at(0).newsgroupId), std::string(497, 'g'));
+}
+
 TEST(NNTPSession, ArticlesReadAndPostedBecomeChildren) {
     const auto played = PlayEveryWay<CParserNNTP>(kDialogue);
     EXPECT_FALSE(played->AnyLogHolds("c2VjcmV0"));

@@ -11,14 +11,12 @@ namespace ql {
 
 class TcpReader {
 public:
-    static constexpr uint64_t kMaxGapBlanks = 64 << 10;
-
     virtual ~TcpReader() = default;
 
     /// The next bytes of one side, in order and never empty. Nothing has been stored or checked yet.
     virtual void Update(Direction direction, std::string_view bytes) = 0;
-    /// The peer got `length` bytes that the capture missed. By default `Update` gets as many blanks, up to 64 KB.
-    virtual void OnGap(Direction direction, uint64_t length);
+    /// The peer got `length` bytes that the capture missed.
+    virtual void OnGap(Direction direction, uint64_t length) = 0;
     /// The last call: the connection was closed, reset or blocked, or has timed out. Every session must be closed.
     virtual void OnConnectionEnded() = 0;
 

@@ -1,5 +1,6 @@
 #include "capture/session/tcp/TcpSession.h"
 
+#include "capture/session/SessionTable.h"
 #include "capture/session/content/ContentConditions.h"
 #include "capture/session/tcp/TcpConnection.h"
 #include "core/Options.h"
@@ -7,6 +8,14 @@
 namespace ql {
 
 CTcpSession::CTcpSession(TcpConnection& connection) : CNSession(connection), m_connection(connection) {}
+
+void CTcpSession::OnGap(Direction direction, uint64_t length) {
+    Update(direction, TakeBlanks(length));
+}
+
+std::string CTcpSession::TakeBlanks(uint64_t length) {
+    return m_connection.Table().Gaps().TakeBlanks(length);
+}
 
 const ConditionMap& CTcpSession::GetConditionMap() const {
     static const ConditionMap map{&CNSession::GetConditionMap(),

@@ -14,10 +14,14 @@ public:
 
     /// Stores the bytes as they are.
     void Update(Direction direction, std::string_view bytes) override { Store(direction, bytes); }
+    /// `Update` gets blanks in place of the missing bytes.
+    void OnGap(Direction direction, uint64_t length) override;
     void OnConnectionEnded() override { CloseData(); }
     Duration GetTimeout() const override { return TimeoutOnceUsed(1h); }
 
 protected:
+    /// As many of the blanks for a gap as the parser allows; at least one.
+    std::string TakeBlanks(uint64_t length);
     /// That time-out once the session has stored anything, and the short one before.
     Duration TimeoutOnceUsed(Duration timeout) const { return Data().All().IsEmpty() ? Flow::kShortTimeout : timeout; }
 
