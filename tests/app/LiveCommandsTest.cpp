@@ -46,7 +46,7 @@ struct LiveCommands : OwnNetworkTest, TestApp {
 
     void LookOn() {
         const CAnalyzer& analyzer = app->GetEngine().analyzer;
-        for (const SessionViewItem& session : app->Control().Sessions().GetItems()) {
+        for (const SessionViewItem& session : app->Control().Sessions().ChangesSince(0).rows) {
             session.sessionId % 2 == 0 ? analyzer.ShowSession(session) : analyzer.KillSession(session);
         }
         app->GetEngine().analyzer.GetInternalStat();

@@ -1,6 +1,7 @@
 // A stored message through the parser, every decoder and the header searches.
 #include "mail/AttachmentDecoder.h"
 #include "mail/BlockEncoding.h"
+#include "mail/EncodedWords.h"
 #include "mail/HeaderSearch.h"
 #include "mail/MimeParts.h"
 #include "platform/Bytes.h"
@@ -20,6 +21,8 @@ void Walk(const MailBody& body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = AsText({data, size});
     Walk(ParseMailMessage(text).body);
+    HasAttachment(text);
+    DecodeEncodedWords(text);
     DecodeUuencode(text);
     DecodeXxencode(text);
     DecodeBinHex(text);

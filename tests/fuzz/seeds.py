@@ -15,7 +15,7 @@ from urllib.parse import unquote_to_bytes
 TESTS = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TESTS / "scenarios"))
 
-from product import Home  # noqa: E402
+from product import LOG_HEADER_SIZE, Home  # noqa: E402
 
 SERVICES = {"ftp": 21, "telnet": 23, "smtp": 25, "http": 80, "pop": 110, "nntp": 119, "imap": 143}
 TABLES = ["Clients.dat", "User.dat", "LoginUsr.dat", "OthrSrvc.dat", "AlView.dat", "SVView.dat"]  # as in TableFiles.cpp
@@ -72,10 +72,10 @@ def ports(from_client, client, server):
     return struct.pack(">HH", *(client, server)[:: 1 if from_client else -1])
 
 
-def tcp_frames(turns, client, server):
+def tcp_frames(turns, client, server, size=180):
     return [
         frame(side, TCP, ports(side, client, server) + struct.pack(">IIBBHI", seq, ack, 0x50, flags, 65535, 0) + data, 16)
-        for side, flags, seq, ack, data in segments(turns, 180)
+        for side, flags, seq, ack, data in segments(turns, size)
     ]
 
 
@@ -108,11 +108,22 @@ def recordings():
         yield "http", [(True, request), (False, head + content)]
 
 
+def driver_input(frames, checksums=0):
+    return bytes([3 * checksums]) + b"".join(struct.pack(">H", len(one)) + one for one in frames)
+
+
 def traffic_seeds():
     connections = [tcp_frames(turns, 4000, SERVICES[name])[:24] for name, turns in recordings()]
     for frames in connections + odd_frames():
-        yield "DriverFrames", b"\0" + b"".join(struct.pack(">H", len(one)) + one for one in frames)
+        yield "DriverFrames", driver_input(frames)
         yield "FrameDecoder", b"".join(bytes([0, len(one)]) + one for one in frames)
+    requests = tcp_frames([(True, b"GET /b/ HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nab" * 3)], 4000, 80, 30)
+    yield "DriverFrames", driver_input(requests[:3] + requests[4:2:-1] + requests[5:7] + requests[8:])
+    yield "DriverFrames", driver_input(tcp_frames([(True, b"BDAT 4 LAST\r\ntextDATA\r\n.\r\n")], 4000, 25))
+    giant = [(True, bytes(5000))]  # as offloading hands them over
+    for checksums in range(3):
+        for frames in (tcp_frames(giant, 4000, 2000, 5000), udp_frames(giant, 2000)):
+            yield "DriverFrames", driver_input(frames, checksums)
     for name, turns in recordings():
         yield f"{name.title()}Sessions", dialogue(turns)
         steps = segments([(side, data[:20]) for side, data in turns[:6]], 31)
@@ -137,6 +148,7 @@ def logon_seeds():
 def content_seeds():
     for path in TESTS.glob("mail/fixtures/*"):
         yield "MailMessage", path.read_bytes()[:4000]
+    yield "MailMessage", b"Content-Type: message/rfc822\n\n" * 34
     yield "MailMessage", b"To: =?iso-2022-jp?B?GyRCJCIbKEI=?= <a@b>\r\n\r\n(This file must be converted with BinHex 4.0)\r\n:!@%!:"
     for content in (PAGE, LABEL, JAVA_CLASS, gzip.compress(PAGE, mtime=0), zlib.compress(PAGE), b"a.example/b 1 2\n"):
         yield "WebContent", content
@@ -148,6 +160,15 @@ def content_seeds():
         yield "UrlJournal", struct.pack("<5I", kind, 1, 2, 0, len(url)) + url + struct.pack("<I8BI", 8, *range(8), 0)
 
 
+def oldest_tree(tree):
+    """The same nodes without a heading and without their fourth ordering."""
+    nodes = b"".join(
+        values + struct.pack("<12i", *(link if link < 0 else link // 90 * 74 for link in links))
+        for values, *links in struct.iter_unpack("<26s12i16x", tree[42:])
+    )
+    return struct.pack("<IIi16x", 4096, len(nodes), -1) + nodes
+
+
 def saved_files(frames):
     with Home() as home:
         capture = home.folder / "seed.pcap"
@@ -157,6 +178,7 @@ def saved_files(frames):
         saved = {path.name: path.read_bytes() for path in home.workspace.rglob("*.dat")}
         yield "SettingsFile", home.settings_file.read_bytes()
         yield "TreeFile", saved["Sessions.dat"]
+        yield "TreeFile", oldest_tree(saved["Sessions.dat"])
         yield "ActivityFile", saved["RecentSrv.dat"]
         for number, name in enumerate(TABLES):
             yield "TableFiles", bytes([number]) + saved[name]
@@ -164,6 +186,7 @@ def saved_files(frames):
         for log in home.logs():
             content = log.path.read_bytes()
             yield "SessionLog", content[:27] + bytes(4) + content[31:]  # as log 0
+            yield "LogDisplay", bytes([log.id % 5]) + content[LOG_HEADER_SIZE:]
 
 
 def file_seeds():
