@@ -62,8 +62,10 @@ TEST_F(Application, AReplayNamesItsStationsFromItsOwnDnsTraffic) {
     const test::Host nameServer = test::At("10.0.0.53", 53);
     const std::string question = "\4shop\4test\0\0\1\0\1"s;
     const std::string answer = "\xC0\x0C\0\1\0\1\0\0\0\x3C\0\4\x0A\0\0\x50"s;
-    Replay(WebPage("/a") + test::Frames{UdpFrame(asker, nameServer, "id\1\0\0\1\0\0\0\0\0\0"s + question),
-                                        UdpFrame(nameServer, asker, "id\x81\0\0\1\0\1\0\0\0\0"s + question + answer)});
+    // A web request would name the server too, and whichever parser came first would win.
+    const test::Frames visit = test::TcpScript(asker, test::At("10.0.0.80", 21)).Handshake().Close().frames;
+    Replay(visit + test::Frames{UdpFrame(asker, nameServer, "id\1\0\0\1\0\0\0\0\0\0"s + question),
+                                UdpFrame(nameServer, asker, "id\x81\0\0\1\0\1\0\0\0\0"s + question + answer)});
     EXPECT_EQ(app->Data().servers.GetDNSName(test::At("10.0.0.80").address).value().name, "shop.test");
 }
 

@@ -1,11 +1,13 @@
 // Every command that stops or changes a live run, given under traffic while another thread looks on as the window
 // does. It finds most under ThreadSanitizer.
+#include <gtest/gtest.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
 
 #include "app/support/TestApp.h"
-#include "driver/support/OwnNetwork.h"
+#include "core/Format.h"
+#include "driver/support/VethLink.h"
 #include "platform/Database.h"
 #include "rules/db/RulesFile.h"
 
@@ -30,8 +32,10 @@ Frames MixedTraffic(int round) {
            Fragments(UdpFrame(At("10.0.0.80", 7), At("10.0.0.80", 7), std::string(100, 'x')), 48);
 }
 
-struct LiveCommands : OwnNetworkTest, TestApp {
-    void LayCables() override {
+struct LiveCommands : testing::Test, VethLink, TestApp {
+    void SetUp() override {
+        Join(80);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(Ip("link add monitor type veth peer name sender\nlink set monitor up\nlink set sender up"));
         cable = Descriptor(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
         const sockaddr_ll sender{.sll_family = AF_PACKET, .sll_ifindex = static_cast<int>(if_nametoindex("sender"))};

@@ -169,7 +169,7 @@ TEST(AttachmentDecoder, ExpandsBinHexRuns) {
 }
 
 TEST(AttachmentDecoder, RefusesBinHexRunsThatWouldFillTheMemory) {
-    std::string bomb = ":";
+    std::string bomb = ":!!!!";  // bytes to repeat
     for (int line = 0; line < 10'000; ++line) {
         for (int group = 0; group < 8; ++group) bomb += "N2q3rj$r";  // 0x90 0xFF three times
         bomb += "\r\n";
