@@ -1,12 +1,19 @@
 """Actions of the running program, against real receivers."""
 
+import os
+import subprocess
+import time
 import unittest
+from pathlib import Path
 from subprocess import PIPE
 
 from lab import Lab, require_namespaces, wait_until
 from product import Home
 
-LOG, EMAIL, APPEND, DEFINE_BLOCKER, WEBTRENDS = 0x1, 0x20, 0x100, 0x4000, 0x20000
+LOG, RUN, EMAIL, APPEND, SNMP_TRAP, OPSEC = 0x1, 0x10, 0x20, 0x100, 0x200, 0x800
+DEFINE_BLOCKER, SYSLOG, WEBTRENDS = 0x4000, 0x10000, 0x20000
+TITLE, TEXT = 64, 1
+TCP_SCAN = 105
 ENCIPHERED_AND_SIGNED = 3
 HEADER_FLAGS = 47
 
@@ -39,6 +46,45 @@ with smtplib.SMTP("10.9.0.2", local_hostname="client") as server:
     server.sendmail("ann@example.org", "bob@example.org", "Subject: =?UTF-8?Q?hi=0D=0ABcc:_x@evil.example?=\\r\\n\\r\\nText")
 """
 
+HOSTILE_TITLE = '-rf "; touch x; $(id)'
+
+# Writes each of its arguments in brackets, one call a line.
+RECORDER = """#!/bin/sh
+for argument; do printf '[%s]' "$argument"; done >> "$(dirname "$0")/calls"
+echo >> "$(dirname "$0")/calls"
+"""
+
+RSYSLOG = """
+global(workDirectory="{folder}")
+module(load="imudp")
+input(type="imudp" port="514")
+template(name="seen" type="string" string="%syslogfacility-text% %syslogseverity-text% %rawmsg%\\n")
+*.* action(type="omfile" file="{folder}/syslog.txt" template="seen")
+"""
+
+SSHD = """
+Port 22
+HostKey {folder}/host_key
+AuthorizedKeysFile {folder}/authorized_keys
+PidFile {folder}/sshd.pid
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+"""
+
+class KeysForSsh:
+    """Runs programs of a host with a root's ~/.ssh of their own, so that the machine's stays untouched."""
+
+    def __init__(self, host, folder):
+        self.host, self.folder = host, folder
+
+    def command(self, *arguments):
+        mount = 'mount --bind "$0" /root/.ssh && exec "$@"'
+        return self.host.command("unshare", "--mount", "--propagation", "private", "sh", "-c", mount, self.folder,
+                                 *arguments)
+
 
 class ActionsTest(unittest.TestCase):
     def setUp(self):
@@ -49,14 +95,16 @@ class ActionsTest(unittest.TestCase):
         self.client = self.lab.host("client", "10.9.0.3")
         self.home.install()
 
-    def add_rule(self, service, kinds, rows):
-        """For any session of the service. Its action has the id 500."""
+    def add_rule(self, service, kinds, rows, condition=1, word=None):
+        """For any session of the service, or for those whose condition holds the word. Its action has the id 500."""
         self.home.sql(f"""
             INSERT INTO Actions (Id, Name, ActionType) VALUES (500, 'Act', {kinds}); {rows};
-            INSERT INTO Rules (Name, ServiceId, ParserRuleTypeId)
-                SELECT 'Any', Services.Id, ParserRuleTypes.Id FROM Services JOIN ParserRuleTypes USING (ParserId)
-                WHERE Services.Name = '{service}' AND QZRuleTypeID = 1 AND AllowBlock = 0 LIMIT 1;
-            INSERT INTO Events (Name, RuleId, ActionId, Priority) VALUES ('Watch', last_insert_rowid(), 500, 200)""")
+            INSERT INTO Rules (Id, Name, ServiceId, ParserRuleTypeId)
+                SELECT 500, 'Any', Services.Id, ParserRuleTypes.Id FROM Services JOIN ParserRuleTypes USING (ParserId)
+                WHERE Services.Name = '{service}' AND QZRuleTypeID = {condition} AND AllowBlock = 0 LIMIT 1;
+            INSERT INTO Events (Name, RuleId, ActionId, Priority) VALUES ('Watch', 500, 500, 200)""")
+        if word:
+            self.home.sql(f"INSERT INTO RuleParameters (RuleId, Type, String) VALUES (500, {TEXT}, '{word}')")
 
     def connect(self, client, count=1):
         return client.run("python3", "-c", ECHO_CLIENT, count).stdout.strip()
@@ -111,6 +159,123 @@ class ActionsTest(unittest.TestCase):
         self.assertEqual(exported, {"WT1.log": 3, "WT2.log": 3, "WT3.log": 1})
         flags = [log.path.read_bytes()[HEADER_FLAGS] for log in self.home.logs()]
         self.assertEqual(flags, [ENCIPHERED_AND_SIGNED] * 7)
+
+    def test_a_hostile_title_is_one_argument_and_one_line(self):
+        (self.home.folder / "x").unlink(missing_ok=True)
+        site, lines, recorder = self.home.folder / "site", self.home.folder / "lines", self.home.folder / "recorder"
+        site.mkdir()
+        (site / "page.html").write_text(f"<html><head><title>{HOSTILE_TITLE}</title></head><body>Hi</body></html>")
+        recorder.write_text(RECORDER)
+        recorder.chmod(0o700)
+        self.server.serve(80, "python3", "-m", "http.server", "80", cwd=site)
+        self.add_rule("HTTP", RUN | APPEND, f"""
+            INSERT INTO ActionRun (ActionID, RunAppName, RunCommand) VALUES (500, '{recorder}', '$(Title) end');
+            INSERT INTO ActionAppendFile (ActionID, AppendFile, AppendText) VALUES (500, '{lines}', 'Title: $(Title)')
+            """, condition=TITLE, word="touch")
+        run = self.home.watch(self.monitor)
+        self.client.run("curl", "-s", "http://10.9.0.2/page.html", check=True)
+        calls = wait_until(lambda: (self.home.folder / "calls").exists() and (self.home.folder / "calls").read_text(),
+                           "the program")
+        run.stop()
+
+        self.assertEqual(calls, f"[ {HOSTILE_TITLE}][end]\n")
+        self.assertEqual(lines.read_bytes(), f"Title: {HOSTILE_TITLE}\r\n".encode())
+        self.assertEqual(list(self.home.folder.rglob("x")), [])
+
+    def test_syslog_and_traps_reach_real_collectors(self):
+        folder = self.home.folder
+        (folder / "rsyslog.conf").write_text(RSYSLOG.format(folder=folder))
+        (folder / "snmptrapd.conf").write_text("disableAuthorization yes\n")
+        self.server.serve(514, "rsyslogd", "-n", "-f", folder / "rsyslog.conf", "-i", folder / "rsyslogd.pid")
+        self.server.serve(162, "snmptrapd", "-f", "-n", "-C", "-c", folder / "snmptrapd.conf", "-Lf",
+                          folder / "traps.txt", "-p", folder / "snmptrapd.pid", "udp:162",
+                          env={**os.environ, "SNMP_PERSISTENT_DIR": str(folder), "MIBS": ""})
+        self.server.serve(443, "python3", "-c", ECHO_SERVER)
+        self.add_rule("HTTPS", SYSLOG | SNMP_TRAP, """
+            INSERT INTO ActionSyslog (ActionID, SyslogHost, SyslogMessage, SyslogPriority, SyslogFacility)
+                VALUES (500, '10.9.0.2', 'Seen $(ClientIP) at $(ServerPort)', 3, 128);
+            INSERT INTO ActionSNMPTrap (ActionID, SNMPHost, SNMPText) VALUES (500, '10.9.0.2', 'Trap for $(ClientIP)')
+            """)
+        run = self.home.watch(self.monitor)
+        self.assertEqual(self.connect(self.client), "served")
+        syslog = wait_until(lambda: (folder / "syslog.txt").exists() and (folder / "syslog.txt").read_text(), "syslog")
+        traps = wait_until(lambda: (folder / "traps.txt").exists() and "Trap for" in (folder / "traps.txt").read_text()
+                           and (folder / "traps.txt").read_text(), "the trap")
+        run.stop()
+
+        self.assertRegex(syslog, r"^local0 err <131>\w{3} [ \d]\d \d\d:\d\d:\d\d Vantrel Quenderlane-3\[\d+\]: "
+                                 r"Seen 10\.9\.0\.3 at 443\n$")
+        self.assertIn('"Trap for 10.9.0.3"', traps)
+        self.assertIn("public", traps)
+
+    def test_mail_waits_for_its_server_while_other_alerts_go_at_once(self):
+        mailbox, lines = self.home.folder / "mailbox", self.home.folder / "lines"
+        mail_host = self.lab.host("mail", "10.9.0.5")
+        self.server.serve(443, "python3", "-c", ECHO_SERVER)
+        self.home.configure("Email", UseSMTP=1, SMTPServer="10.9.0.5", EmailAddress="monitor@example.org")
+        self.home.configure("Outbox", Retries=5, RetrySeconds=1)
+        self.add_rule("HTTPS", EMAIL | APPEND, f"""
+            INSERT INTO ActionEmail VALUES (500, 'Seen: $(ClientIP)', 'Text');
+            INSERT INTO EmailAddresses VALUES (500, 'admin@example.org');
+            INSERT INTO ActionAppendFile VALUES (500, '{lines}', '$(ClientIP)')""")
+        run = self.home.watch(self.monitor)
+        self.assertEqual(self.connect(self.client), "served")
+        wait_until(lambda: lines.exists() and lines.read_text().count("10.9.0.3") == 1, "the first alert", 3)
+        self.assertEqual(self.connect(self.client), "served")
+        wait_until(lambda: lines.read_text().count("10.9.0.3") == 2, "the second alert while mail is down", 3)
+        mail_host.serve(25, "/usr/bin/python3", "-u", "-m", "aiosmtpd", "-n", "-l", "0.0.0.0:25",
+                        stdout=self.enterContext(mailbox.open("w")))
+        wait_until(lambda: mailbox.read_text().count("To: admin@example.org") == 2, "the mail, late", 60)
+        run.stop()
+        self.assertEqual(mailbox.read_text().count("Subject: Seen: 10.9.0.3"), 2)
+
+    def test_a_port_scan_has_the_firewall_drop_the_scanner_until_the_expiry(self):
+        keys, firewall = self.home.folder / "ssh", self.home.folder / "firewall"
+        keys.mkdir(mode=0o700)
+        firewall.mkdir(mode=0o700)
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", keys / "id_ed25519"], check=True)
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", firewall / "host_key"], check=True)
+        (firewall / "authorized_keys").write_text((keys / "id_ed25519.pub").read_text())
+        (keys / "known_hosts").write_text("10.9.0.2 " + (firewall / "host_key.pub").read_text())
+        (firewall / "sshd_config").write_text(SSHD.format(folder=firewall))
+        Path("/run/sshd").mkdir(mode=0o755, exist_ok=True)
+        self.server.serve(22, "/usr/sbin/sshd", "-D", "-e", "-f", firewall / "sshd_config")
+        self.server.serve(443, "python3", "-c", ECHO_SERVER)
+        self.home.sql(f"""
+            UPDATE Actions SET ActionType = ActionType | {OPSEC} WHERE SpecId = {TCP_SCAN};
+            INSERT INTO ActionOPSEC (ActionID, OPSECServerAddress, OPSECFilter, OPSECHost, OPSECAction,
+                    OPSECExpiration)
+                SELECT Id, 'root@10.9.0.2', 1, '$(ClientIP)', 0, 10 FROM Actions WHERE SpecId = {TCP_SCAN}""")
+        run = self.home.start("eth0", host=KeysForSsh(self.monitor, keys)).wait_until_tracing()
+        self.client.run("nmap", "-n", "-Pn", "-T5", "-sS", "-p", "1-200", "10.9.0.2", check=True)
+        ruleset = wait_until(lambda: "10.9.0.3" in (text := self.server.run("nft", "list", "ruleset").stdout) and text,
+                             "the scanner in the firewall's set")
+        blocked_at = time.monotonic()
+        self.assertIn("table inet quenderlane", ruleset)
+        self.assertEqual(self.connect(self.client), "cut off")
+        self.assertEqual(self.connect(self.lab.host("other", "10.9.0.4")), "served")
+        wait_until(lambda: self.connect(self.client) == "served", "the expiry", 30)
+        run.stop()
+        self.assertGreater(time.monotonic() - blocked_at, 7)
+
+    def test_a_replay_leaves_each_matched_session_sealed_and_filed_and_no_other_log(self):
+        capture = self.home.folder / "traffic.pcap"
+        self.server.serve(443, "python3", "-c", ECHO_SERVER)
+        self.server.serve(7000, "python3", "-c", ECHO_SERVER.replace("443", "7000"))
+        tap = self.monitor.start("tcpdump", "-U", "-i", "eth0", "-w", capture, stderr=PIPE)
+        self.assertIn(b"listening", tap.stderr.readline())
+        self.assertEqual(self.connect(self.client, 3), "served")
+        self.assertEqual(self.client.run("python3", "-c", ECHO_CLIENT.replace("443", "7000"), 1).stdout, "served\n")
+        with self.client.start("python3", "-uc", ECHO_CLIENT + "input()", 1, stdin=PIPE, stdout=PIPE) as client:
+            self.assertEqual(client.stdout.readline(), b"served\n")
+            tap.terminate()
+            tap.wait()
+        self.add_rule("HTTPS", LOG, "INSERT INTO ActionLog VALUES (500, 7)")
+        self.home.replay(capture)
+
+        logs = self.home.logs()
+        self.assertEqual([log.path.read_bytes()[HEADER_FLAGS] for log in logs], [ENCIPHERED_AND_SIGNED] * 4)
+        self.assertCountEqual(self.home.logs_in_tree(), [log.id for log in logs])
 
 
 if __name__ == "__main__":
