@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "actions/kinds/ActionAppendFile.h"
+#include "actions/kinds/ActionArchiveLog.h"
 #include "actions/kinds/ActionDefineBlocker.h"
 #include "actions/kinds/ActionEMail.h"
 #include "actions/kinds/ActionGrollemvinder.h"
@@ -41,9 +42,13 @@ TEST_F(KindsTest, AHostileTitleIsOneArgumentAndOneLine) {
 
 TEST_F(KindsTest, AFailingKindIsTracedAndStopsNoOther) {
     action->Add<ActionAppendFile>().file.Set(home.folder / "missing/lines");
+    action->Add<ActionRun>().program.Set(home.folder / "missing-program");
+    action->Add<ActionArchiveLog>();
     action->Add<ActionDefineBlocker>();
-    Serve({Match(action)});
-    EXPECT_THAT(home.TraceText(), HasSubstr("missing/lines"));
+    Serve({Match(action), SessionEnd(action)});
+    outbox.Stop();
+    EXPECT_THAT(home.TraceText(), AllOf(HasSubstr("missing/lines"), HasSubstr("missing-program"),
+                                        HasSubstr("Cannot archive a session log")));
     EXPECT_EQ(rules.blockers.size(), 1U);
 }
 
