@@ -14,7 +14,8 @@ LOG, RUN, EMAIL, APPEND, SNMP_TRAP, OPSEC = 0x1, 0x10, 0x20, 0x100, 0x200, 0x800
 DEFINE_BLOCKER, SYSLOG, WEBTRENDS = 0x4000, 0x10000, 0x20000
 TITLE, TEXT = 64, 1
 TCP_SCAN = 105
-ENCIPHERED_AND_SIGNED = 3
+SIGNED, ENCIPHERED_AND_SIGNED = 1, 3
+KEEP_AND_SIGN, KEEP_ENCIPHER_AND_SIGN = 5, 7
 HEADER_FLAGS = 47
 
 ECHO_SERVER = """
@@ -270,12 +271,17 @@ class ActionsTest(unittest.TestCase):
             self.assertEqual(client.stdout.readline(), b"served\n")
             tap.terminate()
             tap.wait()
-        self.add_rule("HTTPS", LOG, "INSERT INTO ActionLog VALUES (500, 7)")
-        self.home.replay(capture)
 
-        logs = self.home.logs()
-        self.assertEqual([log.path.read_bytes()[HEADER_FLAGS] for log in logs], [ENCIPHERED_AND_SIGNED] * 4)
-        self.assertCountEqual(self.home.logs_in_tree(), [log.id for log in logs])
+        for content, flags in (KEEP_AND_SIGN, SIGNED), (KEEP_ENCIPHER_AND_SIGN, ENCIPHERED_AND_SIGNED):
+            with self.subTest(content=content), Home() as self.home:
+                self.home.install()
+                self.add_rule("HTTPS", LOG, f"INSERT INTO ActionLog VALUES (500, {content})")
+                self.home.replay(capture)
+                logs = self.home.logs()
+                self.assertEqual([log.path.read_bytes()[HEADER_FLAGS] for log in logs], [flags] * 4)
+                self.assertCountEqual(self.home.logs_in_tree(), [log.id for log in logs])
+                if flags == SIGNED:
+                    self.assertTrue(all(log.whole and log.has_alert for log in logs))
 
 
 if __name__ == "__main__":
