@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -11,7 +12,7 @@ from lab import Lab, require_namespaces, wait_until
 from product import Home
 
 LOG, RUN, EMAIL, APPEND, SNMP_TRAP, OPSEC = 0x1, 0x10, 0x20, 0x100, 0x200, 0x800
-DEFINE_BLOCKER, SYSLOG, WEBTRENDS = 0x4000, 0x10000, 0x20000
+DEFINE_BLOCKER, SYSLOG, WEBTRENDS, NT_MESSAGE = 0x4000, 0x10000, 0x20000, 0x100000
 TITLE, TEXT = 64, 1
 TCP_SCAN = 105
 SIGNED, ENCIPHERED_AND_SIGNED = 1, 3
@@ -61,6 +62,22 @@ module(load="imudp")
 input(type="imudp" port="514")
 template(name="seen" type="string" string="%syslogfacility-text% %syslogseverity-text% %rawmsg%\\n")
 *.* action(type="omfile" file="{folder}/syslog.txt" template="seen")
+"""
+
+# Workstation messages travel only by the first version of the protocol.
+SAMBA = """
+[global]
+lock directory = {folder}/lock
+state directory = {folder}/state
+cache directory = {folder}/cache
+private dir = {folder}/private
+pid directory = {folder}
+ncalrpc dir = {folder}/ncalrpc
+log file = {folder}/log.%m
+smb ports = 139
+server min protocol = NT1
+server role = standalone server
+message command = /bin/sh -c '/bin/cat %s >> {folder}/inbox/messages; /bin/rm %s' &
 """
 
 SSHD = """
@@ -282,6 +299,28 @@ class ActionsTest(unittest.TestCase):
                 self.assertCountEqual(self.home.logs_in_tree(), [log.id for log in logs])
                 if flags == SIGNED:
                     self.assertTrue(all(log.whole and log.has_alert for log in logs))
+
+    def test_a_workstation_message_reaches_a_real_station_and_an_unreachable_one_is_traced(self):
+        samba = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        samba.chmod(0o755)  # the message command runs as the guest
+        for name in ("lock", "state", "cache", "private", "ncalrpc"):
+            (samba / name).mkdir(parents=True)
+        (samba / "inbox").mkdir(mode=0o777)
+        (samba / "inbox").chmod(0o777)
+        (samba / "smb.conf").write_text(SAMBA.format(folder=samba))
+        self.server.serve(139, "smbd", "--foreground", "--no-process-group", f"--configfile={samba / 'smb.conf'}")
+        self.server.serve(443, "python3", "-c", ECHO_SERVER)
+        self.add_rule("HTTPS", NT_MESSAGE, """
+            INSERT INTO ActionNTMessage (ActionID, NTMsgTarget, NTMsgMessage)
+                VALUES (500, '10.9.0.99', 'Seen $(ClientIP)'), (500, '$(ServerIP)', 'Seen $(ClientIP)')""")
+        run = self.home.watch(self.monitor)
+        self.assertEqual(self.connect(self.client), "served")
+        inbox = samba / "inbox/messages"
+        wait_until(lambda: inbox.exists() and inbox.read_text(), "the message")
+        run.stop()
+
+        self.assertEqual(inbox.read_text(), "Seen 10.9.0.3")
+        self.assertEqual(self.home.trace.count('Cannot send NT message "Seen $(ClientIP)" to the station 10.9.0.99'), 1)
 
 
 if __name__ == "__main__":
