@@ -1,4 +1,4 @@
-"""Measures the whole program and prints the table of docs/speed.md. The exit status is 1 when a figure is missed."""
+"""Measures the whole program and prints its figures beside their goals; exits with 1 when a figure is missed."""
 
 import argparse
 import contextlib

@@ -10,8 +10,8 @@
 namespace ql {
 
 int CDllCaller::Call(const std::string& library, const std::string& function, std::vector<std::string> arguments) {
-    const std::shared_ptr<const Module> module = Load(library);
-    const auto entry = module ? module->Find<int(char**)>(function) : nullptr;
+    std::shared_ptr<const Module> module;
+    const auto entry = reinterpret_cast<int (*)(char**)>(Find(library, function, module));
     if (!entry) return kNotCalled;
 
     std::vector<char*> pointers;
@@ -21,8 +21,8 @@ int CDllCaller::Call(const std::string& library, const std::string& function, st
 }
 
 int CDllCaller::CallWithArg(const std::string& library, const std::string& function, void* argument) {
-    const std::shared_ptr<const Module> module = Load(library);
-    const auto entry = module ? module->Find<int(void*)>(function) : nullptr;
+    std::shared_ptr<const Module> module;
+    const auto entry = reinterpret_cast<int (*)(void*)>(Find(library, function, module));
     return entry ? entry(argument) : kNotCalled;
 }
 
@@ -35,6 +35,18 @@ void CDllCaller::FreeAll() {
 std::vector<std::string> CDllCaller::SplitArguments(std::string_view text) {
     const std::vector<std::string_view> lines = Split(text, "\r\n");
     return {lines.begin(), lines.end()};
+}
+
+void* CDllCaller::Find(const std::string& library, const std::string& function, std::shared_ptr<const Module>& module) {
+    module = Load(library);
+    if (!module) return nullptr;
+    void* const entry = module->Find<void>(function);
+    if (entry) return entry;
+    const std::lock_guard lock(m_mutex);
+    if (m_missingExports.emplace(library, function).second) {
+        TraceWrite("The library %s has no function %s\r\n", library, function);
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const Module> CDllCaller::Load(const std::string& library) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,12 @@ public:
 
 private:
     std::shared_ptr<const Module> Load(const std::string& library);
+    /// The address of the export, with the module that keeps it loaded; null when either is missing.
+    void* Find(const std::string& library, const std::string& function, std::shared_ptr<const Module>& module);
 
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Module>> m_modules;  // null: failed once, not tried again
+    std::set<std::pair<std::string, std::string>> m_missingExports;  // each is reported once
     bool m_closing = false;
 };
 

@@ -57,7 +57,8 @@ void RepeatFolder::BreakRun() {
 
 void RepeatFolder::Observe(TraceLine line) {
     while (m_run.size() > kLongestRun) m_run.pop_front();
-    const auto same = std::find_if(m_run.rbegin(), m_run.rend(), [&](const TraceLine& old) { return Matches(old, line); });
+    const auto same =
+        std::find_if(m_run.rbegin(), m_run.rend(), [&](const TraceLine& old) { return Matches(old, line); });
     if (same == m_run.rend()) {
         m_write(line);
         m_run.push_back(std::move(line));

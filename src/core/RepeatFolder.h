@@ -38,7 +38,7 @@ private:
 
     Writer m_write;
     Seconds m_lastReport = 0;
-    std::deque<TraceLine> m_run;      ///< the lines written last; while repeating, exactly the run
+    std::deque<TraceLine> m_run;  ///< the lines written last; while repeating, exactly the run
     std::deque<TraceLine> m_heldBack;
     int m_rounds = 1;
 };

@@ -33,8 +33,8 @@ std::optional<ByteBuffer> Crypt(Way way, ByteView key, ByteView nonce, ByteView 
         EVP_CipherInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data(), static_cast<int>(way)) == 1 &&
         (input.empty() ||
          EVP_CipherUpdate(context, output.data(), &count, input.data(), static_cast<int>(input.size())) == 1) &&
-        (way == Way::Seal || passTag(EVP_CTRL_GCM_SET_TAG)) && EVP_CipherFinal_ex(context, &output.back(), &count) == 1 &&
-        (way == Way::Open || passTag(EVP_CTRL_GCM_GET_TAG));
+        (way == Way::Seal || passTag(EVP_CTRL_GCM_SET_TAG)) &&
+        EVP_CipherFinal_ex(context, &output.back(), &count) == 1 && (way == Way::Open || passTag(EVP_CTRL_GCM_GET_TAG));
     output.pop_back();
     return done ? std::optional(output) : std::nullopt;
 }

@@ -16,6 +16,18 @@ TEST(ChecksumTest, KnownValues) {
     EXPECT_EQ(PseudoHeaderChecksum(header, *FromHex("003500350009000041")), 0x3C59);
 }
 
+TEST(ChecksumTest, AComputedZeroSentAsAllOnesVerifies) {
+    const ByteBuffer header = *FromHex("45000073000040004011B861C0A80001C0A800C7");
+    ByteBuffer datagram = *FromHex("00350035000A00000000");
+    // A payload word equal to the checksum makes the checksum 0, which UDP sends as FFFF.
+    const uint16_t filler = PseudoHeaderChecksum(header, datagram);
+    datagram[8] = static_cast<uint8_t>(filler >> 8);
+    datagram[9] = static_cast<uint8_t>(filler);
+    ASSERT_EQ(PseudoHeaderChecksum(header, datagram), 0);
+    datagram[6] = datagram[7] = 0xFF;
+    EXPECT_EQ(PseudoHeaderChecksum(header, datagram), 0);
+}
+
 TEST(ChecksumTest, AgreesWithTheWordByWordSumAtEveryLength) {
     ByteBuffer data;
     uint32_t sum = 0;

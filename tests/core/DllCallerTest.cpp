@@ -10,15 +10,30 @@ namespace {
 constexpr const char* kLibrary = QL_MODULE_DIR "/libCallRecorder.so";
 
 TEST(DllCallerTest, CallsBothShapesUntilFreed) {
+    const TestHome home;
     CDllCaller caller;
     EXPECT_EQ(caller.Call(kLibrary, "CountArguments", CDllCaller::SplitArguments("a\nb\n\nc")), 3);
     EXPECT_EQ(caller.Call(kLibrary, "CountArguments", {}), 0);
     int number = 6;
     EXPECT_EQ(caller.CallWithArg(kLibrary, "Increment", &number), 7);
     EXPECT_EQ(caller.Call(kLibrary, "Missing", {}), CDllCaller::kNotCalled);
+    EXPECT_EQ(caller.CallWithArg(kLibrary, "Missing", nullptr), CDllCaller::kNotCalled);
+    EXPECT_THAT(home.TraceText(), testing::HasSubstr(Format("The library %s has no function Missing\r\n", kLibrary)));
+    EXPECT_EQ(home.TraceText().find("function Missing"), home.TraceText().rfind("function Missing"));
 
     caller.FreeAll();
     EXPECT_EQ(caller.Call(kLibrary, "CountArguments", {"a"}), CDllCaller::kNotCalled);
+}
+
+TEST(DllCallerTest, ALibraryStaysLoadedUntilItsCallsReturn) {
+    struct Callback {
+        void (*function)(void*);
+        void* context;
+    };
+    CDllCaller caller;
+    Callback freeAll{[](void* context) { static_cast<CDllCaller*>(context)->FreeAll(); }, &caller};
+    EXPECT_EQ(caller.CallWithArg(kLibrary, "RunCallback", &freeAll), 1);
+    EXPECT_EQ(caller.CallWithArg(kLibrary, "RunCallback", &freeAll), CDllCaller::kNotCalled);
 }
 
 TEST(DllCallerTest, AMissingLibraryIsReportedOnceAndNotTriedAgain) {

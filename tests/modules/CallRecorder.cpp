@@ -32,6 +32,18 @@ int Increment(void* number) {
     return ++*static_cast<int*>(number);
 }
 
+/// Calls back into the caller, and then runs on: a library that was unloaded meanwhile would crash here.
+struct Callback {
+    void (*function)(void*);
+    void* context;
+};
+
+int RunCallback(void* callback) {
+    const auto* call = static_cast<const Callback*>(callback);
+    call->function(call->context);
+    return call->context != nullptr ? 1 : 0;
+}
+
 int CopyLog(char** arguments) {
     std::error_code ignored;
     if (const char* path = std::getenv("QL_CALL_LOG"))

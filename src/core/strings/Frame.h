@@ -31,8 +31,8 @@ inline constexpr StringEntry CloseQuestion{11585, "Close Quenderlane-3 ?"};
 inline constexpr StringEntry PreparingToClose{12261, "Preparing to close the application..."};
 inline constexpr StringEntry ClearingWorkspace{12263, "Clearing workspace..."};
 
-inline constexpr StringEntry NoStoredPassword{11564,
-                                              "Unable to get the password from Registry.\nPlease reinstall the product."};
+inline constexpr StringEntry NoStoredPassword{
+    11564, "Unable to get the password from Registry.\nPlease reinstall the product."};
 inline constexpr StringEntry WrongOldPassword{11565, "The password you typed is incorrect.\nPlease try again."};
 inline constexpr StringEntry PasswordsDiffer{11566,
                                              "The new and confirmed passwords do not match.\nPlease type them again."};
