@@ -66,11 +66,15 @@ TEST_F(RulesFileTest, RefusesWhatItCannotUseAndLeavesItAlone) {
     Db().ExecuteScript("UPDATE Version SET QZVersion = 1040104; DROP VIEW NewRulesQuery");
     ExpectRefusal("NewRulesQuery");
     EXPECT_THAT(home.TraceText(), HasSubstr("Exception opening QueryDef \"NewRulesQuery\""));
+    Db().Execute("DELETE FROM Version");
+    ExpectRefusal("Version is empty");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Can't get Version from Rules Database: its table Version is empty"));
 
     home.settings.WriteString("Security", "RulesPassword", "wrong");
     ExpectRefusal("Rules.mdb");
     SaveAtomically(home.workspace.RulesFile(), {});
     ExpectRefusal("empty");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Error reading Rules Database: the file is empty"));
 }
 
 TEST_F(RulesFileTest, UpgradeAddsWhatIsMissingAndKeepsTheUsersRows) {
