@@ -227,9 +227,10 @@ void Definition::DefineFilter(Sides sides, const CService& service) {
                          .description = "Filter Added with Exclude Service dialog"};
     m_filter->WriteToDB(Db());
 
+    constexpr std::string_view kOtherFailure = "Error: %s - cannot update reference counters.";
     CountReference(CountedTable::NetObjects, sides.client);
-    CountReference(CountedTable::NetObjects, sides.server, "cannot update");
-    CountReference(CountedTable::Services, service.id, "cannot update");
+    CountReference(CountedTable::NetObjects, sides.server, kOtherFailure);
+    CountReference(CountedTable::Services, service.id, kOtherFailure);
 }
 
 int32_t Definition::HighestOrder(std::string_view table) {
@@ -237,7 +238,7 @@ int32_t Definition::HighestOrder(std::string_view table) {
 }
 
 void Definition::CountReference(CountedTable table, int32_t id, std::string_view failure) {
-    if (!AddReference(Db(), table, id)) throw Error(Format("Error: %s - %s reference counters.", m_operation, failure));
+    if (!AddReference(Db(), table, id)) throw Error(Format(failure, m_operation));
 }
 
 EventPtr Definition::Commit() {

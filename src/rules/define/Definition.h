@@ -58,7 +58,9 @@ private:
     ActionId AddAction(Action action, std::string_view baseName);
     RuleKindRow FindRuleKind(const EventRecipe& recipe, const CService& service);
     int32_t HighestOrder(std::string_view table);
-    void CountReference(CountedTable table, int32_t id, std::string_view failure = "cannot updated");
+    /// `failure` is the format of the trace line, for the operation's name.
+    void CountReference(CountedTable table, int32_t id,
+                        std::string_view failure = "Error: %s - cannot updated reference counters.");
 
     const std::string_view m_operation;
     const RulesFile& m_file;
