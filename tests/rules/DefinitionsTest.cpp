@@ -56,6 +56,7 @@ TEST_F(DefinitionsTest, AFailureChangesNeitherTheFileNorTheRunningRules) {
     EXPECT_FALSE(rules.DefineNewEvent(server, client, ServicePort{IpProtocol::Icmp, 0}, true));
     EXPECT_FALSE(rules.DefineNewBlocker(client, server, 0, 50000));
     EXPECT_FALSE(rules.DefineNewBlocker(client, server, 999, 80));
+    EXPECT_FALSE(rules.DefineNewURLBlocker(999, client, {"example.org", "/", {}, {4, 0}}));
     EXPECT_FALSE(rules.ActionDefineBlocker(client, 12345, Service("FTP")->id, "No"));
     EXPECT_FALSE(rules.ActionDefineBlocker(kNoStation, server, Service("FTP")->id, "No"));
     Db().Execute("CREATE TRIGGER Full BEFORE INSERT ON Events BEGIN SELECT RAISE(FAIL, 'disk full'); END");
@@ -67,6 +68,7 @@ TEST_F(DefinitionsTest, AFailureChangesNeitherTheFileNorTheRunningRules) {
     EXPECT_EQ(rules.Services().All().size(), services);
     EXPECT_EQ(rules.Actions().All().size(), actions);
     EXPECT_THAT(home.TraceText(), HasSubstr("cannot find service by port 50000"));
+    EXPECT_THAT(home.TraceText(), HasSubstr("Error: Invalid Event ID in DefineURLBlocker."));
 }
 
 TEST_F(DefinitionsTest, AnActionsBlockerActsAtOnceHoldsAfterARestartAndIsDefinedOnce) {

@@ -63,14 +63,29 @@ TEST_F(RulesFileTest, RefusesWhatItCannotUseAndLeavesItAlone) {
     EXPECT_THROW(rules.GetFile().Upgrade(), Error);
     EXPECT_THAT(home.TraceText(), HasSubstr("QZ3 Version: 1040104, RULES.MDB Version: 1040105"));
 
-    Db().ExecuteScript("UPDATE Version SET QZVersion = 1040104; DROP VIEW NewRulesQuery");
+    Db().ExecuteScript(R"(
+        UPDATE Version SET QZVersion = 1040104;
+        DROP TABLE NetGroups;
+        CREATE TABLE NetGroups (GroupId, Type);
+        INSERT INTO NetGroups VALUES (1, 2))");
+    ExpectRefusal("NetObjectId");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Rules.mdb: (NetGroups) Exception reading field \"NetObjectId\""));
+    Db().Execute("DROP TABLE NetGroups");
+    ExpectRefusal("NetGroups");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Rules.mdb: Exception opening Recordset \"NetGroups\""));
+
+    Db().ExecuteScript("CREATE TABLE NetGroups (GroupId, Type, NetObjectId); DROP VIEW NewRulesQuery");
     ExpectRefusal("NewRulesQuery");
     EXPECT_THAT(home.TraceText(), HasSubstr("Exception opening QueryDef \"NewRulesQuery\""));
+    Db().Execute("DELETE FROM Version");
+    ExpectRefusal("Version is empty");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Can't get Version from Rules Database: its table Version is empty"));
 
     home.settings.WriteString("Security", "RulesPassword", "wrong");
     ExpectRefusal("Rules.mdb");
     SaveAtomically(home.workspace.RulesFile(), {});
     ExpectRefusal("empty");
+    EXPECT_THAT(home.TraceText(), HasSubstr("Error reading Rules Database: the file is empty"));
 }
 
 TEST_F(RulesFileTest, UpgradeAddsWhatIsMissingAndKeepsTheUsersRows) {

@@ -27,16 +27,27 @@ void TraceMissing(std::string_view source, std::string_view column) {
     }
 }
 
-// Nothing for a layout from before the table Version.
-std::optional<int64_t> ReadVersion(const Database& database) {
-    if (!HasTable(database, "Version")) {
+bool HasVersionTable(const Database& database) {
+    try {
+        if (HasTable(database, "Version")) return true;
         // An emptied file opens with any password, and is no older layout.
         if (!database.QueryInt("SELECT 1 FROM sqlite_master")) throw Error("the file is empty");
-        return std::nullopt;
+        return false;
+    } catch (const Error& error) {
+        TraceWrite("Error reading Rules Database: %s\r\n", error.what());
+        throw;
     }
-    const std::optional<int64_t> version = database.QueryInt("SELECT QZVersion FROM Version");
-    if (!version) throw Error("its table Version is empty");
-    return version;
+}
+
+int64_t ReadVersion(const Database& database) {
+    try {
+        const std::optional<int64_t> version = database.QueryInt("SELECT QZVersion FROM Version");
+        if (!version) throw Error("its table Version is empty");
+        return *version;
+    } catch (const Error& error) {
+        TraceWrite("Can't get Version from Rules Database: %s\r\n", error.what());
+        throw;
+    }
 }
 
 }  // namespace
@@ -96,23 +107,22 @@ std::unique_ptr<Database> RulesFile::Open() const {
 
 // True when the file is current, false when it is older.
 bool RulesFile::CheckVersion(const Database& database) const {
-    std::optional<int64_t> version;
+    int64_t version = 0;
     try {
+        if (!HasVersionTable(database)) {
+            TraceWrite("Old version of Rules Database found.\r\n");
+            return false;
+        }
         version = ReadVersion(database);
     } catch (const Error& error) {
-        TraceWrite("Can't get Version from Rules Database: %s\r\n", error.what());
         throw Error(Format("Cannot read the version of %s: %s", m_workspace.RulesFile(), error.what()));
     }
     if (version == kRulesVersion) return true;
 
-    if (!version) {
-        TraceWrite("Old version of Rules Database found.\r\n");
-        return false;
-    }
-    TraceWrite("Version does not match; QZ3 Version: %d, RULES.MDB Version: %d\r\n", kRulesVersion, *version);
-    if (*version < kRulesVersion) return false;
+    TraceWrite("Version does not match; QZ3 Version: %d, RULES.MDB Version: %d\r\n", kRulesVersion, version);
+    if (version < kRulesVersion) return false;
     throw Error(Format("%s is of version %d, newer than the version %d that this program reads",
-                       m_workspace.RulesFile(), *version, kRulesVersion));
+                       m_workspace.RulesFile(), version, kRulesVersion));
 }
 
 void RulesFile::RunDBUpdate() const {

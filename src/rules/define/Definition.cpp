@@ -60,9 +60,11 @@ Database& Definition::Db() {
     return *m_database;
 }
 
-EventPtr Definition::FindEvent(EventId id) const {
+EventPtr Definition::FindEvent(EventId id, std::string_view traceName) const {
     const EventPtr event = m_set.events.FindById(id);
-    if (!event || event->IsDeleted()) throw Error(Format("Error: Invalid Event ID in %s.", m_operation));
+    if (!event || event->IsDeleted()) {
+        throw Error(Format("Error: Invalid Event ID in %s.", traceName.empty() ? m_operation : traceName));
+    }
     return event;
 }
 
@@ -225,18 +227,18 @@ void Definition::DefineFilter(Sides sides, const CService& service) {
                          .description = "Filter Added with Exclude Service dialog"};
     m_filter->WriteToDB(Db());
 
+    constexpr std::string_view kOtherFailure = "Error: %s - cannot update reference counters.";
     CountReference(CountedTable::NetObjects, sides.client);
-    CountReference(CountedTable::NetObjects, sides.server);
-    CountReference(CountedTable::Services, service.id);
+    CountReference(CountedTable::NetObjects, sides.server, kOtherFailure);
+    CountReference(CountedTable::Services, service.id, kOtherFailure);
 }
 
 int32_t Definition::HighestOrder(std::string_view table) {
     return static_cast<int32_t>(Db().QueryInt(Format(R"(SELECT MAX("Order") FROM %s)", table)).value_or(0));
 }
 
-void Definition::CountReference(CountedTable table, int32_t id) {
-    if (!AddReference(Db(), table, id))
-        throw Error(Format("Error: %s - cannot updated reference counters.", m_operation));
+void Definition::CountReference(CountedTable table, int32_t id, std::string_view failure) {
+    if (!AddReference(Db(), table, id)) throw Error(Format(failure, m_operation));
 }
 
 EventPtr Definition::Commit() {

@@ -31,7 +31,8 @@ public:
     Definition(std::string_view operation, const RulesFile& file, RuleSet& set, const RulesContext& context)
         : m_operation(operation), m_file(file), m_set(set), m_context(context) {}
 
-    EventPtr FindEvent(EventId id) const;
+    /// A missing event is traced under the operation's name, or the one given.
+    EventPtr FindEvent(EventId id, std::string_view traceName = {}) const;
 
     /// "No particular station" is the event's own side or, without an event, an any-station object.
     NetObjectId DefineNetworkObject(StationChoice station, StationSide side, const EventPtr& event = nullptr);
@@ -57,7 +58,9 @@ private:
     ActionId AddAction(Action action, std::string_view baseName);
     RuleKindRow FindRuleKind(const EventRecipe& recipe, const CService& service);
     int32_t HighestOrder(std::string_view table);
-    void CountReference(CountedTable table, int32_t id);
+    /// `failure` is the format of the trace line, for the operation's name.
+    void CountReference(CountedTable table, int32_t id,
+                        std::string_view failure = "Error: %s - cannot updated reference counters.");
 
     const std::string_view m_operation;
     const RulesFile& m_file;

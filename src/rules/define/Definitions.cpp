@@ -131,7 +131,7 @@ bool CRulesDB::DefineNewProxyBlocker(EventId event, StationId client, StationId 
 bool CRulesDB::DefineNewURLBlocker(EventId event, StationId client, const CategorizedUrl& url) {
     AddCategorizedUrl(url, true);
     return Define("DefineNewURLBlocker", [&](Definition& definition) {
-        const EventPtr model = definition.FindEvent(event);
+        const EventPtr model = definition.FindEvent(event, "DefineURLBlocker");
         const Sides sides{.client = definition.DefineNetworkObject(client, StationSide::Client, model)};
         const RuleParamRow param{ParamType::Categories, url.categories.category1, url.categories.category2};
         definition.DefineEvent(kUrlBlocker, sides, *model->GetRule()->service,
