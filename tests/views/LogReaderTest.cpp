@@ -1,9 +1,12 @@
 #include "views/log/LogReader.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 
 #include <future>
 
+#include "views/content/LogLoader.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -146,6 +149,28 @@ TEST_F(LogReaderTest, TheWriterIsNeverLockedOutWhileLinesAreHandedOver) {
     };
     LogReader(logs, labels, {.log = file.GetId()}, lockFromElsewhere).Read();
     EXPECT_GT(steps, 3);
+}
+
+TEST_F(LogReaderTest, ALoaderWaitsForTheWindowToTakeWhatItRead) {
+    const LogId log = WriteLog(logs, LogRecords(64, {ServerData, std::string(64 << 10, 'x')}));
+    LogLoader loader(logs, labels);
+    size_t deliveries = 0, lines = 0;
+    bool finished = false;
+    QObject::connect(&loader, &LogLoader::LinesRead, [&](LogLines& read, int) {
+        ++deliveries;
+        lines += read.body.LineCount();
+    });
+    QObject::connect(&loader, &LogLoader::Finished, [&](const LogOutcome&) { finished = true; });
+    loader.Start({.log = log});
+
+    // A window that is busy for a while must not find the whole log queued up for it.
+    std::this_thread::sleep_for(300ms);
+    QCoreApplication::processEvents();
+    EXPECT_LE(deliveries, 3U);
+    ASSERT_TRUE(WaitFor([&] { return finished; }));
+    EXPECT_GT(deliveries, 10U);
+    Read({.log = log});
+    EXPECT_EQ(lines, text.LineCount()) << "nothing is lost by waiting";
 }
 
 TEST_F(LogReaderTest, SaysWhyThereIsNothingOrNoMoreToRead) {

@@ -1,6 +1,26 @@
 #include "views/content/LogLoader.h"
 
+#include <QCoreApplication>
+
 namespace ql {
+namespace {
+
+constexpr int kMostDeliveriesInFlight = 2;
+
+}  // namespace
+
+/// Lines on their way to the window; the room they take is freed when they are gone, shown or not.
+struct LogLoader::InFlight {
+    InFlight(LogLoader& loader, LogLines taken) : loader(loader), lines(std::move(taken)) {}
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    ~InFlight() { loader.Taken(); }
+
+    LogLoader& loader;
+    LogLines lines;
+};
+
+namespace {}  // namespace
 
 LogLoader::LogLoader(SessionLogFolder& logs, const NodeLabels& labels) : m_logs(logs), m_labels(labels) {
     // Testing a signature cannot be cut short, and the next log should not wait for it.
@@ -9,6 +29,8 @@ LogLoader::LogLoader(SessionLogFolder& logs, const NodeLabels& labels) : m_logs(
 
 LogLoader::~LogLoader() {
     StopAndWait();
+    // What is still queued counts itself out, which needs the members.
+    QCoreApplication::removePostedEvents(this);
 }
 
 void LogLoader::Start(LogRequest request) {
@@ -30,8 +52,9 @@ void LogLoader::StopAndWait() {
 
 void LogLoader::Read(const LogRequest& request, const std::stop_token& stop) {
     const auto deliver = [&](LogLines lines, int percent) {
-        Tell(stop, [this, lines = std::make_shared<LogLines>(std::move(lines)), percent] {
-            emit LinesRead(*lines, percent);
+        WaitForRoom(stop);
+        Tell(stop, [this, lines = std::make_shared<InFlight>(*this, std::move(lines)), percent] {
+            emit LinesRead(lines->lines, percent);
         });
     };
     const LogOutcome outcome = LogReader(m_logs, m_labels, request, deliver, stop).Read();
@@ -42,6 +65,20 @@ void LogLoader::Read(const LogRequest& request, const std::stop_token& stop) {
 
     if (!(outcome.flags & LogFlag::kSigned) || stop.stop_requested()) return;
     Tell(stop, [this, result = SessionFile::TestById(m_logs, request.log)] { emit SignatureTested(result); });
+}
+
+void LogLoader::WaitForRoom(const std::stop_token& stop) {
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, stop, [this] { return m_inFlight < kMostDeliveriesInFlight; });
+    ++m_inFlight;
+}
+
+void LogLoader::Taken() {
+    {
+        const std::scoped_lock lock(m_mutex);
+        --m_inFlight;
+    }
+    m_room.notify_all();
 }
 
 void LogLoader::Tell(const std::stop_token& stop, std::function<void()> news) {

@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
 
 #include "views/log/LogReader.h"
 
@@ -31,13 +33,22 @@ signals:
     void SignatureTested(ql::DigestResult result);
 
 private:
+    struct InFlight;
+
     void Read(const LogRequest& request, const std::stop_token& stop);
     void Tell(const std::stop_token& stop, std::function<void()> news);
+    /// Holds the reader back while the window has not taken the lines already sent, so that a fast read neither
+    /// floods the window's queue, which it empties at one go, nor fills the memory.
+    void WaitForRoom(const std::stop_token& stop);
+    void Taken();
 
     SessionLogFolder& m_logs;
     const NodeLabels& m_labels;
     std::stop_source m_stop;
     bool m_loading = false;
+    std::mutex m_mutex;
+    std::condition_variable_any m_room;
+    int m_inFlight = 0;
     QThreadPool m_threads;
 };
 
