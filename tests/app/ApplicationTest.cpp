@@ -46,6 +46,35 @@ TEST_F(Application, ASecondRunKeepsTheFirstOnesSessions) {
     EXPECT_THAT(Logs(), ElementsAre(0, 1, 2));
 }
 
+TEST_F(Application, SessionsOfOneSecondAndRequestsOfOneTitleEachKeepTheirLeaf) {
+    const test::Host client = test::At("10.0.0.1", 5000);
+    const test::Host server = test::At("10.0.0.23", 23);
+    test::TcpScript first(client, server);
+    test::TcpScript second(test::At("10.0.0.1", 5001), server);
+    first.Handshake().Client("first\r\n");
+    second.Handshake().Client("second\r\n");
+    const size_t opened = first.frames.size();
+    second.Close();
+    first.Close();
+    test::Frames frames(first.frames.begin(), first.frames.begin() + static_cast<ptrdiff_t>(opened));
+    frames = frames + second.frames +
+             test::Frames(first.frames.begin() + static_cast<ptrdiff_t>(opened), first.frames.end());
+    Replay(frames + WebPage("/same") + WebPage("/same"));
+
+    const CTreeMDB& tree = app->Data().trees.Sessions();
+    for (Ordering ordering = 0; ordering < kOrderings; ++ordering) {
+        std::vector<LogId> logs;
+        for (const NodeId leaf : tree.ListLeaves(kRootNode, ordering)) {
+            const NodeValues values = tree.GetNode(leaf, ordering)->values;
+            EXPECT_TRUE(values.IsEnded()) << "ordering " << ordering << ", log " << values.detail;
+            logs.push_back(values.detail);
+        }
+        std::ranges::sort(logs);
+        EXPECT_EQ(logs, Logs()) << "ordering " << ordering;
+    }
+    EXPECT_EQ(Logs().size(), 4U);
+}
+
 TEST_F(Application, TheIdOfALostLogIsNotGivenOutAgain) {
     Replay(WebPage("/a") + WebPage("/b"));
     const Path newest = app->Data().logs.GetPath(1);

@@ -49,8 +49,10 @@ class Lifecycle(unittest.TestCase):
             self.assertNotEqual(run.wait(), 0)
         tree = self.home.log_folder / "Sessions.dat"
         tree.write_bytes(tree.read_bytes()[:300])
-        self.home.watch(self.monitor).stop()
+        run = self.home.watch(self.monitor)
+        run.stop()
         self.assertIn("Invoking recovery: Lock = 2, DataStatus = -1", self.home.trace)
+        self.assertIn(f"{tree} was damaged and has been set aside", run.said)
         self.assert_holds(2)
 
     def test_a_start_that_fails_says_why(self):

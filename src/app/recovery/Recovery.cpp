@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "app/recovery/LoggedSession.h"
 #include "app/startup/Installation.h"
 #include "app/workspace/WorkspaceData.h"
@@ -36,7 +38,7 @@ public:
     RecoveryCounts Run(Duration margin) {
         const Path folder = m_data.workspace.LogFolder();
         RemoveHalfWrittenFiles(folder);
-        m_counts.damagedTables = m_data.LoadWorkspaceData().size();
+        m_counts.damagedTables = m_data.LoadWorkspaceData();
 
         std::error_code neverSaved;
         const auto lastSave = fs::last_write_time(folder / m_tree.FileName(), neverSaved);
@@ -127,8 +129,13 @@ void RunAdmin(const Home& home, std::span<char*> arguments) {
     WorkspaceData data(workspace, installation.settings, options, notices, {});
     const RecoveryCounts counts = RecoverWorkspace(data, std::chrono::minutes(given.autosaveMinutes));
     TraceWrite("Recovered %s: %u tables set aside, %u logs deleted, %u cut, %u filed, %u leaves dropped",
-               workspace.Folder(), counts.damagedTables, counts.deletedLogs, counts.cutLogs, counts.filedLogs,
+               workspace.Folder(), counts.damagedTables.size(), counts.deletedLogs, counts.cutLogs, counts.filedLogs,
                counts.droppedLeaves);
+    for (const std::string& table : counts.damagedTables) {
+        std::printf("%s\n", Format("%s was damaged and has been set aside. All session logs are kept.",
+                                   workspace.LogFolder() / table)
+                                .c_str());
+    }
     installation.WriteDataStatus(DataStatus::Saved);
     claim.UnlockWorkspace();
 }

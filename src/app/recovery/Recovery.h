@@ -2,6 +2,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/Home.h"
 #include "platform/Clock.h"
@@ -11,7 +13,7 @@ namespace ql {
 struct WorkspaceData;
 
 struct RecoveryCounts {
-    size_t damagedTables = 0;
+    std::vector<std::string> damagedTables;  ///< set aside, so they start empty
     size_t deletedLogs = 0;
     size_t cutLogs = 0;
     size_t droppedLeaves = 0;
@@ -23,6 +25,7 @@ struct RecoveryCounts {
 RecoveryCounts RecoverWorkspace(WorkspaceData& data, Duration margin);
 
 /// Takes /tMINUTES, /s or /ss, and /v FOLDER. Throws Error, also when another program is using the workspace.
+/// Names on standard output each table that it had to set aside, so that the start can tell its user.
 void RunAdmin(const Home& home, std::span<char*> arguments);
 
 }  // namespace ql

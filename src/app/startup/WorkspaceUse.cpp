@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/workspace/WorkspaceFiles.h"
+#include "core/Ascii.h"
 #include "core/Notices.h"
 #include "core/strings/App.h"
 #include "platform/Error.h"
@@ -34,7 +35,7 @@ WorkspaceUse::WorkspaceUse(const Workspace& workspace, const CommandLine& line, 
     if (!endedUncleanly) return;
     if (!line.test && installation.settings.GetInt("Options", "Recover workspace automatically", 1) != 0) {
         TraceWrite("Invoking recovery: Lock = %d, DataStatus = %d, ViewMode = %d\r\n", mark, m_status, viewing);
-        m_recoveryOwed = !RunRecovery(line.automatic);
+        m_recoveryOwed = !RunRecovery(line.automatic, notices);
     }
     if (m_recoveryOwed) {
         notices.Post(notice::MessageBox{notice::MessageBox::Severity::Error, Text(Str::RecoveryFailed), {}, true});
@@ -70,7 +71,7 @@ DataStatus WorkspaceUse::ReadStatus() const {
     return stored.value_or(DataStatus::Cleared);
 }
 
-bool WorkspaceUse::RunRecovery(bool unattended) {
+bool WorkspaceUse::RunRecovery(bool unattended, NoticeSink& notices) {
     ProgramCall call{
         OwnProgramPath().replace_filename("admin"),
         {Format("/t%d", m_installation.settings.GetInt("Autosave", "Interval", 20)), unattended ? "/ss" : "/s"}};
@@ -78,8 +79,17 @@ bool WorkspaceUse::RunRecovery(bool unattended) {
     try {
         const ProgramResult result = RunProgram(call, kForever);
         m_installation.settings.Reload();
-        if (!result.Succeeded()) TraceWrite("%s ended with status %d: %s", call.program, result.status, result.output);
-        return result.Succeeded();
+        if (!result.Succeeded()) {
+            TraceWrite("%s ended with status %d: %s", call.program, result.status, result.output);
+            return false;
+        }
+        // It names only the tables that it set aside.
+        if (!result.output.empty()) {
+            notices.Post(notice::MessageBox{notice::MessageBox::Severity::Warning,
+                                            "The workspace was recovered after an unclean end.",
+                                            std::string(TrimRight(result.output))});
+        }
+        return true;
     } catch (const Error& error) {
         TraceWrite("%s", error.what());
         return false;

@@ -25,7 +25,7 @@ public:
 private:
     MarkState Claim();
     DataStatus ReadStatus() const;
-    bool RunRecovery(bool unattended);
+    bool RunRecovery(bool unattended, NoticeSink& notices);
 
     const Workspace& m_workspace;
     Installation& m_installation;

@@ -1,7 +1,9 @@
 #include "store/tree/SessionTrees.h"
 
+#include <new>
 #include <utility>
 
+#include "core/Trace.h"
 #include "store/tables/StationTable.h"
 #include "store/tree/LogFiles.h"
 
@@ -49,7 +51,14 @@ void SessionTrees::AddToDBQueue(bool blocked, const EventRecord& record, uint8_t
     const TreeKind kind = blocked ? TreeKind::Blocks : TreeKind::Sessions;
     const std::scoped_lock lock(m_mutex);
     if (!blocked && m_readLogged) m_readLogged(record);
-    if (m_user.Of(kind) && m_isPermitted(record.eventId)) m_user.Of(kind)->QueueSession(record, flags);
+    if (m_user.Of(kind) && m_isPermitted(record.eventId)) {
+        // The user's copy may be lost, the record itself not.
+        try {
+            m_user.Of(kind)->QueueSession(record, flags);
+        } catch (const std::bad_alloc&) {
+            TraceWrite("AddToDBQueue: malloc failed\r\n");
+        }
+    }
     m_main.Of(kind)->QueueSession(record, flags);
 }
 
