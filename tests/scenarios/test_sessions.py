@@ -31,6 +31,9 @@ for byte in b"a needle":
     time.sleep(0.06)
     line.send(bytes([byte]))
 print(line.recv(1000).decode())
+time.sleep(0.3)
+TCP_CLOSE = 7
+print("reset" if line.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == TCP_CLOSE else "still open")
 """
 
 MANY_CLIENTS = """
@@ -72,7 +75,9 @@ class SessionsTest(unittest.TestCase):
             INSERT INTO ActionBlock (ActionID, BlockingMessageNew, BlockPassThrough) VALUES (500, 'Not here', 0);
             INSERT INTO ActionAppendFile VALUES (500, '{lines}', 'blocked')""")
         run = self.home.watch(self.monitor)
-        self.assertIn("Not here", self.client.run("python3", "-c", SLOW_CLIENT).stdout)
+        said = self.client.run("python3", "-c", SLOW_CLIENT).stdout
+        self.assertIn("Not here", said)
+        self.assertIn("reset", said)
         wait_until(lambda: "reset" in self.endings.read_text(), "the reset at the server")
         run.stop()
         self.assertEqual(lines.read_text().count("blocked"), 1)
