@@ -14,7 +14,7 @@ uint16_t IdentificationFrom(uint32_t seed) {
 }
 
 ByteBuffer BuildReplyFrame(const TcpPeer& from, const TcpPeer& to, uint8_t flags, size_t offset,
-                           std::string_view text) {
+                           std::string_view text = {}) {
     const TcpHeader tcp{.sourcePort = from.endpoint.port,
                         .destPort = to.endpoint.port,
                         .sequence = from.nextSequence + static_cast<uint32_t>(offset),
@@ -37,13 +37,15 @@ BlockFrames BuildTcpBlock(const TcpPeer& client, const TcpPeer& server, std::str
         const uint8_t flags = TcpFlag::kPsh | TcpFlag::kAck | (isLast ? TcpFlag::kFin : 0);
         frames.push_back(BuildReplyFrame(server, client, flags, offset, text.substr(offset, kTextPerFrame)));
     }
-    frames.push_back(BuildTcpReset(server, client));
+    // The text and its FIN have taken numbers: a reset behind them would lie outside the client's window.
+    const size_t textEnd = text.empty() ? 0 : text.size() + 1;
+    frames.push_back(BuildReplyFrame(server, client, TcpFlag::kRst, textEnd));
     frames.push_back(BuildTcpReset(client, server));
     return frames;
 }
 
 ByteBuffer BuildTcpReset(const TcpPeer& from, const TcpPeer& to) {
-    return BuildReplyFrame(from, to, TcpFlag::kRst, 0, {});
+    return BuildReplyFrame(from, to, TcpFlag::kRst, 0);
 }
 
 ByteBuffer BuildPortUnreachable(const LinkHeader& link, const IpHeader& ip) {

@@ -65,7 +65,7 @@ TEST_F(BlockingTest, APageAnswersTheRequestAndTheConnectionStaysDead) {
     AddConnectionBlocker(driver, {.eventId = 7, .clientId = kAlice, .serviceId = kWeb, .text = kPage});
     TcpScript script(alice, web);
     EXPECT_EQ(Marks(script.Handshake().FromClient(kAck, "GET /").frames), "PPPp");
-    EXPECT_THAT(Sent(), ElementsAre("40000 19 500001 " + kPage, "40000 04 500001 ", "80 04 1006 "));
+    EXPECT_THAT(Sent(), ElementsAre("40000 19 500001 " + kPage, "40000 04 500028 ", "80 04 1006 "));
 
     EXPECT_EQ(Marks({TcpFrame(alice, web, kAck, 1006, 500028)}), "S");
     EXPECT_THAT(Sent(), ElementsAre("80 04 1006 "));
@@ -84,7 +84,7 @@ TEST_F(BlockingTest, AConnectionThatIsAlreadyOpenIsHitFromEitherSide) {
     EXPECT_EQ(ReportedEvent(banner), 0);
     Activate(driver, 7, BlockerKind::Connection);
     EXPECT_EQ(ReportedEvent(banner), 7);
-    EXPECT_THAT(Sent(), ElementsAre("40000 19 9003 no", "40000 04 9003 ", "25 04 100 "));
+    EXPECT_THAT(Sent(), ElementsAre("40000 19 9003 no", "40000 04 9006 ", "25 04 100 "));
 }
 
 TEST_F(BlockingTest, ADynamicBlockerEndsAtANewSynOrWhenIdle) {

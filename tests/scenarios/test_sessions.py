@@ -1,5 +1,6 @@
 """Sessions of real peers, as the running program logs, blocks and names them."""
 
+import subprocess
 import unittest
 
 from lab import Lab, require_namespaces, wait_until
@@ -8,6 +9,7 @@ from product import Home
 LOG, BLOCK, APPEND = 0x1, 0x2, 0x100
 ADDRESS_RECORD = 0x00680000
 SERVER_NAME = slice(96, 160)
+USER_RECORD = 0x00710001
 
 # Answers nothing, and notes how each connection ended.
 SERVER = """
@@ -31,6 +33,9 @@ for byte in b"a needle":
     time.sleep(0.06)
     line.send(bytes([byte]))
 print(line.recv(1000).decode())
+time.sleep(0.3)
+TCP_CLOSE = 7
+print("reset" if line.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0] == TCP_CLOSE else "still open")
 """
 
 MANY_CLIENTS = """
@@ -40,6 +45,129 @@ lines = [socket.create_connection(("10.9.0.2", 443), 30) for _ in range(int(sys.
 for number, line in enumerate(lines): line.sendall(b"%s %d" % (b"hay" if number % 1000 else b"needle", number))
 for line in lines: line.shutdown(socket.SHUT_WR)
 for line in lines: line.recv(1)
+"""
+
+# Takes all until the client half-closes, then answers.
+ANSWERING_SERVER = """
+import socket, sys
+listener = socket.create_server(("0.0.0.0", 443))
+line, _ = listener.accept()
+got = bytearray()
+while chunk := line.recv(1 << 16): got += chunk
+open(sys.argv[1], "wb").write(got)
+line.sendall(got[::-1][: 1 << 20])
+"""
+
+HALF_CLOSING_CLIENT = """
+import random, socket, sys
+line = socket.create_connection(("10.9.0.4", 443), 30)
+line.sendall(b"needle" + random.Random(7).randbytes(int(sys.argv[1])))
+line.shutdown(socket.SHUT_WR)
+reply = bytearray()
+while chunk := line.recv(1 << 16): reply += chunk
+open(sys.argv[2], "wb").write(reply)
+"""
+
+# Drops that share of the segments of port 443 on their way out of a host and as much on their way in, so that the
+# monitor misses some that the receiver got and sees some that the receiver never got.
+LOSS = """
+table inet loss {{
+    chain input {{ type filter hook input priority 0; th sport 443 numgen random mod 1000 < {0} drop;
+                   th dport 443 numgen random mod 1000 < {0} drop; }}
+    chain output {{ type filter hook output priority 0; th sport 443 numgen random mod 1000 < {0} drop;
+                    th dport 443 numgen random mod 1000 < {0} drop; }}
+}}
+"""
+
+KEPT_ALIVE_SERVER = """
+import http.server
+class Page(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_GET(self):
+        body = b"<html><title>page</title>" + b"p" * 3000 + b"</html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+http.server.HTTPServer(("0.0.0.0", 80), Page).serve_forever()
+"""
+
+KEPT_ALIVE_CLIENT = """
+import http.client, time
+line = http.client.HTTPConnection("10.9.0.2", 80)
+line.request("GET", "/first", headers={"Host": "site.test"})
+line.getresponse().read()
+time.sleep(1)
+line.request("GET", "/second", headers={"Host": "site.test", "Cookie": "c=" + "k" * 8192})
+print(line.getresponse().status)
+"""
+
+# Waits for both ends to have sent data on port 80, then plays each of them with numbers outside the window.
+FORGER = r"""
+import socket, struct
+def checksum(data):
+    total = sum(struct.unpack("!%dH" % (len(data) // 2), data + b"\0" * (len(data) % 2)))
+    while total >> 16: total = (total & 0xFFFF) + (total >> 16)
+    return struct.pack("!H", ~total & 0xFFFF)
+def frame(sender, receiver, sequence, acknowledgement, flags, data=b""):
+    (mac, address, port), (peer_mac, peer_address, peer_port) = sender, receiver
+    tcp = struct.pack("!HHIIBBH", port, peer_port, sequence % 2**32, acknowledgement % 2**32, 0x50, flags, 65535)
+    tcp += checksum(address + peer_address + struct.pack("!HH", 6, len(tcp) + 4 + len(data)) + tcp + b"\0" * 4 + data)
+    tcp += b"\0\0" + data
+    ip = struct.pack("!BBHHHBB", 0x45, 0, 20 + len(tcp), 1, 0, 64, 6)
+    return peer_mac + mac + b"\x08\x00" + ip + checksum(ip + address + peer_address) + address + peer_address + tcp
+tap = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
+tap.bind(("eth0", 0))
+ends = {}
+while len(ends) < 2:
+    seen = tap.recv(65535)
+    if seen[23] != 6: continue
+    tcp = 14 + (seen[14] & 15) * 4
+    ports, sequence = struct.unpack_from("!4sI", seen, tcp)
+    length = struct.unpack_from("!H", seen, 16)[0] - (tcp - 14) - (seen[tcp + 12] >> 4) * 4
+    source, destination = struct.unpack("!HH", ports)
+    if length > 0 and 80 in (source, destination):
+        ends[source == 80] = ((seen[6:12], seen[26:30], source), sequence + length)
+(client, client_next), (server, server_next) = ends[False], ends[True]
+RST, FIN, ACK, PSH = 4, 1, 16, 8
+for forged in (frame(client, server, client_next + 3000000, 0, RST),
+               frame(server, client, server_next + 5000000, 0, RST | ACK),
+               frame(server, client, server_next, client_next + 2000000, ACK),
+               frame(client, server, client_next - 2000000, server_next, FIN | ACK),
+               frame(client, server, client_next + 2000000, server_next, PSH | ACK, b"forged")):
+    tap.send(forged)
+"""
+
+SMB_SERVER = """
+[global]
+server role = standalone server
+server min protocol = NT1
+ntlm auth = yes
+disable netbios = yes
+smb ports = 445
+load printers = no
+username map = {folder}/users
+passdb backend = tdbsam:{folder}/passdb.tdb
+private dir = {folder}
+lock directory = {folder}
+state directory = {folder}
+cache directory = {folder}
+pid directory = {folder}
+ncalrpc dir = {folder}/ncalrpc
+log file = {folder}/smbd.log
+[share]
+path = {folder}
+read only = yes
+"""
+
+# The account name goes in clear in the NT1 logon of this client.
+SMB_CLIENT = """
+[global]
+client min protocol = NT1
+client max protocol = NT1
+client use spnego = no
+client ntlmv2 auth = no
 """
 
 
@@ -72,7 +200,9 @@ class SessionsTest(unittest.TestCase):
             INSERT INTO ActionBlock (ActionID, BlockingMessageNew, BlockPassThrough) VALUES (500, 'Not here', 0);
             INSERT INTO ActionAppendFile VALUES (500, '{lines}', 'blocked')""")
         run = self.home.watch(self.monitor)
-        self.assertIn("Not here", self.client.run("python3", "-c", SLOW_CLIENT).stdout)
+        said = self.client.run("python3", "-c", SLOW_CLIENT).stdout
+        self.assertIn("Not here", said)
+        self.assertIn("reset", said)
         wait_until(lambda: "reset" in self.endings.read_text(), "the reset at the server")
         run.stop()
         self.assertEqual(lines.read_text().count("blocked"), 1)
@@ -100,6 +230,58 @@ class SessionsTest(unittest.TestCase):
         run.stop()
         addresses = self.home.logs()[0].joined({ADDRESS_RECORD})
         self.assertEqual(addresses[SERVER_NAME].rstrip(b"\0"), b"www.shop.test")
+
+    def test_a_transfer_under_loss_and_the_reply_to_its_half_closed_client_are_logged_byte_for_byte(self):
+        far = self.lab.host("far", "10.9.0.4")
+        got, reply = self.home.folder / "got", self.home.folder / "reply"
+        far.serve(443, "python3", "-c", ANSWERING_SERVER, got)
+        for host in (far, self.client):
+            host.ip("link set eth0 gso_max_segs 1")  # segments of one MSS, so that many are lost
+            subprocess.run(host.command("nft", "-f", "-"), input=LOSS.format(10), text=True, check=True)
+        self.add_keyword_rule(LOG)
+        run = self.home.watch(self.monitor)
+        self.client.run("python3", "-c", HALF_CLOSING_CLIENT, 50_000_000, reply, check=True, timeout=300)
+        wait_until(lambda: (logs := self.home.logs()) and len(logs[0].server) == reply.stat().st_size, "the log")
+        run.stop()
+        [log] = self.home.logs()
+        self.assertTrue(log.client == got.read_bytes() and log.server == reply.read_bytes())
+
+    def test_a_kept_alive_request_with_8_kb_of_cookies_is_logged_whole_among_forged_ends_and_acknowledgements(self):
+        self.server.serve(80, "python3", "-c", KEPT_ALIVE_SERVER)
+        forger = self.lab.host("forger").start("python3", "-c", FORGER)
+        run = self.home.watch(self.monitor)
+        self.assertEqual(self.client.run("python3", "-c", KEPT_ALIVE_CLIENT, check=True).stdout, "200\n")
+        self.assertEqual(forger.wait(10), 0)
+        wait_until(lambda: len(self.home.logs()) == 2, "the logs")
+        run.stop()
+        first, second = self.home.logs()
+        self.assertTrue(first.client.startswith(b"GET /first "))
+        self.assertTrue(second.client.startswith(b"GET /second "))
+        self.assertIn(b"\r\nCookie: c=" + b"k" * 8192 + b"\r\n\r\n", second.client)
+        for log in (first, second):
+            self.assertNotIn(b"forged", log.client)
+            self.assertTrue(log.server.endswith(b"p" * 3000 + b"</html>"))
+
+    def test_an_accepted_nt1_logon_names_the_next_session_and_a_refused_one_does_not(self):
+        folder = self.home.folder / "smb"
+        folder.mkdir()
+        (folder / "users").write_text("root = alice\n")  # alice has no account of her own on this machine
+        (folder / "smb.conf").write_text(SMB_SERVER.format(folder=folder))
+        (folder / "client.conf").write_text(SMB_CLIENT)
+        subprocess.run(["smbpasswd", "-c", folder / "smb.conf", "-s", "-a", "root"], input="kumquat\nkumquat\n",
+                       text=True, capture_output=True, check=True)
+        self.server.serve(445, "smbd", "--foreground", "--no-process-group", "-s", folder / "smb.conf")
+        self.add_keyword_rule(LOG)
+        run = self.home.watch(self.monitor)
+        for user, password, accepted in (("alice", "kumquat", True), ("bob", "guess", False)):
+            logon = self.client.run("smbclient", "-s", folder / "client.conf", "-U", f"{user}%{password}",
+                                    "//10.9.0.2/share", "-c", "ls")
+            self.assertEqual(logon.returncode == 0, accepted, logon.stdout)
+            self.client.run("python3", "-c", MANY_CLIENTS, 1, check=True)
+        wait_until(lambda: len(self.home.logs()) == 2, "the logs")
+        run.stop()
+        for log in self.home.logs():
+            self.assertIn((USER_RECORD, b"alice"), log.records)
 
 
 if __name__ == "__main__":

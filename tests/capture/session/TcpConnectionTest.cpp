@@ -186,6 +186,106 @@ TEST_F(TcpConnectionTest, TimesOutSoonerWithoutDataAndFlushesThen) {
     EXPECT_EQ(Logged(), Texts{"hello|pending"});
 }
 
+/// One end of a modelled connection: what it sent, which bytes the peer has, and which ones the capture saw.
+struct ModelEnd {
+    Host host;
+    uint32_t first = 0;  ///< the number of its first data byte
+    std::string sent;
+    std::vector<bool> arrived;
+    std::vector<bool> seen;
+
+    size_t ArrivedInOrder() const { return std::ranges::find(arrived, false) - arrived.begin(); }
+    /// What its peer holds, with a blank for each byte that the capture never saw.
+    std::string Logged() const {
+        std::string bytes = sent;
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = seen[i] ? bytes[i] : ' ';
+        return bytes;
+    }
+};
+
+// The network loses, repeats, joins and reorders segments, and the capture misses some frames and doubles others, but
+// each sender goes on until its peer has everything. The end of the connection is captured.
+TEST_F(TcpConnectionTest, LogsWhatEachReceiverGotWhateverTheNetworkAndTheCaptureDid) {
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        std::mt19937 random(seed);
+        const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+        TcpScript handshake(client, server);
+        handshake.clientNext = static_cast<uint32_t>(-(random() % 5000));  // near the wrap
+        handshake.serverNext = random();
+        Feed(handshake.Handshake());
+        PerDirection<ModelEnd> ends;
+        ends[Direction::Client] = {client, handshake.clientNext};
+        ends[Direction::Server] = {server, handshake.serverNext};
+        const auto acknowledgementOf = [&](Direction direction) {
+            const ModelEnd& peer = ends[Opposite(direction)];
+            return peer.first + static_cast<uint32_t>(peer.ArrivedInOrder());
+        };
+        const auto capture = [&](Frames& captured, ByteBuffer frame) {
+            if (chance(12)) return;
+            if (chance(5)) captured.push_back(frame);
+            captured.push_back(std::move(frame));
+        };
+
+        const size_t turns = 1 + random() % 6;
+        for (size_t turn = 0; turn < turns; ++turn) {
+            const Direction sender = turn % 2 == 0 ? Direction::Client : Direction::Server;
+            ModelEnd& end = ends[sender];
+            const size_t start = end.sent.size();
+            for (size_t length = 2 + random() % 3000; length > 0; --length) end.sent += char('a' + random() % 26);
+            end.arrived.resize(end.sent.size());
+            end.seen.resize(end.sent.size());
+            // Segments of at least two bytes: a single lost byte at the end would look like a missed FIN.
+            std::vector<size_t> bounds{start};
+            while (bounds.back() < end.sent.size()) {
+                const size_t next = bounds.back() + 2 + random() % 300;
+                bounds.push_back(next + 2 > end.sent.size() ? end.sent.size() : next);
+            }
+            while (end.ArrivedInOrder() < end.sent.size()) {
+                std::vector<std::pair<size_t, size_t>> copies;
+                for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+                    const bool missing = !end.arrived[bounds[i]] || !end.arrived[bounds[i + 1] - 1];
+                    if (!missing && !chance(5)) continue;
+                    if (!copies.empty() && copies.back().second == bounds[i] && chance(30)) {
+                        copies.back().second = bounds[i + 1];  // sent again as one
+                    } else {
+                        copies.emplace_back(bounds[i], bounds[i + 1]);
+                    }
+                }
+                for (size_t i = 1; i < copies.size(); ++i) {
+                    if (chance(20)) std::swap(copies[i - 1], copies[i]);
+                }
+                Frames captured;
+                for (const auto& [from, to] : copies) {
+                    const bool seen = !chance(10);
+                    if (seen) std::fill(end.seen.begin() + from, end.seen.begin() + to, true);
+                    if (!chance(15)) std::fill(end.arrived.begin() + from, end.arrived.begin() + to, true);
+                    if (!seen) continue;
+                    captured.push_back(TcpFrame(end.host, ends[Opposite(sender)].host, kAck | kPsh,
+                                                end.first + static_cast<uint32_t>(from), acknowledgementOf(sender),
+                                                std::string_view(end.sent).substr(from, to - from)));
+                    if (chance(5)) captured.push_back(captured.back());
+                }
+                const ModelEnd& peer = ends[Opposite(sender)];
+                capture(captured, TcpFrame(peer.host, end.host, kAck, peer.first + uint32_t(peer.sent.size()),
+                                           acknowledgementOf(Opposite(sender))));
+                // The capture may take an acknowledgement before what it acknowledges.
+                if (captured.size() > 1 && chance(20)) std::swap(captured.back(), captured[captured.size() - 2]);
+                Feed(captured);
+            }
+        }
+        TcpScript closing(client, server);
+        closing.clientNext = ends[Direction::Client].first + static_cast<uint32_t>(ends[Direction::Client].sent.size());
+        closing.serverNext = ends[Direction::Server].first + static_cast<uint32_t>(ends[Direction::Server].sent.size());
+        Feed(closing.Close());
+
+        const Texts logged = Logged();
+        ASSERT_EQ(logged.size(), seed + 1);
+        ASSERT_EQ(logged.back(), ends[Direction::Client].Logged() + "|" + ends[Direction::Server].Logged())
+            << "seed " << seed;
+        ++client.port;
+    }
+}
+
 TEST_F(TcpConnectionTest, ASynFloodStaysWithinTheBudgetAndSparesSessionsWithData) {
     context.memoryLimit = 1 << 20;
     Use<CTcpParser>(ParserId::DefaultTcp, "Test parser", CTcpParser::CreateSession<CTcpSession>);
