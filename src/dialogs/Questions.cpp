@@ -30,7 +30,8 @@ struct CCompactDataDlg final : IconDialog {
         Body()->addWidget(PlainLabel("There is a lot of memory space used for:"));
         Body()->addWidget(PlainLabel("    " + NumberText(alerts) + " alert notifications;"));
         Body()->addWidget(PlainLabel("    " + NumberText(violations) + " security violation notifications."));
-        Body()->addWidget(PlainLabel("Holding them may slow down Quenderlane-3 perfomance. What would you like to do?"));
+        Body()->addWidget(
+            PlainLabel("Holding them may slow down Quenderlane-3 perfomance. What would you like to do?"));
 
         auto* group = new QGroupBox("I'd like to");
         auto* olderThan = new QRadioButton("Clear items &older than");

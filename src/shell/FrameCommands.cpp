@@ -98,20 +98,24 @@ void FrameCommands::AddEditMenu() {
                                          .shortcut = Qt::CTRL | Qt::Key_C,
                                          .tip = "Copy the selection to the clipboard"});
     m_copy->setShortcuts({Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert});
-    QAction* selectAll = AddEdit(EditCommand::SelectAll,
-                                 {.text = "Select &All", .shortcut = Qt::CTRL | Qt::Key_A, .tip = "Select everything in the pane"});
-    m_find = AddEdit(EditCommand::Find,
-                     {.text = "&Find...", .icon = "find", .shortcut = Qt::Key_F3, .tip = "Find text in the log that is shown"});
+    QAction* selectAll =
+        AddEdit(EditCommand::SelectAll,
+                {.text = "Select &All", .shortcut = Qt::CTRL | Qt::Key_A, .tip = "Select everything in the pane"});
+    m_find = AddEdit(
+        EditCommand::Find,
+        {.text = "&Find...", .icon = "find", .shortcut = Qt::Key_F3, .tip = "Find text in the log that is shown"});
     m_find->setShortcuts({Qt::Key_F3, Qt::CTRL | Qt::Key_F});
-    QAction* findInTree = AddEdit(EditCommand::FindInTree,
-                                  {.text = "Find Event in &Tree...", .shortcut = Qt::Key_F4, .tip = "Search the sessions of the tree"});
+    QAction* findInTree =
+        AddEdit(EditCommand::FindInTree,
+                {.text = "Find Event in &Tree...", .shortcut = Qt::Key_F4, .tip = "Search the sessions of the tree"});
     m_refresh = AddEdit(EditCommand::Refresh, {.text = "&Refresh",
                                                .icon = "refresh",
                                                .shortcut = Qt::Key_F5,
                                                .tip = "Show what the session has gained since it was read"});
     QAction* automatic =
         AddRefreshMode(true, {.text = "A&utomatic Refresh", .tip = "Follow the active session that is shown"});
-    QAction* manual = AddRefreshMode(false, {.text = "&Manual Refresh", .tip = "Read an active session again only on Refresh"});
+    QAction* manual =
+        AddRefreshMode(false, {.text = "&Manual Refresh", .tip = "Read an active session again only on Refresh"});
     MakeExclusive(automatic, manual);
 
     AddMenu("&Edit", {m_copy, selectAll, kSeparator, m_find, findInTree, kSeparator, m_refresh, automatic, manual});
@@ -129,10 +133,12 @@ void FrameCommands::AddViewMenu() {
                {Add({.text = "&Horizontal", .tip = splitTip, .run = [this] { Panes().MoveSplitter(Qt::Horizontal); }}),
                 Add({.text = "&Vertical", .tip = splitTip, .run = [this] { Panes().MoveSplitter(Qt::Vertical); }})});
 
-    m_logged = AddSide(Side::Logged,
-                       {.text = "Display &Logged Events", .icon = "session", .tip = "Show the sessions that were logged"});
-    m_blocked = AddSide(Side::Blocked,
-                        {.text = "Display &Blocked Events", .icon = "blocked", .tip = "Show the sessions that were blocked"});
+    m_logged =
+        AddSide(Side::Logged,
+                {.text = "Display &Logged Events", .icon = "session", .tip = "Show the sessions that were logged"});
+    m_blocked =
+        AddSide(Side::Blocked,
+                {.text = "Display &Blocked Events", .icon = "blocked", .tip = "Show the sessions that were blocked"});
     MakeExclusive(m_logged, m_blocked);
     m_alerts = Add({.text = "&Alert Messages...",
                     .icon = "alert",
@@ -166,10 +172,11 @@ void FrameCommands::AddFunctionsMenu() {
               .icon = "shield",
               .tip = "Choose which scans and floods are detected",
               .run = [this] { CSecurityPage(m_app, m_frame, &m_frame).exec(); }}),
-         AddRulesEditor(&CRulesDll::RulesShowUrlActivities, {.text = "&URL Access Monitoring && Control Rules...",
-                                                             .right = Command::UrlRules,
-                                                             .icon = "web",
-                                                             .tip = "Report or block web sites by category and rating"}),
+         AddRulesEditor(&CRulesDll::RulesShowUrlActivities,
+                        {.text = "&URL Access Monitoring && Control Rules...",
+                         .right = Command::UrlRules,
+                         .icon = "web",
+                         .tip = "Report or block web sites by category and rating"}),
          kSeparator});
 
     Options& options = m_app.GetOptions();
@@ -183,19 +190,25 @@ void FrameCommands::AddFunctionsMenu() {
 }
 
 void FrameCommands::AddSettingsMenu() {
-    AddMenu("&Settings", {AddRulesEditor(&CRulesDll::RulesShowDefinitions,
-                                         {.text = "&Definitions...",
-                                          .right = Command::Definitions,
-                                          .icon = "definitions",
-                                          .tip = "Edit the network objects, services, rules, actions and users"}),
-                          Add({.text = "&User Password...",
-                               .icon = "key",
-                               .tip = "Change your password",
-                               .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
-                               .enabled = [this] { return IsLive(); }}),
- Add({.text = "Out&box...", .right = Command::Options, .icon = "mail", .tip = "See the messages that wait for delivery, and set the retries",
- .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); }, .enabled = [this] { return IsLive(); }}),
- Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }})});
+    AddMenu(
+        "&Settings",
+        {AddRulesEditor(&CRulesDll::RulesShowDefinitions,
+                        {.text = "&Definitions...",
+                         .right = Command::Definitions,
+                         .icon = "definitions",
+                         .tip = "Edit the network objects, services, rules, actions and users"}),
+         Add({.text = "&User Password...",
+              .icon = "key",
+              .tip = "Change your password",
+              .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
+              .enabled = [this] { return IsLive(); }}),
+         Add({.text = "Out&box...",
+              .right = Command::Options,
+              .icon = "mail",
+              .tip = "See the messages that wait for delivery, and set the retries",
+              .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); },
+              .enabled = [this] { return IsLive(); }}),
+         Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }})});
 }
 
 void FrameCommands::FillToolBar() {
@@ -217,7 +230,8 @@ void FrameCommands::FillToolBar() {
         static_cast<QToolButton*>(m_toolBar->widgetForAction(action))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     // Or the other buttons would jump whenever its text changes.
-    m_toolBar->widgetForAction(m_startPause)->setMinimumWidth(m_toolBar->fontMetrics().horizontalAdvance("Resume") + 44);
+    m_toolBar->widgetForAction(m_startPause)
+        ->setMinimumWidth(m_toolBar->fontMetrics().horizontalAdvance("Resume") + 44);
     for (QAction* side : {m_logged, m_blocked}) side->setIconVisibleInMenu(false);
 }
 
@@ -302,7 +316,8 @@ bool FrameCommands::IsLive() const {
 
 void FrameCommands::ChooseFont() {
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, Panes().Content().GetLogFont(), &m_frame, "Font", QFontDialog::MonospacedFonts);
+    const QFont font =
+        QFontDialog::getFont(&chosen, Panes().Content().GetLogFont(), &m_frame, "Font", QFontDialog::MonospacedFonts);
     if (chosen) Panes().Content().SetCharFormat(font);
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 QMessageBox::Icon IconOf(notice::MessageBox::Severity severity) {
     using enum notice::MessageBox::Severity;
-    return severity == Error ? QMessageBox::Critical : severity == Warning ? QMessageBox::Warning : QMessageBox::Information;
+    return severity == Error     ? QMessageBox::Critical
+           : severity == Warning ? QMessageBox::Warning
+                                 : QMessageBox::Information;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Look {
 
 Look LookOf(TracingState state) {
     if (state == TracingState::Active) return {Str::TracingActive, Tone::Good, Str::PauseCommand, "pause", Tone::Plain};
-    if (state == TracingState::Paused) return {Str::TracingPaused, Tone::Warning, Str::ResumeCommand, "start", Tone::Good};
+    if (state == TracingState::Paused)
+        return {Str::TracingPaused, Tone::Warning, Str::ResumeCommand, "start", Tone::Good};
     return {Str::TracingNotActive, Tone::Muted, Str::StartCommand, "start", Tone::Good};
 }
 

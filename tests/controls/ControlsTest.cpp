@@ -79,7 +79,8 @@ TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
     auto* corner = new CCornerButton(&view);
     auto* commands = new CommandSet(app.User(), WindowKind::AlertList, &view);
     int runs = 0;
-    QAction* clear = commands->Add({.text = "Clear", .right = Command::ClearList, .shortcut = Qt::Key_F8, .run = [&] { ++runs; }});
+    QAction* clear =
+        commands->Add({.text = "Clear", .right = Command::ClearList, .shortcut = Qt::Key_F8, .run = [&] { ++runs; }});
     QObject::connect(&view, &ListView::MenuRequested, [&](QPoint at) { commands->Popup(at, {clear}); });
     Present(view);
 

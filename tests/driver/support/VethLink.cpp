@@ -54,7 +54,8 @@ bool Ip(const std::string& commands) {
 
 std::string ReadToEnd(const Socket& socket) {
     std::string text;
-    for (auto bytes = socket.Receive(10s); bytes && !bytes->empty(); bytes = socket.Receive(10s)) text += AsText(*bytes);
+    for (auto bytes = socket.Receive(10s); bytes && !bytes->empty(); bytes = socket.Receive(10s))
+        text += AsText(*bytes);
     return text;
 }
 
