@@ -39,6 +39,7 @@ AdapterStatus CGrabber::StartCapture(const std::vector<std::string>& adapters, s
                    .warningInterval = std::chrono::seconds(m_context.options.specialAlertIntervalSeconds)});
     m_userSuspended = false;
     m_frames = m_dropped = 0;
+    m_unflushedDropped = 0;
     m_context.tcpCounters.Reset();
 
     AdapterStatus status = OpenDriver(adapters);
@@ -91,23 +92,26 @@ bool CGrabber::IsLocalAdapterAddress(MacAddress mac) const {
     return std::ranges::find(m_adapterMacs, mac) != m_adapterMacs.end();
 }
 
-// Also the only sign of life while delivery is suspended, hence the check.
 void CGrabber::CountDropped(uint64_t frames) {
-    if (m_userSuspended) return;  // what passes during a pause is not wanted, so it is no loss
-    m_dropped += frames;
-    m_valve.CheckNetworkOverload();
+    if (!m_userSuspended) m_unflushedDropped += frames;  // what passes during a pause is not wanted, so it is no loss
 }
 
 void CGrabber::StorePacket(const CaptureRecord& record) {
     ++m_unflushedFrames;
     m_unflushedBytes += record.linkHeader.size() + record.datagram.size();
-    if (!m_pages.StorePacket(record)) ++m_dropped;
+    if (!m_pages.StorePacket(record)) ++m_unflushedDropped;
 }
 
 void CGrabber::Flush() {
     m_pages.Publish();
     m_frames += std::exchange(m_unflushedFrames, 0);
     m_throughput.Add(std::exchange(m_unflushedBytes, 0));
+
+    // Also the only sign of life while delivery is suspended, hence the check.
+    if (const uint64_t dropped = std::exchange(m_unflushedDropped, 0)) {
+        m_dropped += dropped;
+        m_valve.CheckNetworkOverload();
+    }
 }
 
 bool CGrabber::WaitForRoom(std::chrono::milliseconds timeout) {

@@ -80,6 +80,7 @@ private:
     // The driver's thread counts here, and adds to the shared counters once a batch.
     uint64_t m_unflushedFrames = 0;
     uint64_t m_unflushedBytes = 0;
+    uint64_t m_unflushedDropped = 0;
     mutable ThroughputMeter m_throughput;
     std::atomic<uint64_t> m_frames = 0;
     std::atomic<uint64_t> m_dropped = 0;

@@ -8,9 +8,8 @@
 namespace ql {
 namespace {
 
-// Three full Ethernet segments: few records, each of which fits with the longest headers.
-constexpr size_t kSegmentData = 3 * 1460;
-constexpr size_t kFragmentData = kSegmentData / 8 * 8;
+// Fragments are joined again before anyone takes a copy of them, so few of them are best.
+constexpr size_t kFragmentData = 3 * 1460 / 8 * 8;
 
 uint8_t FlagsOfPiece(uint8_t flags, bool isFirst, bool isLast) {
     if (!isFirst) flags &= ~(TcpFlag::kSyn | TcpFlag::kUrg | TcpFlag::kCwr);
@@ -68,8 +67,11 @@ void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record,
     const bool intact = frame.IsIntact();
     uint16_t identification = frame.ip.identification;
 
-    for (size_t offset = 0; offset < tcp.payload.size(); offset += kSegmentData) {
-        const ByteView data = tcp.payload.subspan(offset, std::min(kSegmentData, tcp.payload.size() - offset));
+    // Segments as the cable carries them. Each fits the analyzer's smallest packet block, so that none of them costs
+    // an allocation of its own.
+    const size_t segmentData = kEthernetMtu - headers.size();
+    for (size_t offset = 0; offset < tcp.payload.size(); offset += segmentData) {
+        const ByteView data = tcp.payload.subspan(offset, std::min(segmentData, tcp.payload.size() - offset));
         const bool isLast = offset + data.size() == tcp.payload.size();
         const size_t numbersBefore = offset + (offset > 0 && tcp.Has(TcpFlag::kSyn) ? 1 : 0);
 

@@ -49,7 +49,8 @@ public:
     /// Asked before each batch of a file; false when there is still no room after `timeout`.
     virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
 
-    /// Frames that the kernel had no room for, that were malformed, or that came while capture was suspended.
+    /// Frames that the kernel had no room for, that were malformed, or that came while capture was suspended. A
+    /// `Flush` follows.
     virtual void CountDropped(uint64_t frames) = 0;
 
     /// All adapters were files, and their last batch has been flushed.

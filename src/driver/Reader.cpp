@@ -75,6 +75,7 @@ void Reader::CollectDrops() {
     for (const uint8_t adapter : m_interfaces) {
         if (const uint64_t dropped = m_path.Adapters()[adapter]->TakeDropped()) m_sink.CountDropped(dropped);
     }
+    m_sink.Flush();
 }
 
 }  // namespace ql

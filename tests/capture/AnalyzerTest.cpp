@@ -96,6 +96,7 @@ TEST_F(Analyzer, AStuckParserCostsLiveFramesButNoMoreMemoryAndRaisesTheWarning) 
 
         Clock::Advance(301s);
         sink.CountDropped(1);
+        sink.Flush();
     }
     ASSERT_TRUE(analyzer.Drain());
     ASSERT_EQ(actions.Packets().size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/support/CaptureRig.h"
+#include "driver/support/VethLink.h"
 
 namespace ql::test {
 namespace {
@@ -70,6 +71,23 @@ TEST_F(Dispatcher, AStationThatIsNotMonitoredKeepsItsPacketsFromTheParsers) {
     policy.network.SetDefinition({.subnets = {{{10, 0, 0, 0}, {255, 0, 0, 0}}}, .includeExternalServers = false});
     EXPECT_TRUE(Replay(Request("GET /", At("150.1.2.3", 80))).empty());
     EXPECT_EQ(tcpCounters.ended, 1u);
+}
+
+// On a gateway, every outside server stands behind one of our own addresses.
+TEST_F(Dispatcher, AnOutsideServerBehindOurOwnAdapterIsAStation) {
+    VethLink link;
+    link.Join(kWeb.port);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Host outside = At("150.1.2.3", 80);
+    outside.mac = MacAddress{{0x02, 0, 0x5E, 0, 0, 0x01}};
+    ASSERT_TRUE(Ip("link set client address 02:00:5e:00:00:01"));
+    policy.network.SetDefinition({.subnets = {{{10, 0, 0, 0}, {255, 0, 0, 0}}}});
+
+    const auto posted = ReplayLive("client", Request("GET /", outside));
+    ASSERT_FALSE(posted.empty());
+    const StationId server = policy.servers.FindStation(outside.address, outside.mac);
+    EXPECT_NE(server, kNoStation);
+    for (const Posted& each : posted) EXPECT_EQ(each.packet.server.station, server);
 }
 
 TEST_F(Dispatcher, ReportsTheAttacksThatOnePacketGivesAway) {

@@ -44,7 +44,8 @@ TEST_F(CableFormTest, CutsMergedSegmentsWithoutLosingAByte) {
 
         std::string joined;
         for (const KeptRecord& piece : Feed({LeftToCard(frame, HeaderField::kTcpChecksum)})) {
-            EXPECT_LE(piece.datagramBytes.size(), kMaxDatagramSize);
+            EXPECT_EQ(piece.datagramBytes.size(),
+                      std::min(kEthernetMtu, kIpHeaderSize + kTcpHeaderSize + size - joined.size()));
             EXPECT_TRUE(InetChecksum(piece.Ip().header) == 0 && HasRightTransportChecksum(piece.Ip()));
             EXPECT_EQ(piece.Tcp().sequence, static_cast<uint32_t>(first + joined.size()));
             joined += AsText(piece.Tcp().payload);
@@ -58,11 +59,11 @@ TEST_F(CableFormTest, PiecesOfADamagedSegmentAreDamagedAndABlockIsReportedByTheL
     ByteBuffer damaged = TcpFrame(web, alice, kAck, 1, 1, Pattern(6000));
     damaged.back() ^= 1;
     const auto pieces = Feed({damaged});
-    ASSERT_EQ(pieces.size(), 2);
+    ASSERT_EQ(pieces.size(), 5);
     for (const KeptRecord& piece : pieces) EXPECT_FALSE(HasRightTransportChecksum(piece.Ip()));
 
     AddConnectionBlocker(driver, {.eventId = 7, .serviceId = kWeb});
-    EXPECT_EQ(Marks({TcpFrame(alice, web, kAck, 1, 1, Pattern(10000))}), "PPp");
+    EXPECT_EQ(Marks({TcpFrame(alice, web, kAck, 1, 1, Pattern(10000))}), "PPPPPPp");
 }
 
 TEST_F(CableFormTest, AJumboDatagramBecomesFragments) {

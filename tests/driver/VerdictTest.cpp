@@ -40,6 +40,15 @@ TEST_F(VerdictTest, AGroupChangesWhileTracing) {
     EXPECT_EQ(Marks(query), "P");
     driver.SetUserNetObjectAddress(5, bob.address, false);
     EXPECT_EQ(Marks(query), "S");
+
+    // An event for one address is filed under it, and filed anew when its object changes.
+    AddEvent(driver, 2, kAlice, kDns);
+    EXPECT_EQ(Marks({UdpFrame(alice, dns, "?"), UdpFrame(bob, dns, "?")}), "PS");
+    driver.AddNetObject({.id = kAlice, .kind = DriverObjectKind::Address, .address = bob.address});
+    EXPECT_EQ(Marks({UdpFrame(alice, dns, "?"), UdpFrame(bob, dns, "?")}), "SP");
+    driver.AddNetObject(
+        {.id = kAlice, .kind = DriverObjectKind::Range, .address = alice.address, .maskOrLast = bob.address});
+    EXPECT_EQ(Marks({UdpFrame(alice, dns, "?"), UdpFrame(bob, dns, "?")}), "PP");
 }
 
 TEST_F(VerdictTest, LaterFragmentsFollowTheFirstOrGoToParsing) {

@@ -39,6 +39,13 @@ bool NetObjectTable::Matches(int32_t id, const StationAddress& station) {
     return id == kAnyServerObjectId || Ask(id, station, 0) == Answer::Yes;
 }
 
+std::optional<Ipv4Address> NetObjectTable::SoleAddress(int32_t id) const {
+    const auto found = m_objects.find(id);
+    if (found == m_objects.end() || !found->second.record) return std::nullopt;
+    const NetObjectRecord& record = *found->second.record;
+    return record.kind == DriverObjectKind::Address ? std::optional(record.address) : std::nullopt;
+}
+
 NetObjectTable::Answer NetObjectTable::Ask(int32_t id, const StationAddress& station, int depth) {
     const auto found = m_objects.find(id);
     if (found == m_objects.end() || !found->second.record) return Answer::Unknown;

@@ -26,6 +26,9 @@ public:
     /// An unknown id or a cycle matches nothing, negated or not.
     bool Matches(int32_t id, const StationAddress& station);
 
+    /// The one address that the object stands for, when it is a plain address.
+    std::optional<Ipv4Address> SoleAddress(int32_t id) const;
+
 private:
     enum class Answer : uint8_t { No, Yes, Unknown, Cycle };
 

@@ -13,8 +13,9 @@ void PolicyTable::AddService(const DRVSERVICE& service) {
         m_ports.Add(service.protocol, range, static_cast<uint32_t>(service.id));
 }
 
+// Which objects are plain addresses may change, and with it the index.
 NetObjectTable& PolicyTable::EditNetObjects() {
-    ++m_revision;
+    RulesChanged();
     return m_netObjects;
 }
 
@@ -72,49 +73,71 @@ void PolicyTable::IndexByService() {
     m_byService.clear();
     for (const auto& [id, filter] : m_filters) {
         if (!filter.active) continue;
-        ServiceRules& rules = m_byService[filter.serviceId];
+        Candidates& rules = CandidatesFor(filter.serviceId, filter.clientId);
         const bool isEvent = (id & kEventFilterBit) != 0;
         (filter.exclude ? rules.exclusions : isEvent ? rules.events : rules.overrides).push_back(filter);
     }
+    size_t turn = 0;
     for (const bool passThrough : {true, false}) {
         for (const Blocker& blocker : m_blockers) {
-            if (blocker.active && blocker.passThrough == passThrough) IndexBlocker(blocker);
+            if (blocker.active && blocker.passThrough == passThrough) IndexBlocker(blocker, turn++);
         }
     }
     m_indexed = true;
 }
 
-void PolicyTable::IndexBlocker(const Blocker& blocker) {
+void PolicyTable::IndexBlocker(const Blocker& blocker, size_t turn) {
     auto serverId = blocker.serverId;
     auto serviceId = blocker.serviceId;
     if (const auto filter = m_filters.find(EventFilterId(blocker.eventId)); filter != m_filters.end()) {
         serverId = serverId.value_or(filter->second.serverId);
         serviceId = serviceId.value_or(filter->second.serviceId);
     }
-    if (serverId && serviceId) m_byService[*serviceId].blockers.push_back({&blocker, *serverId});
+    if (serverId && serviceId)
+        CandidatesFor(*serviceId, blocker.clientId).blockers.push_back({&blocker, *serverId, turn});
+}
+
+PolicyTable::Candidates& PolicyTable::CandidatesFor(int32_t serviceId, int32_t clientId) {
+    ServiceRules& rules = m_byService[serviceId];
+    const auto address = m_netObjects.SoleAddress(clientId);
+    return address ? rules.byClientAddress[*address] : rules.forAnyClient;
 }
 
 void PolicyTable::WorkOut(const Question& question, Policy& policy) {
+    static const Candidates kNone;
     if (!m_indexed) IndexByService();
     const ServiceRules& rules = m_byService[question.serviceId];
+    const auto filed = rules.byClientAddress.find(question.client.address);
+    const Candidates& general = rules.forAnyClient;
+    const Candidates& own = filed == rules.byClientAddress.end() ? kNone : filed->second;
+
     const auto concerns = [&](int32_t clientId, int32_t serverId) {
         return m_netObjects.Matches(clientId, question.client) && m_netObjects.Matches(serverId, question.server);
     };
-    const auto anyOf = [&](const std::vector<CaptureFilterRecord>& filters) {
-        return std::ranges::any_of(filters, [&](const auto& each) { return concerns(each.clientId, each.serverId); });
+    const auto anyOf = [&](auto list) {
+        return std::ranges::any_of(general.*list,
+                                   [&](const auto& each) { return concerns(each.clientId, each.serverId); }) ||
+               std::ranges::any_of(own.*list, [&](const auto& each) { return concerns(each.clientId, each.serverId); });
     };
 
-    const bool overridden = anyOf(rules.overrides);
-    policy.excluded = !overridden && anyOf(rules.exclusions);
-    policy.parse = overridden || anyOf(rules.events);
+    const bool overridden = anyOf(&Candidates::overrides);
+    policy.excluded = !overridden && anyOf(&Candidates::exclusions);
+    policy.parse = overridden || anyOf(&Candidates::events);
     policy.readsRequests = policy.readsMessages = false;
     policy.blockers.clear();
-    for (const auto& [blocker, serverId] : rules.blockers) {
-        if (!concerns(blocker->clientId, serverId)) continue;
-        policy.blockers.push_back(blocker);
-        if (blocker->kind == BlockerKind::SmtpSize) {
+
+    // Both lists are in the order of trial; they are merged.
+    auto next = general.blockers.begin();
+    auto nextOwn = own.blockers.begin();
+    while (next != general.blockers.end() || nextOwn != own.blockers.end()) {
+        const bool takeOwn =
+            next == general.blockers.end() || (nextOwn != own.blockers.end() && nextOwn->turn < next->turn);
+        const PlacedBlocker& placed = takeOwn ? *nextOwn++ : *next++;
+        if (!concerns(placed.blocker->clientId, placed.serverId)) continue;
+        policy.blockers.push_back(placed.blocker);
+        if (placed.blocker->kind == BlockerKind::SmtpSize) {
             policy.readsMessages = true;
-        } else if (blocker->kind != BlockerKind::Connection) {
+        } else if (placed.blocker->kind != BlockerKind::Connection) {
             policy.readsRequests = true;
         }
     }

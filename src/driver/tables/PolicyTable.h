@@ -82,19 +82,27 @@ private:
     struct PlacedBlocker {
         const Blocker* blocker;
         int32_t serverId;
+        size_t turn;  // in the order in which blockers are tried
     };
 
-    /// The active filters and blockers of one service.
-    struct ServiceRules {
+    struct Candidates {
         std::vector<CaptureFilterRecord> exclusions;
         std::vector<CaptureFilterRecord> overrides;
         std::vector<CaptureFilterRecord> events;
         std::vector<PlacedBlocker> blockers;
     };
 
+    /// The active filters and blockers of one service. Most events name one client by its address; those are filed
+    /// under it, so that a flood of new stations does not try them all.
+    struct ServiceRules {
+        Candidates forAnyClient;
+        std::unordered_map<Ipv4Address, Candidates> byClientAddress;
+    };
+
     void RulesChanged();
     void IndexByService();
-    void IndexBlocker(const Blocker& blocker);
+    void IndexBlocker(const Blocker& blocker, size_t turn);
+    Candidates& CandidatesFor(int32_t serviceId, int32_t clientId);
     void WorkOut(const Question& question, Policy& policy);
 
     static constexpr size_t kCacheSlots = 16384;

@@ -1,6 +1,9 @@
 #include "capture/support/CaptureRig.h"
 
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
 
 #include "capture/decode/PacketDispatcher.h"
 
@@ -44,6 +47,28 @@ std::vector<CaptureRig::Posted> CaptureRig::Replay(const Frames& frames, const s
     Open(frames);
     policy.driver.SetGVCPAgents(true);
     if (whenOpen) whenOpen();
+    return Dispatch([this] { ReadToEnd(); });
+}
+
+std::vector<CaptureRig::Posted> CaptureRig::ReplayLive(const std::string& interfaceName, const Frames& frames) {
+    policy.rules.Initialize();
+    grabber.StartCapture({interfaceName});
+    return Dispatch([&] {
+        grabber.StartTracing();
+        const Descriptor sender(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
+        const sockaddr_ll out{.sll_family = AF_PACKET,
+                              .sll_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str())),
+                              .sll_halen = 6};
+        for (const ByteBuffer& frame : frames) {
+            ASSERT_EQ(sendto(sender.Number(), frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&out),
+                             sizeof out),
+                      static_cast<ssize_t>(frame.size()));
+        }
+        ASSERT_TRUE(Eventually([&] { return grabber.GetFrameCount() >= frames.size(); }));
+    });
+}
+
+std::vector<CaptureRig::Posted> CaptureRig::Dispatch(const std::function<void()>& feed) {
     std::vector<Posted> posted;
     PacketDispatcher dispatcher(context, grabber, users, [&](ParserId parser, PacketBatch batch) {
         for (const PacketPtr& packet : batch.packets) {
@@ -54,7 +79,7 @@ std::vector<CaptureRig::Posted> CaptureRig::Replay(const Frames& frames, const s
     WorkerThread thread = StartThread("Dispatcher", [&](const std::stop_token& stop) {
         while (dispatcher.ServeNextPage(stop)) continue;
     });
-    ReadToEnd();
+    feed();
     grabber.Pages().WaitUntilRead(kForever, {});
     grabber.StopCapture();
     thread.Stop();

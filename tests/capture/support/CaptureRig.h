@@ -37,6 +37,8 @@ struct CaptureRig : private ViolationSink {
     void ReadToEnd();
     /// A whole tracing, with a dispatcher in place of the analyzer.
     std::vector<Posted> Replay(const Frames& frames, const std::function<void()>& whenOpen = {});
+    /// The same on a live interface, out of which the frames are sent.
+    std::vector<Posted> ReplayLive(const std::string& interfaceName, const Frames& frames);
 
     /// Who is logged on at the client; empty for nobody.
     std::string UserAt(const Host& client) const;
@@ -58,6 +60,7 @@ struct CaptureRig : private ViolationSink {
     StationUsers users{policy.clients, userNames, loginUsers, policy.rules.NetObjects()};
 
 private:
+    std::vector<Posted> Dispatch(const std::function<void()>& feed);
     void OnNewViolation(const SecViolRecord& record) override { violations.push_back(record); }
 };
 
