@@ -179,7 +179,15 @@ private:
 }  // namespace
 
 MailMessage ParseMailMessage(std::string_view stored) {
-    auto text = std::make_shared<const std::string>(Unframe(stored));
+    return ParseMailMessage(std::string(stored));
+}
+
+MailMessage ParseMailMessage(std::string&& stored) {
+    const std::string_view content = Unframe(stored);
+    const size_t start = static_cast<size_t>(content.data() - stored.data());
+    stored.erase(start + content.size());
+    stored.erase(0, start);
+    auto text = std::make_shared<const std::string>(std::move(stored));
     const HeaderAndBody split = SplitMessage(*text);
     return {ReadEnvelope(split.header), BodyParser().ParseBody(split, 0), std::move(text)};
 }

@@ -62,6 +62,8 @@ struct MailMessage {
 /// content. Nothing in the text can fail the parse. A body that is neither text nor a message comes as a multipart
 /// of an empty text and itself, and so does a text with uuencoded or xxencoded blocks.
 MailMessage ParseMailMessage(std::string_view stored);
+/// The same, keeping the text itself rather than a copy of it: a long message is held once.
+MailMessage ParseMailMessage(std::string&& stored);
 
 /// The header alone, for less.
 MailEnvelope ParseMailHeader(std::string_view stored);

@@ -18,15 +18,16 @@ with socket.create_connection((sys.argv[1], 80)) as server:
     while server.recv(9999): pass
 """
 
+# Games is the category at position 9.
 BLOCK_GAMES = """
 INSERT INTO Actions (Id, Name, ActionType) VALUES (100, 'Block', 2);
 INSERT INTO ActionBlock (ActionID, BlockingMessageNew, BlockPassThrough) VALUES (100, 'No games here', 0);
 INSERT INTO Rules (Id, Name, ServiceId, ParserRuleTypeId)
     SELECT 100, 'Games', Services.Id, ParserRuleTypes.Id FROM Services JOIN ParserRuleTypes USING (ParserId)
     WHERE Services.Name = 'HTTP' AND QZRuleTypeID = 62;
-INSERT INTO RuleParameters (RuleId, Type, Number1, Number2) VALUES (100, 6, 16, 0);
+INSERT INTO RuleParameters (RuleId, Type, Number1, Number2) VALUES (100, 6, 512, 0);
 INSERT INTO Events (Name, RuleId, ActionId, Type) VALUES ('Games', 100, 100, 4);
-INSERT INTO URLs (Id, Site, Path, Category1, UserDefined) VALUES (1, 'games.example', '/', 16, 1);
+INSERT INTO URLs (Id, Site, Path, Category1, UserDefined) VALUES (1, 'games.example', '/', 512, 1);
 INSERT INTO UrlIpAddresses VALUES (1, 10, 7, 0, 1)
 """
 
@@ -78,7 +79,7 @@ class WebTest(unittest.TestCase):
                 self.assertIn("No games here", fetch("games.example", *route))
                 self.assertEqual(fetch("news.example", *route), page("one"))
             run.stop()
-        self.assertEqual(self.home.sql("SELECT Category1, DefaultCategory1 FROM URLs WHERE Id = 1"), "16|0")
+        self.assertEqual(self.home.sql("SELECT Category1, DefaultCategory1 FROM URLs WHERE Id = 1"), "512|0")
 
     def test_a_terminal_session_is_logged_under_the_second_name_without_echo_or_passwords(self):
         telnet_peers.serve_logins(self.server, self.folder)

@@ -27,25 +27,51 @@ struct Consequence {
 constexpr Consequence kConsequences[] = {
     {.eventId = 1, .actionSpecId = 5}, {.eventId = 2, .actionSpecId = 6}, {.eventId = 5, .actionSpecId = 7}};
 
-/// A long message lies in several records.
+/// Beyond this much, a message is checked in its beginning only: the scanner would give up on so large a file anyway,
+/// and the check holds the message and one decoded attachment in memory.
+constexpr uint64_t kLongestCheckedMessage = uint64_t{128} << 20;
+
+constexpr std::initializer_list<LogRecordType> kMessageRecords = {LogRecordType::ClientMessage,
+                                                                  LogRecordType::ServerMessage};
+
+/// The bytes that the records of the message's type hold in all.
+uint64_t MessageLength(SessionFile& log) {
+    uint64_t length = 0;
+    bool more = log.FindRecord(kMessageRecords);
+    for (const LogRecordType type = log.GetRecordType(); more; more = log.NextRecord()) {
+        if (log.GetRecordType() == type) length += log.GetRecordLength();
+    }
+    return length;
+}
+
+/// A long message lies in several records. It is read into a text of its own size, once.
 std::string ReadMessage(SessionLogFolder& logs, LogId id) {
     SessionFile log(logs);
     if (log.OpenById(id) != LogOpenResult::Opened) {
         TraceWrite("VirusCheck:wait to open msg file  = %x\r\n", id);
         return {};
     }
-    std::string message;
-    bool more = log.FindRecord({LogRecordType::ClientMessage, LogRecordType::ServerMessage});
-    for (const LogRecordType type = log.GetRecordType(); more; more = log.NextRecord()) {
+    const uint64_t length = MessageLength(log);
+    if (length > kLongestCheckedMessage) {
+        TraceWrite("VirusCheck: only the first %d MB of the message in file %x are checked",
+                   kLongestCheckedMessage >> 20, id);
+    }
+    std::string message(std::min(length, kLongestCheckedMessage), '\0');
+    size_t filled = 0;
+    bool more = log.FindRecord(kMessageRecords);
+    for (const LogRecordType type = log.GetRecordType(); more && filled < message.size(); more = log.NextRecord()) {
         if (log.GetRecordType() != type) continue;
-        const auto bytes = log.ReadRecord();
-        if (!bytes) {
+        const size_t wanted = std::min<size_t>(log.GetRecordLength(), message.size() - filled);
+        const size_t read = log.ReadRecordData(
+            0, MutableBytes(reinterpret_cast<uint8_t*>(message.data()), message.size()).subspan(filled, wanted));
+        if (read != wanted) {
             TraceWrite("VirusCheck:Error reading from File = %x,RecLength %d,Read %d\r\n", id, log.GetRecordLength(),
-                       0);
+                       read);
             break;
         }
-        message += AsText(*bytes);
+        filled += read;
     }
+    message.resize(filled);
     return message;
 }
 

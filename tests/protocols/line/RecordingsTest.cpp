@@ -15,20 +15,32 @@ constexpr std::string_view kDotted = ".first\r\n..second\r\n.\r\nlast\r\n";
 
 /// The user and subject of each alert, and whether a message ends in the dotted lines just as they were written.
 template <class Parser>
-std::string Summary(std::string_view recording) {
-    SCOPED_TRACE(recording);
-    const auto played = PlayEveryWay<Parser>(LoadRecording(recording));
-    for (const char* secret : {"kumquat", "a3VtcXVh", "AGFsaWNlAGt1"}) EXPECT_FALSE(played->AnyLogHolds(secret));
-
+std::string SummaryOf(Played<Parser>& played) {
     std::string summary;
-    for (const ActionPacket& alert : played->Alerts()) {
-        if (alert.userId > 0) summary += played->Name(alert.userId);
-        if (alert.titleId > 0) summary += ':' + played->Text(alert.titleId).substr(0, 9);
+    for (const ActionPacket& alert : played.Alerts()) {
+        if (alert.userId > 0) summary += played.Name(alert.userId);
+        if (alert.titleId > 0) summary += ':' + played.Text(alert.titleId).substr(0, 9);
         summary += '|';
     }
-    for (const std::string& stored : played->Messages()) {
+    for (const std::string& stored : played.Messages()) {
         const MailMessage message = ParseMailMessage(stored);
         if ((message.body.parts.empty() ? message.body : message.body.parts.back()).content == kDotted) summary += '.';
+    }
+    return summary;
+}
+
+/// The same however the recording is cut.
+template <class Parser>
+std::string Summary(std::string_view recording) {
+    SCOPED_TRACE(recording);
+    const Dialogue dialogue = LoadRecording(recording);
+    const auto played = PlayEveryWay<Parser>(dialogue);
+    for (const char* secret : {"kumquat", "a3VtcXVh", "AGFsaWNlAGt1"}) EXPECT_FALSE(played->AnyLogHolds(secret));
+
+    const std::string summary = SummaryOf(*played);
+    for (const Cut cut : {Cut::ByteByByte, Cut::AtRandom}) {
+        Played<Parser> again(dialogue, cut);
+        EXPECT_EQ(SummaryOf(again), summary);
     }
     return summary;
 }
