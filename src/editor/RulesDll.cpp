@@ -6,11 +6,25 @@
 #include "app/KTAApp.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "core/Violations.h"
 #include "editor/lists/ListSpecs.h"
 #include "editor/lists/PolicyDialog.h"
 #include "rules/edit/PolicyEdits.h"
 
 namespace ql {
+namespace {
+
+// The built-in alerts that other windows let the user edit: those of mail attachments and HTML parts, and those of the
+// scans and floods. The others are reached only through the definitions.
+bool HasPageOfItsOwn(int32_t specId) {
+    constexpr int32_t kVirusInMail = 5;
+    constexpr int32_t kLongAttachmentName = 7;
+    const auto violation = static_cast<ViolationKind>(specId);
+    return (specId >= kVirusInMail && specId <= kLongAttachmentName) ||
+           (violation >= ViolationKind::MacSpoofing && violation <= ViolationKind::UdpFlooding);
+}
+
+}  // namespace
 
 // One call of the editor, from reading the policy to saving it.
 struct CRulesDll::Call {
@@ -93,6 +107,7 @@ EditResult CRulesDll::RulesShowRuleById(EventId id, QWidget* owner) {
 }
 
 EditResult CRulesDll::RulesShowSpecAlert(QWidget* owner, int32_t specId) {
+    if (!HasPageOfItsOwn(specId)) return EditResult::Unchanged;
     return Run(owner, [specId](const Call& call) {
         const DraftTable<ActionRow>& actions = call.editing.policy.actions;
         const auto action = std::ranges::find(actions, specId, &ActionRow::specId);

@@ -295,6 +295,9 @@ TEST_F(Forms, ABuiltInAlertIsOneForm) {
     EXPECT_EQ(editor.RulesShowSpecAlert(nullptr, kPingFlood), EditResult::Unchanged);
     ExpectForm([](QDialog& form) { ClickLine(form, "Play a sound"); });
     EXPECT_EQ(editor.RulesShowSpecAlert(nullptr, kPingFlood), EditResult::Changed);
+    // Those of new stations, overload, low disk and outdated lists are edited among the definitions only.
+    for (const int32_t other : {1, 4, 99, 114})
+        EXPECT_EQ(editor.RulesShowSpecAlert(nullptr, other), EditResult::Unchanged);
 
     CRulesDB& rules = app.GetEngine().rules;
     rules.ReloadAction(kPingFlood);

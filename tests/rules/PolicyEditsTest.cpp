@@ -1,6 +1,11 @@
 #include "rules/edit/PolicyEdits.h"
 
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "actions/ActionStorage.h"
 #include "rules/edit/Conditions.h"
@@ -138,6 +143,36 @@ TEST_F(PolicyEdits, TheStoredOrderIsTheListsAndANewEventIsNeverBehindItsCatchAll
     std::vector<std::string> names;
     for (size_t i = 0; i < 4; ++i) names.push_back(policy.events.rows[i].name);
     EXPECT_THAT(names, testing::ElementsAre("Second", "Log all FTP", "First", "Log all HTTP"));
+}
+
+TEST_F(PolicyEdits, AWriterThatDiesHalfwayLeavesTheFileAsItWas) {
+    // The users are written last; this makes their row take far longer than the test waits.
+    database->ExecuteScript(R"(
+        CREATE TABLE Slow (N);
+        WITH RECURSIVE Counted (N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM Counted WHERE N < 2000)
+            INSERT INTO Slow SELECT N FROM Counted;
+        CREATE TRIGGER SlowUser BEFORE INSERT ON Users BEGIN SELECT count(*) FROM Slow, Slow AS b, Slow AS c; END)");
+    PutEvent(policy, {.name = "Own", .actionId = NewAction(ActionKind::Block)}, Wanted("SSH", Condition::SessionEnd));
+    FindOrAddStations(policy, *ParseStations("10.0.0.1"));
+    PutUser(policy, {.name = "dana"});
+    DeleteEvent(policy, Named(policy.events, "Log all FTP").id);
+
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        SavePolicy({*rig.rules.GetFile().Open(), home.coder}, loaded, policy);
+        _exit(0);
+    }
+    const Path journal = home.workspace.RulesFile().string() + "-journal";
+    for (int waited = 0; waited < 500 && !std::filesystem::exists(journal); ++waited) usleep(10'000);
+    usleep(200'000);
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it could be cut off";
+
+    database->ExecuteScript("DROP TRIGGER SlowUser");
+    EXPECT_TRUE(Load().HasSameRows(loaded));
 }
 
 TEST(TypedStations, AreReadOrRefused) {

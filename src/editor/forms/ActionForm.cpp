@@ -47,6 +47,8 @@ public:
             m_kinds->Add(FromUtf8(info.label), static_cast<int64_t>(info.kind), has);
             m_panels[info.kind] = new KindPanel(info.kind, has ? action.kinds.at(info.kind) : StartingValues(info.kind),
                                                 RemarkOn(info.kind, editing.context.options));
+            // Hidden from the start: a sheet laid out with all of them would keep its scroll bar.
+            m_panels[info.kind]->setVisible(has);
             stack->addWidget(m_panels[info.kind]);
         }
         stack->addStretch();

@@ -80,7 +80,10 @@ QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QMode
 
 void Screenshot(QWidget& window, const QString& name) {
     const QString folder = qEnvironmentVariable("QL_SCREENSHOTS");
-    if (!folder.isEmpty()) window.grab().save(folder + '/' + name + ".png");
+    if (folder.isEmpty()) return;
+    // As the user would see it: after the layouts have caught up with the last change.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.grab().save(folder + '/' + name + ".png");
 }
 
 DialogAnswers::DialogAnswers() {
