@@ -173,6 +173,8 @@ void CMainFrame::EditSpecialAction(QWidget* owner, int specId) {
 
 void CMainFrame::ApplyRules() {
     if (m_tracing->ApplyRules()) SetStatusText("The changed rules are in force.");
+    // Renamed, added or deleted rules change the labels and the order of those pages, also after a failed start.
+    if (m_panes) m_panes->RefreshTreePane();
 }
 
 void CMainFrame::SetStatusText(const QString& text) {

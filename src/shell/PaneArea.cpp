@@ -101,11 +101,22 @@ PaneArea::~PaneArea() {
 
 void PaneArea::AddTreePages(CKTAApp& app) {
     for (const TreePage& page : kTreePages) {
+        auto* view = new CKTAView(app, page.kind, page.ordering, *m_content);
         m_trees->Pages(page.kind == TreeKind::Sessions ? Side::Logged : Side::Blocked)
-            .AddPage(new CKTAView(app, page.kind, page.ordering, *m_content), Icon(page.icon), QText(page.title));
+            .AddPage(view, Icon(page.icon), QText(page.title));
+        if (page.kind == TreeKind::Sessions && page.ordering == SessionsOrdering::kRules) m_rulesPage = view;
     }
     m_trees->Pages(Side::Logged)
         .AddPage(new CActiveSessionsWnd(app, *m_content), Icon("activity"), QText(Str::ActiveSessionsPage));
+}
+
+void PaneArea::RefreshTreePane() {
+    QWidget* page = m_trees->ShownPage();
+    const bool dependsOnRules = m_trees->ShownSide() == Side::Blocked || page == m_rulesPage;
+    if (!dependsOnRules || !page->isVisible()) return;
+    // A tree page reads its rows anew each time it is shown.
+    page->hide();
+    page->show();
 }
 
 void PaneArea::StoreLayout(WindowLayout& stored) const {

@@ -37,6 +37,8 @@ public:
     void Tell(const std::function<void(Pane&)>& news) const;
 
     void FocusTrees();
+    /// Builds the shown tree page again when its rows depend on the rules: the blocked side, or the rules page.
+    void RefreshTreePane();
     bool HasCornerButtons() const { return m_cornerButtons; }
     void ShowCornerButtons(bool shown);
     /// Horizontal is the bar beside the trees, which moves sideways.
@@ -56,6 +58,7 @@ private:
     CAlertView* const m_alerts;
     CSecViolView* const m_violations;
     bool m_cornerButtons = true;
+    QWidget* m_rulesPage = nullptr;
     bool m_settled = false;
 };
 
