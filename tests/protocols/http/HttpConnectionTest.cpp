@@ -171,6 +171,9 @@ TEST_F(HttpConnectionTest, ARequestHeadRefusedBeforeItsEndKeepsAllItsBytesInItsE
             EXPECT_TRUE(logged == expected[i]) << cut;
         }
     }
+    // What the server says after its reply is kept as it came.
+    EXPECT_EQ(Logged({Client("GET / HTTP/1.1\r\nA: b"), Server(closing), Client("c\r\n\r\n"), Server("more")}),
+              (Exchanges{{"GET / HTTP/1.1\r\nA: bc\r\n\r\n", closing + "more"}}));
 }
 
 TEST_F(HttpConnectionTest, BytesThatTheCaptureMissedDoNotShiftLaterExchanges) {
