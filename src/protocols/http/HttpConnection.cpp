@@ -52,7 +52,8 @@ void HttpConnection::OnClientLines() {
     } else {
         m_exchanges.back().AddRequestBytes(lines);
     }
-    m_requestLost = !isRequest || !complete || m_tunnel;
+    m_requestUnframed = (!isRequest || !complete) && !m_tunnel;
+    m_requestLost = m_requestUnframed || m_tunnel;
     if (m_requestLost) return;
 
     m_requestBody = BodyOfRequest(lines);
@@ -62,6 +63,8 @@ void HttpConnection::OnClientLines() {
 
 void HttpConnection::OpenExchange(std::string_view head) {
     if (IsReplyLost()) CloseAll();
+    // The request that could not be framed ends here.
+    if (m_replyState == ReplyState::Done) CloseOldest();
     if (m_exchanges.size() == kMaxOpenExchanges) {
         CloseAll();
         StartTunnel();
@@ -84,9 +87,9 @@ void HttpConnection::OnRequestGap(uint64_t length) {
 
 void HttpConnection::EndRequestIfOver() {
     if (!m_requestBody->IsDone() && !m_requestBody->IsBroken()) return;
-    m_requestLost = m_requestBody->IsBroken();
+    m_requestLost = m_requestUnframed = m_requestBody->IsBroken();
     m_requestBody.reset();
-    if (m_replyState == ReplyState::Done) CloseOldest();
+    if (m_replyState == ReplyState::Done && !m_requestUnframed) CloseOldest();
 }
 
 // The server's side.
@@ -95,6 +98,8 @@ void HttpConnection::ReadReply(std::string_view& bytes) {
     // What the server answers was the whole request, whatever it looked like.
     if (m_exchanges.empty() || m_requestLost) OnClientLines();
 
+    // More than one reply to what the client sent: it no longer makes sense.
+    if (m_replyState == ReplyState::Done && m_requestUnframed) m_replyState = ReplyState::Plain;
     if (m_exchanges.empty() || m_replyState == ReplyState::Done) {
         bytes = {};
     } else if (m_replyState == ReplyState::Head) {
@@ -160,9 +165,11 @@ void HttpConnection::OnReplyGap(uint64_t length) {
 
 void HttpConnection::EndReplyIfOver() {
     if (!m_replyBody.IsDone()) return;
-    if (m_exchanges.size() == 1 && m_requestBody) {
+    // Until the client is done, what it sends belongs to this exchange: the rest of a body, or of a request that
+    // cannot be framed (a head that is cut or too long, say, which the server refused before it was all sent).
+    if (m_exchanges.size() == 1 && (m_requestBody || m_requestUnframed)) {
         m_replyState = ReplyState::Done;
-        if (!m_awaitsContinue) return;
+        if (!m_requestBody || !m_awaitsContinue) return;
         // A client that was refused leave to send its body may go on with the next request.
         m_requestBody.reset();
     }
@@ -179,6 +186,7 @@ void HttpConnection::StartTunnel() {
     // What looked like further requests was the first talk through the tunnel; they get no replies.
     for (; m_exchanges.size() > 1; m_exchanges.pop_back()) m_exchanges.back().CloseData();
     m_tunnel = m_requestLost = true;
+    m_requestUnframed = false;
     m_requestBody.reset();
     m_replyState = ReplyState::Plain;
 }

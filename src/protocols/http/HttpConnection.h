@@ -30,7 +30,7 @@ private:
         Head,
         Body,
         Plain,  ///< it is no reply that can be followed
-        Done,   ///< but the request is still being sent
+        Done,   ///< but the request is still being sent, or its end cannot be told
     };
 
     void ReadRequest(std::string_view& bytes);
@@ -63,6 +63,9 @@ private:
     std::optional<HttpBodyReader> m_requestBody;
     bool m_awaitsContinue = false;
     bool m_requestLost = false;  ///< the client's next byte need not be the first of a request
+    /// The newest request has no end that can be told: all that the client sends up to its next request line is
+    /// part of it.
+    bool m_requestUnframed = false;
 
     ReplyState m_replyState = ReplyState::Head;
     HttpHeadReader m_replyHead;

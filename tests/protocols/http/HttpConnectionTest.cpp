@@ -143,6 +143,39 @@ TEST_F(HttpConnectionTest, AnEarlyReplyLeavesTheRestOfTheUploadInItsSession) {
               (Exchanges{{put + "1234", Reply("A")}, {Get("/b"), Reply("B")}}));
 }
 
+TEST_F(HttpConnectionTest, ARequestHeadRefusedBeforeItsEndKeepsAllItsBytesInItsExchange) {
+    const std::string refusal = "HTTP/1.1 400 Bad Request\r\nContent-Length: 4\r\n";
+    const std::string closing = refusal + "Connection: close\r\n\r\nnope";
+    const std::string head = "GET / HTTP/1.1\r\nCookie: " + std::string(HttpHeadReader::kMaxLength + 9000, 'c');
+    // The heads are too long to be shown when they differ; their lengths tell.
+    const auto lengths = [](const Exchanges& exchanges) {
+        std::vector<std::pair<size_t, size_t>> lengths;
+        for (const auto& [request, reply] : exchanges) lengths.emplace_back(request.size(), reply.size());
+        return lengths;
+    };
+    // Cut inside a line, and past the bound on the head's length.
+    for (const size_t cut : {size_t{4000}, HttpHeadReader::kMaxLength + 2000}) {
+        const std::string sent = head.substr(0, cut);
+        const std::string rest = head.substr(cut) + "\r\n\r\n";
+        const Dialogue dialogues[] = {
+            {Client(sent), Server(closing), Client(rest)},
+            {Client(sent), Server(refusal + "\r\nnope"), Client(rest + Get("/b")), Server(Reply("B"))},
+        };
+        const Exchanges expected[] = {
+            {{sent + rest, closing}},
+            {{sent + rest, refusal + "\r\nnope"}, {Get("/b"), Reply("B")}},
+        };
+        for (size_t i = 0; i < std::size(dialogues); ++i) {
+            const Exchanges logged = Logged(dialogues[i]);
+            EXPECT_EQ(lengths(logged), lengths(expected[i])) << cut;
+            EXPECT_TRUE(logged == expected[i]) << cut;
+        }
+    }
+    // What the server says after its reply is kept as it came.
+    EXPECT_EQ(Logged({Client("GET / HTTP/1.1\r\nA: b"), Server(closing), Client("c\r\n\r\n"), Server("more")}),
+              (Exchanges{{"GET / HTTP/1.1\r\nA: bc\r\n\r\n", closing + "more"}}));
+}
+
 TEST_F(HttpConnectionTest, BytesThatTheCaptureMissedDoNotShiftLaterExchanges) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 8\r\n\r\n";
     TcpScript connection = Connect();
