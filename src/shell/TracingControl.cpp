@@ -24,7 +24,8 @@ struct Look {
 
 Look LookOf(TracingState state) {
     if (state == TracingState::Active) return {Str::TracingActive, Tone::Good, Str::PauseCommand, "pause", Tone::Plain};
-    if (state == TracingState::Paused) return {Str::TracingPaused, Tone::Warning, Str::ResumeCommand, "start", Tone::Good};
+    if (state == TracingState::Paused)
+        return {Str::TracingPaused, Tone::Warning, Str::ResumeCommand, "start", Tone::Good};
     return {Str::TracingNotActive, Tone::Muted, Str::StartCommand, "start", Tone::Good};
 }
 
@@ -68,7 +69,9 @@ bool TracingControl::ApplyRules() {
 }
 
 bool TracingControl::Run(const QString& label, void (Tracing::*operation)()) {
-    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { (m_tracing.*operation)(); }); });
+    // Named captures: GCC's vptr check misreads a this that a nested [&] takes from the enclosing lambda.
+    Tracing& tracing = m_tracing;
+    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { (tracing.*operation)(); }); });
     ShowState();
     return done;
 }
