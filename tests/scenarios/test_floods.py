@@ -62,8 +62,10 @@ class Floods(unittest.TestCase):
         return lab.host("sender"), home.watch(lab.host("monitor"))
 
     def expect_survival(self, home, client="10.9.0.2"):
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        print(f"{self.id().rpartition('.')[2]}: {peak // 1024} MiB at the peak, {len(home.trace)} bytes traced")
         if not SANITIZED:
-            self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 512 * 1024)
+            self.assertLess(peak, 512 * 1024)
         self.assertLess(len(home.trace), 20_000)
         log = home.logs()[-1]
         self.assertTrue(log.whole and log.has_alert and log.server.endswith(PAGE))
