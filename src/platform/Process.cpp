@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/syscall.h>
@@ -48,7 +49,11 @@ public:
     enum class Parent { Us, Init };
 
     Launch(const ProgramCall& call, const File& output)
-        : m_call(call), m_input(MemoryFile(call.input)), m_output(output), m_account(ImpersonatedAccount()) {
+        : m_call(call),
+          m_input(MemoryFile(call.input)),
+          m_output(output),
+          m_account(ImpersonatedAccount()),
+          m_parent(getpid()) {
         m_arguments.push_back(call.program.c_str());
         for (const std::string& argument : call.arguments) m_arguments.push_back(argument.c_str());
         m_arguments.push_back(nullptr);
@@ -78,7 +83,7 @@ private:
     [[noreturn]] void BecomeProgram(Parent parent) const {
         const pid_t program = parent == Parent::Init ? _Fork() : 0;
         if (program > 0) syscall(SYS_exit_group, 0);
-        if (program == 0 && DropPrivileges()) {
+        if (program == 0 && DropPrivileges() && (parent == Parent::Init || EndsWithUs())) {
             ResetProcess();
             execvp(m_arguments.front(), const_cast<char* const*>(m_arguments.data()));
         }
@@ -101,6 +106,10 @@ private:
         for (__user_cap_data_struct& set : sets) set.inheritable = 0;
         return syscall(SYS_capset, &header, sets.data()) == 0;
     }
+
+    /// A program that we wait for is part of our work: one that went on after a crash of ours would compete with the
+    /// next start, such as a recovery that holds the workspace. Set after the change of account, which clears it.
+    bool EndsWithUs() const { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == m_parent; }
 
     void ResetProcess() const {
         setsid();
@@ -128,6 +137,7 @@ private:
     File m_input;
     const File& m_output;
     std::optional<Account> m_account;
+    const pid_t m_parent;
     std::vector<const char*> m_arguments;
     Descriptor m_report;
 };

@@ -29,7 +29,7 @@ struct ProgramResult {
 /// Starts the program and leaves it to itself. Throws Error when it cannot be started.
 void StartProgram(const ProgramCall& call);
 
-/// Runs the program to its end. Throws Error when it cannot be started.
+/// Runs the program to its end, or to ours: a crash of ours kills it. Throws Error when it cannot be started.
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop = {});
 
 /// The running executable; our other programs stand beside it.

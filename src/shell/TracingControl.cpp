@@ -69,7 +69,9 @@ bool TracingControl::ApplyRules() {
 }
 
 bool TracingControl::Run(const QString& label, void (Tracing::*operation)()) {
-    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { (m_tracing.*operation)(); }); });
+    // Named captures: GCC's vptr check misreads a this that a nested [&] takes from the enclosing lambda.
+    Tracing& tracing = m_tracing;
+    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { (tracing.*operation)(); }); });
     ShowState();
     return done;
 }

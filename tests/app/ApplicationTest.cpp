@@ -14,6 +14,8 @@ using testing::HasSubstr;
 class Application : public testing::Test, protected TestApp {
 protected:
     Application() { Start(); }
+    // The application's threads call this front end until they end: before it is destroyed.
+    void TearDown() override { app.reset(); }
 
     size_t Leaves() { return app->Data().trees.Visible(TreeKind::Sessions)->LeafCount(); }
     std::vector<LogId> Logs() { return app->Data().logs.ListLogs(); }

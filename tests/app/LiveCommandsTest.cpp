@@ -43,6 +43,8 @@ struct LiveCommands : testing::Test, VethLink, TestApp {
         CRegProfile(home.SettingsFile()).WriteString("Driver", "Adapters", "monitor");
         Start().GetTracing().StartTracing();
     }
+    // The application's threads call this front end until they end: before it is destroyed.
+    void TearDown() override { app.reset(); }
 
     void Send(const Frames& frames) const {
         for (const ByteBuffer& frame : frames) send(cable.Number(), frame.data(), frame.size(), 0);

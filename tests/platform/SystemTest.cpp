@@ -1,6 +1,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "platform/Account.h"
 #include "platform/Database.h"
@@ -50,6 +54,40 @@ TEST(Process, ReportsAMissingProgramAndEndsASlowOne) {
     EXPECT_THAT([] { StartProgram({"/no/such/program"}); }, ThrowsMessage<Error>(HasSubstr("/no/such/program")));
     const ProgramResult result = RunProgram({"sleep", {"100"}}, 20ms);
     EXPECT_TRUE(result.killed && !result.Succeeded());
+}
+
+TEST(Process, AProgramThatWeWaitForEndsWhenWeAreKilled) {
+    const TempFolder folder;
+    const std::string said = (folder / "pid").string();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphan becomes our child, and tells how it ended
+    const pid_t waiter = fork();
+    ASSERT_GE(waiter, 0);
+    if (waiter == 0) {
+        RunProgram({"sh", {"-c", "echo $$ > \"$0\".new && mv \"$0\".new \"$0\" && exec sleep 100", said}}, 200s);
+        _exit(0);
+    }
+    pid_t program = 0;
+    for (int tries = 0; program == 0 && tries < 2000; ++tries) {
+        std::this_thread::sleep_for(5ms);
+        if (std::filesystem::exists(said)) program = std::stoi(ReadText(said));
+    }
+    kill(waiter, SIGKILL);
+    waitpid(waiter, nullptr, 0);
+
+    int status = 0;
+    pid_t reaped = 0;
+    for (int tries = 0; program != 0 && reaped == 0 && tries < 2000; ++tries) {
+        std::this_thread::sleep_for(5ms);
+        reaped = waitpid(program, &status, WNOHANG);
+    }
+    if (program != 0 && reaped == 0) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_NE(program, 0);
+    EXPECT_EQ(reaped, program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST(Database, NeedsItsPasswordAndRollsBack) {

@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -13,6 +14,15 @@ from lab import wait_until
 
 SOURCE = Path(__file__).resolve().parents[2]
 PROGRAMS = Path(os.environ.get("QL_PROGRAM_DIR", SOURCE / "build/bin"))
+
+
+def _built_with_sanitizers():
+    """Their shadow memory and quarantine make the program's size no measure of its own."""
+    cache = PROGRAMS.parent / "CMakeCache.txt"
+    return cache.exists() and bool(re.search(r"^QL_SANITIZERS:STRING=.", cache.read_text(), re.MULTILINE))
+
+
+SANITIZED = _built_with_sanitizers()
 
 LOG_HEADER_SIZE = 169
 TREE_HEADER_SIZE = 42

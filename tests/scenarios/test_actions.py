@@ -42,6 +42,11 @@ except (OSError, AssertionError):
     print("cut off")
 """
 
+END_OF_CAPTURE = """
+import socket
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b"end of capture", ("10.9.0.2", 9))
+"""
+
 SEND_MAIL = """
 import smtplib
 with smtplib.SMTP("10.9.0.2", local_hostname="client") as server:
@@ -286,6 +291,9 @@ class ActionsTest(unittest.TestCase):
         self.assertEqual(self.client.run("python3", "-c", ECHO_CLIENT.replace("443", "7000"), 1).stdout, "served\n")
         with self.client.start("python3", "-uc", ECHO_CLIENT + "input()", 1, stdin=PIPE, stdout=PIPE) as client:
             self.assertEqual(client.stdout.readline(), b"served\n")
+            # What tcpdump has not yet read when it ends is lost: a last datagram shows that it has read the rest.
+            self.client.run("python3", "-c", END_OF_CAPTURE, check=True)
+            wait_until(lambda: b"end of capture" in capture.read_bytes(), "the end of the capture")
             tap.terminate()
             tap.wait()
 

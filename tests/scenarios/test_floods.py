@@ -14,7 +14,7 @@ from pathlib import Path
 
 import frames
 from lab import Lab, require_namespaces, wait_until
-from product import Home
+from product import SANITIZED, Home
 
 SERVER = frames.address("10.9.0.1")
 PAGE = b"<html>" + b"many words " * 1000 + b"</html>"
@@ -62,7 +62,10 @@ class Floods(unittest.TestCase):
         return lab.host("sender"), home.watch(lab.host("monitor"))
 
     def expect_survival(self, home, client="10.9.0.2"):
-        self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 512 * 1024)
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        print(f"{self.id().rpartition('.')[2]}: {peak // 1024} MiB at the peak, {len(home.trace)} bytes traced")
+        if not SANITIZED:
+            self.assertLess(peak, 512 * 1024)
         self.assertLess(len(home.trace), 20_000)
         log = home.logs()[-1]
         self.assertTrue(log.whole and log.has_alert and log.server.endswith(PAGE))
