@@ -141,9 +141,10 @@ bool CKTAApp::ExitInstance() {
     return saved;
 }
 
-void CKTAApp::ClearWorkspace(ClearScope scope) {
+void CKTAApp::ClearWorkspace(ClearScope scope, const std::function<void()>& stopped) {
     if (IsViewing()) return;
     m_tracing.WhileStopped([&] {
+        if (stopped) stopped();
         {
             const auto noSave = m_saver.Hold();
             NextWorkspaceId();

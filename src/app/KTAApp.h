@@ -17,6 +17,8 @@
 #include "core/StringCoder.h"
 #include "store/log/RemoveFoldersThread.h"
 
+#include <functional>
+
 namespace ql {
 
 /// The window, or the unattended run. Post is called on other threads, from the application's construction until its
@@ -36,8 +38,9 @@ public:
     /// Stops tracing, files and saves everything. False when the data could not be saved. Later calls do nothing.
     bool ExitInstance();
 
-    /// The Clear command. Throws Error when tracing cannot be started again.
-    void ClearWorkspace(ClearScope scope);
+    /// The Clear command; `stopped` is told when tracing has stopped and the clearing begins. Throws Error when tracing
+    /// cannot be started again.
+    void ClearWorkspace(ClearScope scope, const std::function<void()>& stopped = {});
 
     std::string Title() const;
     bool IsViewing() const { return m_workspace.IsViewing(); }

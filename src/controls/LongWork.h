@@ -12,4 +12,9 @@ namespace ql {
 /// take no input; after a moment a progress indicator shows `label`. The work must touch no widget.
 void RunLongWork(QWidget* parent, const QString& label, const std::function<void()>& work);
 
+/// Renames the step under way; work may call it from its own thread.
+using Relabel = std::function<void(const QString& label)>;
+/// The same, for work of several steps, each of which names itself as it begins.
+void RunLongWork(QWidget* parent, const QString& label, const std::function<void(const Relabel&)>& work);
+
 }  // namespace ql

@@ -157,8 +157,11 @@ void CMainFrame::ClearWorkspace() {
     const std::optional<ClearScope> scope = nothingToLose ? ClearScope::KeepStations : AskClearData(this);
     if (!scope) return;
     m_panes->Tell(&Pane::OnClearing);
-    ReportingErrors(this,
-                    [&] { RunLongWork(this, QText(Str::ClearingWorkspace), [&] { m_app.ClearWorkspace(*scope); }); });
+    ReportingErrors(this, [&] {
+        RunLongWork(this, QText(Str::PreparingToClear), [&](const Relabel& relabel) {
+            m_app.ClearWorkspace(*scope, [&] { relabel(QText(Str::ClearingWorkspace)); });
+        });
+    });
     m_panes->Tell(&Pane::OnCleared);
 }
 

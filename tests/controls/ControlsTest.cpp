@@ -1,8 +1,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
+#include <mutex>
 
 #include "controls/ButtonListBox.h"
 #include "controls/CommandSet.h"
@@ -114,6 +116,29 @@ TEST(LongWork, KeepsTheWindowsAliveAndHandsBackTheFailure) {
     };
     EXPECT_THROW(RunLongWork(nullptr, "Working", work), Error);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(LongWork, ShowsTheStepUnderWay) {
+    std::mutex mutex;  // the work looks from its own thread
+    std::vector<QString> seen;
+    QTimer watcher;
+    watcher.callOnTimeout([&] {
+        QWidget* indicator = QApplication::activeModalWidget();
+        const auto* label = indicator ? indicator->findChild<QLabel*>() : nullptr;
+        const std::lock_guard lock(mutex);
+        if (label && (seen.empty() || seen.back() != label->text())) seen.push_back(label->text());
+    });
+    watcher.start(10ms);
+    const auto shown = [&](const char* label) {
+        const std::lock_guard lock(mutex);
+        return !seen.empty() && seen.back() == label;
+    };
+    RunLongWork(nullptr, "Preparing", [&](const Relabel& relabel) {
+        EXPECT_TRUE(Eventually([&] { return shown("Preparing"); }));
+        relabel("Working");
+        EXPECT_TRUE(Eventually([&] { return shown("Working"); }));
+    });
+    EXPECT_EQ(seen, (std::vector<QString>{"Preparing", "Working"}));
 }
 
 TEST(ButtonListBox, TheCheckIsTheInverseOfTheOffBit) {

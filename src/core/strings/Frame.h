@@ -29,6 +29,7 @@ inline constexpr StringEntry ViewingMode{11723, "Viewing mode"};
 
 inline constexpr StringEntry CloseQuestion{11585, "Close Quenderlane-3 ?"};
 inline constexpr StringEntry PreparingToClose{12261, "Preparing to close the application..."};
+inline constexpr StringEntry PreparingToClear{12262, "Preparing to clear workspace..."};
 inline constexpr StringEntry ClearingWorkspace{12263, "Clearing workspace..."};
 
 inline constexpr StringEntry NoStoredPassword{
