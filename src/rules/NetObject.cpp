@@ -122,6 +122,11 @@ bool CNetObject::IsSingleStation() const {
     }
 }
 
+std::optional<Ipv4Address> CNetObject::SoleAddress() const {
+    if (IsDeleted() || m_row.type != NetObjectType::Address) return std::nullopt;
+    return m_row.address;
+}
+
 bool CNetObject::AddMember(NetObjectPtr member) {
     if (member->Reaches(*this)) return false;
     m_objects.push_back(std::move(member));

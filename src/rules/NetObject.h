@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -37,6 +38,8 @@ public:
     /// Whether this is a user object whose patterns match the whole of "name" or "domain\name".
     bool MatchUser(std::string_view user, LogonKind kind) const;
     bool IsSingleStation() const;
+    /// The one address that this object matches, by that alone: a plain address that is not deleted.
+    std::optional<Ipv4Address> SoleAddress() const;
 
     /// Makes the object a member of this group, or what this negation excludes. False when that would close a cycle.
     bool AddMember(NetObjectPtr member);

@@ -4,13 +4,28 @@
 
 namespace ql {
 
+OrderedEvents::OrderedEvents(std::vector<EventPtr> events) : m_events(std::move(events)) {
+    for (Position position = 0; position < m_events.size(); ++position) {
+        const NetObjectPtr& client = m_events[position]->GetClient();
+        const std::optional<Ipv4Address> address = client ? client->SoleAddress() : std::nullopt;
+        (address ? m_byClientAddress[*address] : m_general).push_back(position);
+    }
+}
+
+const OrderedEvents::Positions& OrderedEvents::FiledUnder(Ipv4Address client) const {
+    static const Positions kNone;
+    const auto filed = m_byClientAddress.find(client);
+    return filed == m_byClientAddress.end() ? kNone : filed->second;
+}
+
 void ParserRules::LoadRules(const CEventTable& events, ParserId parser) {
     Publish(events.EventsOfParser(parser));
 }
 
 void ParserRules::Publish(std::vector<EventPtr> events) {
+    auto loaded = std::make_shared<const OrderedEvents>(std::move(events));
     const std::lock_guard lock(m_mutex);
-    m_loaded = std::make_shared<std::vector<EventPtr>>(std::move(events));
+    m_loaded = std::move(loaded);
     m_changed = true;
 }
 

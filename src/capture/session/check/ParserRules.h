@@ -7,14 +7,37 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ql {
 
 class CEventTable;
 
+/// The events in the order in which they are tried. Those whose client is one plain address are filed under it as
+/// well, so that a session passes over the events of other clients without asking each of them.
+class OrderedEvents {
+public:
+    using Position = uint32_t;  ///< in All()
+    using Positions = std::vector<Position>;
+
+    OrderedEvents() = default;
+    explicit OrderedEvents(std::vector<EventPtr> events);
+
+    const std::vector<EventPtr>& All() const { return m_events; }
+    const CQZEvent& At(Position position) const { return *m_events[position]; }
+    /// Rising positions: of the events that may concern any client, and of those whose client is this address.
+    const Positions& General() const { return m_general; }
+    const Positions& FiledUnder(Ipv4Address client) const;
+
+private:
+    std::vector<EventPtr> m_events;
+    Positions m_general;
+    std::unordered_map<Ipv4Address, Positions> m_byClientAddress;
+};
+
 /// Never changed: loading makes a new list, and a session holds on to the one that it chose its candidates from.
-using RuleList = std::shared_ptr<const std::vector<EventPtr>>;
+using RuleList = std::shared_ptr<const OrderedEvents>;
 
 class ParserRules {
 public:
@@ -32,7 +55,7 @@ public:
 private:
     void Publish(std::vector<EventPtr> events);
 
-    RuleList m_current = std::make_shared<std::vector<EventPtr>>();
+    RuleList m_current = std::make_shared<const OrderedEvents>();
     std::mutex m_mutex;
     RuleList m_loaded;
     std::atomic<bool> m_changed = false;

@@ -29,7 +29,7 @@ const CQZEvent* RuleCheck::FindEvent(const RuleList& rules, EventId id) const {
     for (const Candidate& candidate : m_candidates) {
         if (candidate.event->Id() == id) return candidate.event;
     }
-    for (const EventPtr& event : *rules) {
+    for (const EventPtr& event : rules->All()) {
         if (event->Id() == id) return event.get();
     }
     return nullptr;
@@ -47,12 +47,22 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
 
     const auto& [protocol, client, server, user] = subject.endpoints;
     const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
-    for (const EventPtr& event : *rules) {
+    const auto consider = [&](OrderedEvents::Position position) {
+        const CQZEvent& event = rules->At(position);
         const bool concerned =
-            (event->GetRule()->sessionTypeMask & subject.sessionType) != 0 && event->IsForService(subject.service) &&
-            event->MatchClient(client.ip, client.mac, userName) && event->MatchServer(server.ip, server.mac);
-        if (concerned) m_candidates.push_back({event.get()});
+            (event.GetRule()->sessionTypeMask & subject.sessionType) != 0 && event.IsForService(subject.service) &&
+            event.MatchClient(client.ip, client.mac, userName) && event.MatchServer(server.ip, server.mac);
+        if (concerned) m_candidates.push_back({&event});
+    };
+    // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
+    // keeps the order of the whole list.
+    const OrderedEvents::Positions& own = rules->FiledUnder(client.ip);
+    auto nextOwn = own.begin();
+    for (const OrderedEvents::Position position : rules->General()) {
+        for (; nextOwn != own.end() && *nextOwn < position; ++nextOwn) consider(*nextOwn);
+        consider(position);
     }
+    for (; nextOwn != own.end(); ++nextOwn) consider(*nextOwn);
 }
 
 }  // namespace ql
