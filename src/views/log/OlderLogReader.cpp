@@ -22,11 +22,13 @@ struct RecordHeader {
     uint16_t unused;
     uint32_t length;
 };
+static_assert(sizeof(RecordHeader) == 8);
 
 struct CipherRecord {
     uint32_t unused;
     uint32_t isEnciphered;
 };
+static_assert(sizeof(CipherRecord) == 8);
 
 struct AddressRecord {
     Ipv4Address clientIp, serverIp;
