@@ -11,8 +11,6 @@ namespace ql {
 namespace {
 
 constexpr uint64_t kSessionLogHeaderSize = 29;
-/// A multiple of the cipher's block.
-constexpr uint64_t kStepBytes = 256 << 10;
 
 enum RecordType : uint16_t { kClientData, kServerData, kLink = 3, kAddresses, kUrl, kCipher = 16, kLastType = 20 };
 
