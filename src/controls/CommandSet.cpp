@@ -7,12 +7,19 @@
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/App.h"
+#include "platform/Clock.h"
 
 namespace ql {
+namespace {
+
+/// Rights, and what `enabled` and `checked` ask about, change without a word to the commands.
+constexpr Duration kRecheck = 200ms;
+
+}  // namespace
 
 CommandSet::CommandSet(const CurrentUser& user, WindowKind window, QWidget* owner)
     : QObject(owner), m_user(user), m_window(window), m_owner(owner) {
-    startTimer(200ms);
+    startTimer(kRecheck);
 }
 
 QAction* CommandSet::Add(CommandSpec spec) {

@@ -14,4 +14,7 @@ QColor ToneColor(Tone tone);
 /// resources/icons/NAME.svg, with its "currentColor" in the tone. Cheap enough to call for every row painted.
 QIcon Icon(const QString& name, Tone tone = Tone::Plain);
 
+/// The icons of a tool bar within a pane or a floating window, which are smaller than the frame's.
+inline constexpr QSize kPaneToolIconSize{16, 16};
+
 }  // namespace ql

@@ -27,6 +27,8 @@ namespace ql {
 namespace {
 
 constexpr QAction* kSeparator = nullptr;
+/// How long the icon of unseen alerts or violations keeps each of its two tones.
+constexpr Duration kBlink = 700ms;
 
 /// Draws them as radio buttons.
 void MakeExclusive(QAction* first, QAction* second) {
@@ -50,7 +52,7 @@ FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
     AddSettingsMenu();
     FillToolBar();
     Update();
-    startTimer(700ms);
+    startTimer(kBlink);
 }
 
 void FrameCommands::AddDataMenu() {

@@ -25,6 +25,7 @@ namespace ql {
 namespace {
 
 constexpr Duration kSettling = 1s;
+constexpr Duration kFirstSessionPoll = 300ms;
 
 struct TreePage {
     TreeKind kind;
@@ -91,7 +92,7 @@ PaneArea::PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& store
     m_statistics->setCurrentIndex(stored.values[layout::StatisticsTab]);
     ShowCornerButtons(stored.values[layout::CornerButtons] != 0);
     QTimer::singleShot(kSettling, this, [this] { m_settled = true; });
-    startTimer(300ms);
+    startTimer(kFirstSessionPoll);
 }
 
 // The pages refer to the content pane.

@@ -14,6 +14,8 @@
 namespace ql {
 namespace {
 
+constexpr Duration kStatePoll = 200ms;
+
 struct Look {
     StringEntry status;
     Tone light;
@@ -40,7 +42,7 @@ TracingControl::TracingControl(CKTAApp& app)
     row->addWidget(m_light);
     row->addWidget(m_text);
     // Tracing also stops by itself, at the end of a capture file.
-    startTimer(200ms);
+    startTimer(kStatePoll);
 }
 
 void TracingControl::Drive(QAction* startPause) {

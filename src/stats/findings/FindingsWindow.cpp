@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/Icons.h"
 #include "stats/LiveList.h"
 
 namespace ql {
@@ -16,7 +17,7 @@ QString FindingTimeText(Seconds time) {
 void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->setIconSize({16, 16});
+    bar->setIconSize(kPaneToolIconSize);
     AddActions(bar, toolBar);
     for (QToolButton* button : bar->findChildren<QToolButton*>()) {
         if (button->defaultAction() && button->defaultAction()->menu()) button->setPopupMode(QToolButton::InstantPopup);

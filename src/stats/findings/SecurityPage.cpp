@@ -17,6 +17,8 @@ namespace ql {
 namespace {
 
 constexpr int kDescriptionLines = 5;
+/// A row's data is the stored setting itself, its off bit included.
+static_assert(CButtonListBox::kOff == Options::kDetectionOff);
 
 QLabel* MakeDescriptionLabel() {
     QLabel* label = PlainLabel();

@@ -6,6 +6,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/CommandSet.h"
+#include "controls/Icons.h"
 #include "controls/ListView.h"
 #include "controls/MessageBoxes.h"
 #include "core/strings/Views.h"
@@ -33,7 +34,7 @@ CActiveSessionsWnd::CActiveSessionsWnd(CKTAApp& app, CTextView& content, QWidget
       m_commands(new CommandSet(app.User(), WindowKind::ActiveSessions, this)) {
     const QList<QAction*> actions = AddCommands();
     auto* tools = new QToolBar;
-    tools->setIconSize({16, 16});
+    tools->setIconSize(kPaneToolIconSize);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     AddActions(tools, actions);
     m_list->setFrameShape(QFrame::NoFrame);

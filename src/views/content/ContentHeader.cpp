@@ -50,7 +50,7 @@ ContentHeader::ContentHeader(QWidget* parent)
     bold.setBold(true);
     m_title->setFont(bold);
     m_badge->setObjectName("signature");
-    m_tools->setIconSize({16, 16});
+    m_tools->setIconSize(kPaneToolIconSize);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 6, 4, 7);

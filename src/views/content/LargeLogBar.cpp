@@ -8,6 +8,11 @@
 #include "views/log/LogReader.h"
 
 namespace ql {
+namespace {
+
+constexpr uint64_t kKilobyte = 1024;
+
+}  // namespace
 
 LargeLogBar::LargeLogBar(QWidget* parent)
     : QFrame(parent), m_text(PlainLabel()), m_loadStart(new QPushButton("Load &64 KB")) {
@@ -29,13 +34,13 @@ LargeLogBar::LargeLogBar(QWidget* parent)
 
 void LargeLogBar::Ask(uint64_t size) {
     m_text->setText(DisplayText(
-        Format("The log file is %d Kbytes long.\nLoading the whole file may take a long time.", size / 1024)));
+        Format("The log file is %d Kbytes long.\nLoading the whole file may take a long time.", size / kKilobyte)));
     m_loadStart->show();
     show();
 }
 
 void LargeLogBar::OfferRest(uint64_t size) {
-    m_text->setText(DisplayText(Format("The first 64 of %d Kbytes are shown.", size / 1024)));
+    m_text->setText(DisplayText(Format("The first 64 of %d Kbytes are shown.", size / kKilobyte)));
     m_loadStart->hide();
     show();
 }

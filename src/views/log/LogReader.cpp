@@ -10,7 +10,6 @@ namespace ql {
 namespace {
 
 constexpr Duration kLockPatience = 100ms;
-constexpr uint64_t kStepBytes = 256 << 10;
 constexpr size_t kStepPieces = 512;
 constexpr TreeCode kHttpCode{2 * static_cast<int32_t>(SessionType::Http)};
 constexpr TreeCode kOlderSessionLog{1};

@@ -48,6 +48,9 @@ public:
 private:
     using Result = LogOutcome::Result;
 
+    /// What one step reads at most. A multiple of the cipher's block, for the logs of the older layout.
+    static constexpr uint64_t kStepBytes = 256 << 10;
+
     /// The bytes of a record, or of a part of it.
     struct Piece {
         LogRecordType type{};

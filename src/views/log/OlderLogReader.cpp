@@ -11,8 +11,6 @@ namespace ql {
 namespace {
 
 constexpr uint64_t kSessionLogHeaderSize = 29;
-/// A multiple of the cipher's block.
-constexpr uint64_t kStepBytes = 256 << 10;
 
 enum RecordType : uint16_t { kClientData, kServerData, kLink = 3, kAddresses, kUrl, kCipher = 16, kLastType = 20 };
 
@@ -22,11 +20,13 @@ struct RecordHeader {
     uint16_t unused;
     uint32_t length;
 };
+static_assert(sizeof(RecordHeader) == 8);
 
 struct CipherRecord {
     uint32_t unused;
     uint32_t isEnciphered;
 };
+static_assert(sizeof(CipherRecord) == 8);
 
 struct AddressRecord {
     Ipv4Address clientIp, serverIp;
