@@ -27,7 +27,8 @@ std::vector<Column<ServiceShare>> COtherServicesView::Columns(CKTAApp& app, cons
         return DisplayLine(FormatServiceName(row.service, names, PortsShown::ServerOnly));
     };
     const auto share = [view](const ServiceShare& row) {
-        const double part = row.bytes < view->m_total ? row.bytes / view->m_total : 1;
+        // Nothing counted yet is no share at all.
+        const double part = view->m_total <= 0 ? 0 : row.bytes < view->m_total ? row.bytes / view->m_total : 1;
         return QLocale().toString(part * 100, 'f', 3);
     };
     return {{.title = QText(Str::OtherServiceColumn), .width = 32, .text = name},
