@@ -8,8 +8,10 @@
 namespace ql {
 namespace {
 
-// Fragments are joined again before anyone takes a copy of them, so few of them are best.
-constexpr size_t kFragmentData = 3 * 1460 / 8 * 8;
+// Fragments are joined again before anyone takes a copy of them, so few of them are best: each carries as much as
+// three full TCP segments on Ethernet.
+constexpr size_t kSegmentData = kEthernetMtu - kIpHeaderSize - kTcpHeaderSize;
+constexpr size_t kFragmentData = 3 * kSegmentData / IpHeader::kFragmentUnit * IpHeader::kFragmentUnit;
 
 uint8_t FlagsOfPiece(uint8_t flags, bool isFirst, bool isLast) {
     if (!isFirst) flags &= ~(TcpFlag::kSyn | TcpFlag::kUrg | TcpFlag::kCwr);
@@ -96,7 +98,7 @@ void CableForm::CutIntoFragments(const IpHeader& ip, CaptureRecord record, Frame
 
         const MutableBytes piece = Join(ip.header, data);
         PutField16(piece, HeaderField::kIpFragmentWord,
-                   static_cast<uint16_t>(more | (ip.FragmentOffset() + offset) / 8));
+                   static_cast<uint16_t>(more | (ip.FragmentOffset() + offset) / IpHeader::kFragmentUnit));
         FinishIpHeader(piece);
         record.datagram = piece;
         sink.StorePacket(record);

@@ -1,12 +1,12 @@
 #include "driver/CaptureDriver.h"
-#include "core/Trace.h"
-#include "platform/ThreadTimes.h"
 
 #include <algorithm>
 
+#include "core/Trace.h"
 #include "driver/Reader.h"
 #include "platform/Error.h"
 #include "platform/Locked.h"
+#include "platform/ThreadTimes.h"
 #include "platform/WorkerThread.h"
 
 namespace ql {

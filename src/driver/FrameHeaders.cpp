@@ -10,17 +10,23 @@ namespace {
 
 constexpr uint16_t kEtherTypeVlan = 0x8100;
 constexpr uint16_t kEtherTypeServiceVlan = 0x88A8;
+constexpr size_t kTokenRingControlBytes = 2;  // access control and frame control
+constexpr size_t kFddiControlBytes = 1;       // frame control
+constexpr uint8_t kTokenRingRoutingBit = 0x80;
+constexpr uint8_t kFddiRoutingBit = 0x01;
+constexpr uint8_t kRouteLengthMask = 0x1F;
 
 // Token Ring and FDDI announce a source route by a bit of the source address.
 void SkipSourceRoute(ByteReader& in, const MacAddress& source, uint8_t routingBit) {
     if ((source.bytes[0] & routingBit) == 0) return;
     ByteReader route = in;
-    in.Skip(route.U8() & 0x1F);
+    in.Skip(route.U8() & kRouteLengthMask);
 }
 
 void SkipSnapHeader(ByteReader& in) {
     constexpr uint32_t kSnap = 0xAAAA0300;
-    if (ByteReader ahead = in; ahead.U32BE() == kSnap) in.Skip(6);
+    constexpr size_t kSnapSize = 6;  // the LLC header and the organisation code before the type
+    if (ByteReader ahead = in; ahead.U32BE() == kSnap) in.Skip(kSnapSize);
 }
 
 }  // namespace
@@ -28,11 +34,12 @@ void SkipSnapHeader(ByteReader& in) {
 std::optional<LinkHeader> ReadLinkHeader(Media media, ByteView frame) {
     if (media > Media::Fddi) return std::nullopt;
     ByteReader in(frame);
-    in.Skip(media == Media::TokenRing ? 2 : media == Media::Fddi ? 1 : 0);
+    in.Skip(media == Media::TokenRing ? kTokenRingControlBytes : media == Media::Fddi ? kFddiControlBytes : 0);
     LinkHeader link;
     link.dest = in.Read<MacAddress>();
     link.source = in.Read<MacAddress>();
-    if (media != Media::Ethernet) SkipSourceRoute(in, link.source, media == Media::TokenRing ? 0x80 : 0x01);
+    if (media != Media::Ethernet)
+        SkipSourceRoute(in, link.source, media == Media::TokenRing ? kTokenRingRoutingBit : kFddiRoutingBit);
     SkipSnapHeader(in);
     link.etherType = in.U16BE();
     for (uint32_t* tag : {&link.tags.outer, &link.tags.inner}) {

@@ -48,6 +48,7 @@ struct IpHeader {
     static constexpr uint16_t kDontFragment = 0x4000;
     static constexpr uint16_t kMoreFragments = 0x2000;
     static constexpr uint16_t kOffsetMask = 0x1FFF;
+    static constexpr size_t kFragmentUnit = 8;  ///< fragment offsets count in these bytes
 
     Ipv4Address source;
     Ipv4Address dest;
@@ -60,7 +61,7 @@ struct IpHeader {
     ByteView payload;  // without the link's padding
 
     bool MoreFragments() const { return (fragmentWord & kMoreFragments) != 0; }
-    size_t FragmentOffset() const { return static_cast<size_t>(fragmentWord & kOffsetMask) * 8; }
+    size_t FragmentOffset() const { return static_cast<size_t>(fragmentWord & kOffsetMask) * kFragmentUnit; }
     bool IsFragment() const { return MoreFragments() || FragmentOffset() != 0; }
     ByteView Datagram() const { return {header.data(), header.size() + payload.size()}; }
 };

@@ -1,5 +1,8 @@
 #include "driver/Judge.h"
 
+#include <algorithm>
+#include <array>
+
 #include "driver/BlockFrames.h"
 
 namespace ql {
@@ -9,9 +12,12 @@ using Way = Verdict::Way;
 
 constexpr Duration kFragmentLifetime = 30s;
 
+constexpr uint16_t kDoomPort = 666;
+constexpr std::array<uint16_t, 3> kQuakePorts = {26000, 27500, 27910};
+
 NetGame GameAt(uint16_t port, NetGameMask blocked) {
-    if (blocked.doom && port == 666) return NetGame::Doom;
-    if (blocked.quake && (port == 26000 || port == 27500 || port == 27910)) return NetGame::Quake;
+    if (blocked.doom && port == kDoomPort) return NetGame::Doom;
+    if (blocked.quake && std::ranges::find(kQuakePorts, port) != kQuakePorts.end()) return NetGame::Quake;
     return NetGame::None;
 }
 

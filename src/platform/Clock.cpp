@@ -8,6 +8,8 @@ namespace ql {
 namespace {
 
 constexpr Seconds kRunning = -1;
+constexpr int64_t kMsPerSecond = 1000;
+constexpr int64_t kNsPerMs = 1'000'000;
 
 std::atomic<Seconds> g_stoppedAt = kRunning;
 std::atomic<int64_t> g_advancedMs = 0;
@@ -24,12 +26,13 @@ timespec Read(clockid_t clock) {
 Seconds Clock::Now() {
     const Seconds stopped = g_stoppedAt.load(std::memory_order_relaxed);
     const Seconds base = stopped == kRunning ? Read(CLOCK_REALTIME_COARSE).tv_sec : stopped;
-    return base + g_dayAdvancedMs.load(std::memory_order_relaxed) / 1000;
+    return base + g_dayAdvancedMs.load(std::memory_order_relaxed) / kMsPerSecond;
 }
 
 Duration Clock::Monotonic() {
     const timespec time = Read(CLOCK_MONOTONIC_COARSE);
-    return Duration(time.tv_sec * 1000 + time.tv_nsec / 1'000'000 + g_advancedMs.load(std::memory_order_relaxed));
+    return Duration(time.tv_sec * kMsPerSecond + time.tv_nsec / kNsPerMs +
+                    g_advancedMs.load(std::memory_order_relaxed));
 }
 
 void Clock::Set(Seconds now) {

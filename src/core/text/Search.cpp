@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint8_t kCaseBit = 0x20;
 constexpr std::string_view kPhraseBlanks = " \t\r\n\v";
+// The comparisons beyond one for each byte passed, in keyword lengths, after which a text counts as laborious.
+constexpr size_t kSpareComparisons = 4;
 
 constexpr uint16_t Fold(uint16_t code, bool ignoreCase) {
     return ignoreCase && code >= 'A' && code <= 'Z' ? code | kCaseBit : code;
@@ -118,7 +120,7 @@ std::optional<size_t> Scan(std::string_view text, size_t from, std::string_view 
     const CandidateFilter filter(text, keyword, ignoreCase);
     size_t compared = 0;
     for (auto start = filter.Next(from); start; start = filter.Next(*start + 1)) {
-        if (compared > *start - from + 4 * keyword.size())
+        if (compared > *start - from + kSpareComparisons * keyword.size())
             return ScanSteadily(text, *start, keyword, ignoreCase, accept);
         size_t same = 0;
         while (same < keyword.size() &&
@@ -139,8 +141,10 @@ bool IsWordByte(char byte, const std::optional<std::string_view>& delimiters) {
 /// The letters and digits of the scripts that set their words apart.
 bool IsWordCodePoint(char32_t code) {
     if (code < 0x80) return IsWordByte(static_cast<char>(code), std::nullopt);
-    constexpr char32_t kTimes = 0xD7, kDivide = 0xF7, kThai = 0xE00;
-    return (code >= 0xC0 && code < kThai && code != kTimes && code != kDivide) || (code >= 0x1E00 && code < 0x2000);
+    constexpr char32_t kAccentedLatin = 0xC0, kTimes = 0xD7, kDivide = 0xF7, kThai = 0xE00;
+    constexpr char32_t kLatinExtendedAdditional = 0x1E00, kGeneralPunctuation = 0x2000;
+    return (code >= kAccentedLatin && code < kThai && code != kTimes && code != kDivide) ||
+           (code >= kLatinExtendedAdditional && code < kGeneralPunctuation);
 }
 
 bool BeginsWithWordCharacter(std::string_view text) {

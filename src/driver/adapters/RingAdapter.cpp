@@ -1,8 +1,9 @@
 // Reads a network interface through a promiscuous AF_PACKET ring.
 //
 // Blocking is a race against the server's answer, so the ring is of the kind that hands over each frame at once
-// (TPACKET_V2). Its slots have one size. They are kept small so that a burst finds many; the kernel queues a merged
-// frame that exceeds its slot on the socket as well, in order, and that copy is read instead.
+// (TPACKET_V2). Its slots have one size. Where the socket's queue can be made long, they are kept small so that a
+// burst finds many; the kernel queues a merged frame that exceeds its slot on the socket as well, in order, and that
+// copy is read instead.
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>

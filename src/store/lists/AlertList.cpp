@@ -71,12 +71,12 @@ AlertId AlertList::AddAlert(AlertTextRequest request) {
 }
 
 void AlertList::MakeRoom() {
+    constexpr size_t kBatch = kMaxRows / 10;
     Tally<std::string> actions;
     for (const Row& row : m_rows) actions.Add(row.values.actionName);
     const std::string action = actions.Commonest();
     size_t deleted = 0;
-    std::erase_if(m_rows,
-                  [&](const Row& row) { return row.values.actionName == action && ++deleted <= kMaxRows / 10; });
+    std::erase_if(m_rows, [&](const Row& row) { return row.values.actionName == action && ++deleted <= kBatch; });
     m_revision.Restart();
 }
 

@@ -28,7 +28,8 @@ void NewActivityList::OnNewStation(const notice::NewStation& activity) {
 
     const std::lock_guard lock(m_mutex);
     if (m_lines.size() >= kMaxLines) {
-        m_lines.erase(m_lines.begin(), m_lines.begin() + kMaxLines / 10);
+        constexpr size_t kBatch = kMaxLines / 10;
+        m_lines.erase(m_lines.begin(), m_lines.begin() + kBatch);
         m_revision.Restart();
     }
     m_lines.emplace_back(TrimRight(line, kLineEnd));

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::string_view kMagic = "QZTextTable";
 constexpr uint32_t kVersion = 1;
+// The bucket of an id is a number of one or two digits of base 64.
+constexpr int kDigitBits = 6;
+constexpr int kDigitBase = 1 << kDigitBits;
 
 std::string_view Normalised(std::string_view text) {
     text = TrimLeft(text.substr(0, text.find('\0')), " ");
@@ -34,7 +37,7 @@ class CTextTable::Texts {
 public:
     explicit Texts(TextTableKind kind)
         : m_prefixLength(kind == TextTableKind::UserNames ? 1 : 2),
-          m_lastSerial(size_t{1} << 6 * m_prefixLength),
+          m_lastSerial(size_t{1} << kDigitBits * m_prefixLength),
           m_shift(32 - static_cast<int>(std::bit_width(m_lastSerial.size()))) {}
 
     size_t Count() const { return m_byId.size(); }
@@ -105,7 +108,7 @@ private:
         size_t bucket = 0;
         for (size_t at = 0; at < m_prefixLength; ++at) {
             const int character = at < text.size() ? static_cast<uint8_t>(ToUpper(text[at])) : 0;
-            bucket = bucket * 64 + std::clamp(character - ' ', 0, 63);
+            bucket = bucket * kDigitBase + std::clamp(character - ' ', 0, kDigitBase - 1);
         }
         return bucket;
     }

@@ -16,6 +16,7 @@ namespace {
 
 /// Long work lets go of the tree after this many sessions, so that a window never waits long.
 constexpr size_t kSlice = 512;
+constexpr auto kPauseBetweenSlices = std::chrono::microseconds(20);
 
 }  // namespace
 
@@ -67,7 +68,7 @@ void CTreeMDB::Flush() {
         }
         rest = rest.subspan(slice.size());
         // A mutex is not fair: without a pause, a waiting reader would not get in before the batch ends.
-        if (!rest.empty()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if (!rest.empty()) std::this_thread::sleep_for(kPauseBetweenSlices);
     }
 }
 

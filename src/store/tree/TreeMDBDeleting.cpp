@@ -8,14 +8,13 @@
 namespace ql {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 constexpr size_t kLeavesBetweenReports = 256;
 
 bool IsOlderThan(const NodeValues& leaf, int days, int64_t now) {
     if (days <= CTreeMDB::kAnyAge) return true;
     // An open session has no last time yet.
     const int32_t time = leaf.lastTime == 0 && leaf.Kind() == NodeKind::StartTime ? leaf.key : leaf.lastTime;
-    return time != 0 && (now - static_cast<uint32_t>(time)) / kSecondsPerDay >= days;
+    return time != 0 && WholeDays(now - static_cast<uint32_t>(time)) >= days;
 }
 
 }  // namespace
