@@ -207,8 +207,8 @@ bool Options::SetViolationSetting(ViolationKind kind, uint32_t value) {
 }
 
 bool Options::IsMonitoredOnly() const {
-    const auto isOff = [this](ViolationKind kind) { return GetViolationSetting(kind) >= UINT16_MAX; };
-    return monitoredServicesOnly && isOff(ViolationKind::PingFlooding) && isOff(ViolationKind::PingAbuse);
+    return monitoredServicesOnly && !IsDetectionOn(ViolationKind::PingFlooding) &&
+           !IsDetectionOn(ViolationKind::PingAbuse);
 }
 
 std::array<uint8_t, 2> Options::SavePdcOrder() {

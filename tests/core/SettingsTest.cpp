@@ -66,6 +66,15 @@ TEST_F(Settings, StealthBlockingSwitchesSpoofingDetectionAtOnce) {
     EXPECT_TRUE(options.IsDetectionOn(ViolationKind::MacSpoofing));
 }
 
+TEST_F(Settings, IcmpStaysWhileEitherPingDetectionIsOn) {
+    options.monitoredServicesOnly = true;
+    options.SetViolationSetting(ViolationKind::PingFlooding, Options::kDetectionOff);
+    options.SetViolationSetting(ViolationKind::PingAbuse, 0xFFFF);  // the highest threshold, still on
+    EXPECT_FALSE(options.IsMonitoredOnly());
+    options.SetViolationSetting(ViolationKind::PingAbuse, Options::kDetectionOff | 5);
+    EXPECT_TRUE(options.IsMonitoredOnly());
+}
+
 TEST_F(Settings, OnlyTheHomesKeyOpensASealedText) {
     for (const std::string_view secret : {"", "p", "pass word \xC3\xA9"}) {
         EXPECT_EQ(CKTAStrCrypt(home.CoderKeyFile()).Decode(coder.Encode(secret) + '\0'), secret);
