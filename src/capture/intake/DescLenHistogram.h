@@ -25,9 +25,11 @@ public:
     size_t ComputeDescLenThreshold() const;
 
 private:
+    static constexpr size_t kBuckets = 4;
+
     size_t m_currentLength;
-    std::array<size_t, 4> m_upperBounds;
-    std::array<uint64_t, 4> m_counts{};
+    std::array<size_t, kBuckets> m_upperBounds;
+    std::array<uint64_t, kBuckets> m_counts{};
 };
 
 }  // namespace ql

@@ -13,8 +13,8 @@ SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFacto
 
 void SessionTable::OnNewPacket(const CPacket& packet) {
     const Duration now = Clock::Monotonic();
-    Flow* flow = FindSession(packet, now);
-    if (!flow) flow = NewSession(packet, now);
+    Flow* flow = FindFlow(packet, now);
+    if (!flow) flow = OpenFlow(packet, now);
     if (!flow) return;
     m_gaps.CountRealBytes(packet.payload.size());
     flow->OnPacket(packet);
@@ -22,14 +22,14 @@ void SessionTable::OnNewPacket(const CPacket& packet) {
     KeepWithinBudget();
 }
 
-Flow* SessionTable::FindSession(const CPacket& packet, Duration now) {
+Flow* SessionTable::FindFlow(const CPacket& packet, Duration now) {
     Flow* flow = m_flows.Touch(packet, now);
     if (!flow || !flow->IsSupersededBy(packet)) return flow;
     Close(*flow);
     return nullptr;
 }
 
-Flow* SessionTable::NewSession(const CPacket& packet, Duration now) {
+Flow* SessionTable::OpenFlow(const CPacket& packet, Duration now) {
     std::unique_ptr<Flow> flow = CanTraceMore() ? m_createFlow(*this, packet) : nullptr;
     return flow ? &m_flows.Add(std::move(flow), packet, now) : nullptr;
 }

@@ -44,8 +44,8 @@ public:
 
 private:
     bool CanTraceMore() const { return Count() < m_maxTracedSessions; }
-    Flow* FindSession(const CPacket& packet, Duration now);
-    Flow* NewSession(const CPacket& packet, Duration now);
+    Flow* FindFlow(const CPacket& packet, Duration now);
+    Flow* OpenFlow(const CPacket& packet, Duration now);
     void FinishIfEnding(Flow& flow);
     void Close(Flow& flow);
     void KeepWithinBudget();

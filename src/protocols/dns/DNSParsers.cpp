@@ -7,6 +7,9 @@
 namespace ql {
 namespace {
 
+/// A query and its answer.
+constexpr size_t kDatagramsPerSession = 2;
+
 /// What the sessions over TCP and over UDP have in common.
 template <class Base>
 class DnsSession : public Base {
@@ -44,7 +47,7 @@ public:
         OnMessage(direction, AsBytes(datagram));
     }
 
-    size_t GetMaxPackets() const override { return 2; }
+    size_t GetMaxPackets() const override { return kDatagramsPerSession; }
 };
 
 class CDNSTcpSession final : public DnsSession<CTcpSession> {

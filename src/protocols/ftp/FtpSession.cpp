@@ -122,7 +122,7 @@ bool CFtpSession::MatchForeignPort(CRulePacket& packet, const RuleParams& /*para
 }
 
 void CFtpSession::FillRulePacket(CRulePacket& packet) {
-    packet.user = UserId("<Unknown User>");
+    packet.user = UserId(kUnknownUser);
 }
 
 void CFtpSession::FillActionPacket(ActionPacket& alert) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint64_t kCheckInterval = 64 << 10;
 constexpr size_t kMaxTitle = 255;
+constexpr std::string_view kNoTitle = "<No Title>";
 
 }  // namespace
 
@@ -155,13 +156,13 @@ UrlCategories HTTPSession::Categories() {
 
 std::string HTTPSession::Caption() {
     const std::string_view title = m_isHtml ? FindTitle().value_or("") : "";
-    if (title.empty() && m_method == HttpMethod::Other) return "<No Title>";
+    if (title.empty() && m_method == HttpMethod::Other) return std::string(kNoTitle);
 
     const std::string text = title.empty() ? std::string(GetRequestTarget(m_request).substr(0, kMaxTitle))
                                            : DecodeText(title.substr(0, kMaxTitle), TextMode::Automatic);
     if (m_method == HttpMethod::Put) return "PUT - " + BlankControls(text);
     if (m_method == HttpMethod::Post) return "POST - " + BlankControls(text);
-    return text.empty() ? "<No Title>" : BlankControls(text);
+    return text.empty() ? std::string(kNoTitle) : BlankControls(text);
 }
 
 void HTTPSession::FillRulePacket(CRulePacket& packet) {

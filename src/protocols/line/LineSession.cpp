@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <utility>
-#include "capture/session/SessionTable.h"
 
+#include "capture/session/SessionTable.h"
 #include "capture/session/content/ContentConditions.h"
 #include "store/tables/TextTable.h"
 

@@ -57,7 +57,7 @@ void CTelnetSession::MarkLineStart() {
 }
 
 void CTelnetSession::FillRulePacket(CRulePacket& packet) {
-    packet.user = Context().userNames.GetId(m_login.Name().empty() ? "<Unknown User>" : m_login.Name());
+    packet.user = Context().userNames.GetId(m_login.Name().empty() ? kUnknownUser : m_login.Name());
 }
 
 void CTelnetSession::FillActionPacket(ActionPacket& alert) {

@@ -8,6 +8,9 @@ namespace ql {
 
 class TcpConnection;
 
+/// Stands for the user of a session whose login was not seen.
+inline constexpr std::string_view kUnknownUser = "<Unknown User>";
+
 class CTcpSession : public CNSession, public TcpReader {
 public:
     explicit CTcpSession(TcpConnection& connection);
