@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "core/Trace.h"
 #include "engines/OemsDll.h"
+#include "rules/RuleCodes.h"
 #include "store/log/SessionFile.h"
 
 namespace ql {
@@ -23,9 +24,16 @@ struct Consequence {
     int32_t actionSpecId;
 };
 
+/// The SpecIds of the predefined actions of the findings.
+constexpr int32_t kVirusSpecId = 5;
+constexpr int32_t kActiveMailSpecId = 6;
+constexpr int32_t kLongAttachmentNameSpecId = 7;
+
 /// In the order of MailFinding::Kind.
 constexpr Consequence kConsequences[] = {
-    {.eventId = 1, .actionSpecId = 5}, {.eventId = 2, .actionSpecId = 6}, {.eventId = 5, .actionSpecId = 7}};
+    {.eventId = BuiltInEvent::kVirus, .actionSpecId = kVirusSpecId},
+    {.eventId = BuiltInEvent::kActiveMail, .actionSpecId = kActiveMailSpecId},
+    {.eventId = BuiltInEvent::kLongAttachmentName, .actionSpecId = kLongAttachmentNameSpecId}};
 
 /// Beyond this much, a message is checked in its beginning only: the scanner would give up on so large a file anyway,
 /// and the check holds the message and one decoded attachment in memory.
