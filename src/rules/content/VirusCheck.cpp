@@ -24,16 +24,11 @@ struct Consequence {
     int32_t actionSpecId;
 };
 
-/// The SpecIds of the predefined actions of the findings.
-constexpr int32_t kVirusSpecId = 5;
-constexpr int32_t kActiveMailSpecId = 6;
-constexpr int32_t kLongAttachmentNameSpecId = 7;
-
 /// In the order of MailFinding::Kind.
 constexpr Consequence kConsequences[] = {
-    {.eventId = BuiltInEvent::kVirus, .actionSpecId = kVirusSpecId},
-    {.eventId = BuiltInEvent::kActiveMail, .actionSpecId = kActiveMailSpecId},
-    {.eventId = BuiltInEvent::kLongAttachmentName, .actionSpecId = kLongAttachmentNameSpecId}};
+    {.eventId = BuiltInEvent::kVirus, .actionSpecId = BuiltInActionSpec::kVirus},
+    {.eventId = BuiltInEvent::kActiveMail, .actionSpecId = BuiltInActionSpec::kActiveMail},
+    {.eventId = BuiltInEvent::kLongAttachmentName, .actionSpecId = BuiltInActionSpec::kLongAttachmentName}};
 
 /// Beyond this much, a message is checked in its beginning only: the scanner would give up on so large a file anyway,
 /// and the check holds the message and one decoded attachment in memory.
