@@ -51,9 +51,9 @@ void CEncryptor::ThreadProc(const std::stop_token& stop) {
     std::vector<Job> busy;
     const auto serve = [&] {
         for (Job& job : m_queue.RemoveAll()) {
-            if (!ProcessPacket(job)) busy.push_back(std::move(job));
+            if (!ProcessJob(job)) busy.push_back(std::move(job));
         }
-        std::erase_if(busy, [this](const Job& job) { return ProcessPacket(job); });
+        std::erase_if(busy, [this](const Job& job) { return ProcessJob(job); });
     };
     while (!stop.stop_requested()) {
         m_queue.Wait(busy.empty() ? kForever : kRetryPause, stop);
@@ -70,7 +70,7 @@ void CEncryptor::ThreadProc(const std::stop_token& stop) {
 }
 
 // False when the log is busy and must be tried again.
-bool CEncryptor::ProcessPacket(const Job& job) {
+bool CEncryptor::ProcessJob(const Job& job) {
     SessionFile file(m_logs);
     const LogOpenResult opened = file.OpenById(job.log, LogAccess::Read, 0ms);
     if (opened == LogOpenResult::Failed) {

@@ -34,7 +34,7 @@ private:
     };
 
     void ThreadProc(const std::stop_token& stop);
-    bool ProcessPacket(const Job& job);
+    bool ProcessJob(const Job& job);
     bool Export(const Job& job);
 
     SessionLogFolder& m_logs;

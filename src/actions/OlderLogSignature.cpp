@@ -11,6 +11,7 @@ namespace ql {
 namespace {
 
 constexpr Duration kLockPatience = 500ms;
+constexpr Duration kLockRetryPause = 10ms;
 constexpr size_t kDirectoryHeaderSize = 29;
 constexpr uint16_t kSignatureType = 16;
 
@@ -27,7 +28,7 @@ bool LockForReading(const File& file) {
     const Duration deadline = Clock::Monotonic() + kLockPatience;
     while (!TryLock(file, LockKind::Shared)) {
         if (Clock::Monotonic() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(kLockRetryPause);
     }
     return true;
 }

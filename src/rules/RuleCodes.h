@@ -93,6 +93,13 @@ inline constexpr EventId kQuake = 4;
 inline constexpr EventId kLongAttachmentName = 5;
 }  // namespace BuiltInEvent
 
+/// The SpecIds of the predefined actions of the built-in events that have one.
+namespace BuiltInActionSpec {
+inline constexpr int32_t kVirus = 5;
+inline constexpr int32_t kActiveMail = 6;
+inline constexpr int32_t kLongAttachmentName = 7;
+}  // namespace BuiltInActionSpec
+
 constexpr bool IsBuiltInEvent(EventId id) {
     return id >= BuiltInEvent::kUserIntervention && id <= BuiltInEvent::kLongAttachmentName;
 }

@@ -17,11 +17,11 @@ struct BuiltInTexts {
 // By event id.
 constexpr BuiltInTexts kBuiltInTexts[] = {
     {Str::UserInterventionEvent, Str::UserInterventionDescription},
-    {Str::VirusEvent, Str::VirusDescription, 5},
-    {Str::ActiveMailEvent, Str::ActiveMailDescription, 6},
+    {Str::VirusEvent, Str::VirusDescription, BuiltInActionSpec::kVirus},
+    {Str::ActiveMailEvent, Str::ActiveMailDescription, BuiltInActionSpec::kActiveMail},
     {Str::DoomEvent, Str::DoomDescription},
     {Str::QuakeEvent, Str::QuakeDescription},
-    {Str::LongAttachmentEvent, Str::LongAttachmentDescription, 7},
+    {Str::LongAttachmentEvent, Str::LongAttachmentDescription, BuiltInActionSpec::kLongAttachmentName},
 };
 
 std::string NameOf(const ActionPtr& action) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr size_t kMegabyte = 1 << 20;
 constexpr int32_t kMaxPageMegabytes = 200;
+constexpr int32_t kDefaultMinFreeDiskPercent = 7;
+constexpr int32_t kDefaultSessionTimeout = 60;
+constexpr int32_t kDefaultMaxDroppedPackets = 200;
 
 // Written back, so that the administrator finds it in the settings.
 int32_t ReadOption(CRegProfile& settings, std::string_view name, int32_t fallback, int32_t (*mend)(int32_t) = nullptr) {
@@ -104,9 +107,10 @@ void CRulesDB::ReadOptions() {
     const int32_t pageMegabytes = ReadOption(settings, "TraceFileSize", PhysicalMegabytes() / 2, withinPageLimits);
     m_pageMemoryLimit = static_cast<size_t>(pageMegabytes) * kMegabyte;
     m_showHttpBinaries = ReadOption(settings, "DoNotShowHTTPBinaries", 1) == 0;
-    m_minDiskSpace = ReadOption(settings, "MinDiskSpace", 7);
-    ReadOption(settings, "SessionTimeout", 60, [](int32_t timeout) { return timeout == 0 ? 1 : timeout; });
-    ReadOption(settings, "MaxDroppedPackets", 200);
+    m_minDiskSpace = ReadOption(settings, "MinDiskSpace", kDefaultMinFreeDiskPercent);
+    ReadOption(settings, "SessionTimeout", kDefaultSessionTimeout,
+               [](int32_t timeout) { return timeout == 0 ? 1 : timeout; });
+    ReadOption(settings, "MaxDroppedPackets", kDefaultMaxDroppedPackets);
 }
 
 void CRulesDB::CompileUrlBlockers() {

@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "core/Trace.h"
 #include "engines/OemsDll.h"
+#include "rules/RuleCodes.h"
 #include "store/log/SessionFile.h"
 
 namespace ql {
@@ -25,7 +26,9 @@ struct Consequence {
 
 /// In the order of MailFinding::Kind.
 constexpr Consequence kConsequences[] = {
-    {.eventId = 1, .actionSpecId = 5}, {.eventId = 2, .actionSpecId = 6}, {.eventId = 5, .actionSpecId = 7}};
+    {.eventId = BuiltInEvent::kVirus, .actionSpecId = BuiltInActionSpec::kVirus},
+    {.eventId = BuiltInEvent::kActiveMail, .actionSpecId = BuiltInActionSpec::kActiveMail},
+    {.eventId = BuiltInEvent::kLongAttachmentName, .actionSpecId = BuiltInActionSpec::kLongAttachmentName}};
 
 /// Beyond this much, a message is checked in its beginning only: the scanner would give up on so large a file anyway,
 /// and the check holds the message and one decoded attachment in memory.
