@@ -91,7 +91,6 @@ std::optional<Seconds> VirusEngine::SignatureTime(const Path& folder) try {
 std::shared_ptr<cl_engine> VirusEngine::CurrentEngine(const Path& folder) {
     std::optional<Loaded> loaded;
     if (const std::lock_guard lock(m_mutex); m_loaded) loaded = m_loaded;
-    if (loaded && !loaded->engine) return nullptr;
     Loaded fresh{loaded ? loaded->engine : nullptr, SignatureTime(folder)};
     if (loaded && loaded->signatureTime == fresh.signatureTime) return loaded->engine;
 

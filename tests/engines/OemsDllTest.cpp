@@ -91,7 +91,6 @@ TEST_F(Engines, MissingSignaturesAreToldOnceAndUpdatesAreTakenUp) {
     EXPECT_EQ(m_home.TraceText(), trace);
 
     const Path file = InstallSignature(m_home);
-    m_engines.Unload();
     EXPECT_EQ(m_engines.AvScan(kMarkedFile, true).verdict, Verdict::Infected);
     WriteText(file, "Newer:0:*:" + ToHex(AsBytes("more text")) + "\n");
     last_write_time(file, last_write_time(file) + 1min);
