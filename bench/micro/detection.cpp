@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/support/Resident.h"
 #include "rules/detection/SecViolThreshold.h"
 #include "store/MyNetwork.h"
 #include "store/ViolationSink.h"
@@ -16,15 +17,6 @@ namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
 constexpr uint32_t kRounds = 4;
-
-size_t ResidentMegabytes() {
-    size_t pages = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%*u %zu", &pages) != 1) pages = 0;
-        std::fclose(file);
-    }
-    return pages / 256;
-}
 
 struct Counted final : ViolationSink {
     void OnNewViolation(const SecViolRecord&) override { ++violations; }

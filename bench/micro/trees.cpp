@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/support/Resident.h"
 #include "store/activity/StatTree.h"
 #include "store/tree/TreeMDB.h"
 
@@ -19,15 +20,6 @@ double Milliseconds(Work&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-size_t ResidentMegabytes() {
-    size_t pages = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%*u %zu", &pages) != 1) pages = 0;
-        std::fclose(file);
-    }
-    return pages / 256;
 }
 
 void FileSessions(int32_t stations) {
