@@ -1,5 +1,7 @@
 #include "driver/tables/PolicyTable.h"
 
+#include "core/Merged.h"
+
 #include <algorithm>
 
 namespace ql {
@@ -126,21 +128,16 @@ void PolicyTable::WorkOut(const Question& question, Policy& policy) {
     policy.readsRequests = policy.readsMessages = false;
     policy.blockers.clear();
 
-    // Both lists are in the order of trial; they are merged.
-    auto next = general.blockers.begin();
-    auto nextOwn = own.blockers.begin();
-    while (next != general.blockers.end() || nextOwn != own.blockers.end()) {
-        const bool takeOwn =
-            next == general.blockers.end() || (nextOwn != own.blockers.end() && nextOwn->turn < next->turn);
-        const PlacedBlocker& placed = takeOwn ? *nextOwn++ : *next++;
-        if (!concerns(placed.blocker->clientId, placed.serverId)) continue;
+    // Both lists are in the order of trial.
+    VisitMerged(general.blockers, own.blockers, &PlacedBlocker::turn, [&](const PlacedBlocker& placed) {
+        if (!concerns(placed.blocker->clientId, placed.serverId)) return;
         policy.blockers.push_back(placed.blocker);
         if (placed.blocker->kind == BlockerKind::SmtpSize) {
             policy.readsMessages = true;
         } else if (placed.blocker->kind != BlockerKind::Connection) {
             policy.readsRequests = true;
         }
-    }
+    });
 }
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 #include "capture/session/check/RuleCheck.h"
 
+#include "core/Merged.h"
 #include "store/tables/TextTable.h"
 
 namespace ql {
@@ -56,13 +57,7 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
     // keeps the order of the whole list.
-    const OrderedEvents::Positions& own = rules->FiledUnder(client.ip);
-    auto nextOwn = own.begin();
-    for (const OrderedEvents::Position position : rules->General()) {
-        for (; nextOwn != own.end() && *nextOwn < position; ++nextOwn) consider(*nextOwn);
-        consider(position);
-    }
-    for (; nextOwn != own.end(); ++nextOwn) consider(*nextOwn);
+    VisitMerged(rules->General(), rules->FiledUnder(client.ip), std::identity{}, consider);
 }
 
 }  // namespace ql
