@@ -20,8 +20,6 @@ struct LogLoader::InFlight {
     LogLines lines;
 };
 
-namespace {}  // namespace
-
 LogLoader::LogLoader(SessionLogFolder& logs, const NodeLabels& labels) : m_logs(logs), m_labels(labels) {
     // Testing a signature cannot be cut short, and the next log should not wait for it.
     m_threads.setMaxThreadCount(2);
