@@ -9,6 +9,7 @@
 #include "core/Violations.h"
 #include "editor/lists/ListSpecs.h"
 #include "editor/lists/PolicyDialog.h"
+#include "rules/RuleCodes.h"
 #include "rules/edit/PolicyEdits.h"
 
 namespace ql {
@@ -17,10 +18,8 @@ namespace {
 // The built-in alerts that other windows let the user edit: those of mail attachments and HTML parts, and those of the
 // scans and floods. The others are reached only through the definitions.
 bool HasPageOfItsOwn(int32_t specId) {
-    constexpr int32_t kVirusInMail = 5;
-    constexpr int32_t kLongAttachmentName = 7;
     const auto violation = static_cast<ViolationKind>(specId);
-    return (specId >= kVirusInMail && specId <= kLongAttachmentName) ||
+    return (specId >= BuiltInActionSpec::kVirus && specId <= BuiltInActionSpec::kLongAttachmentName) ||
            (violation >= ViolationKind::MacSpoofing && violation <= ViolationKind::UdpFlooding);
 }
 
