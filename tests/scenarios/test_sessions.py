@@ -2,6 +2,7 @@
 
 import subprocess
 import unittest
+from pathlib import Path
 
 from lab import Lab, require_namespaces, wait_until
 from product import Home
@@ -105,18 +106,13 @@ print(line.getresponse().status)
 
 # Waits for both ends to have sent data on port 80, then plays each of them with numbers outside the window.
 FORGER = r"""
-import socket, struct
-def checksum(data):
-    total = sum(struct.unpack("!%dH" % (len(data) // 2), data + b"\0" * (len(data) % 2)))
-    while total >> 16: total = (total & 0xFFFF) + (total >> 16)
-    return struct.pack("!H", ~total & 0xFFFF)
+import socket, struct, sys
+sys.path.insert(0, sys.argv[1])
+import frames
 def frame(sender, receiver, sequence, acknowledgement, flags, data=b""):
     (mac, address, port), (peer_mac, peer_address, peer_port) = sender, receiver
-    tcp = struct.pack("!HHIIBBH", port, peer_port, sequence % 2**32, acknowledgement % 2**32, 0x50, flags, 65535)
-    tcp += checksum(address + peer_address + struct.pack("!HH", 6, len(tcp) + 4 + len(data)) + tcp + b"\0" * 4 + data)
-    tcp += b"\0\0" + data
-    ip = struct.pack("!BBHHHBB", 0x45, 0, 20 + len(tcp), 1, 0, 64, 6)
-    return peer_mac + mac + b"\x08\x00" + ip + checksum(ip + address + peer_address) + address + peer_address + tcp
+    ends = (int.from_bytes(address), port), (int.from_bytes(peer_address), peer_port)
+    return frames.tcp(peer_mac + mac + b"\x08\x00", *ends, flags, sequence, acknowledgement, data)
 tap = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0800))
 tap.bind(("eth0", 0))
 ends = {}
@@ -248,7 +244,7 @@ class SessionsTest(unittest.TestCase):
 
     def test_a_kept_alive_request_with_8_kb_of_cookies_is_logged_whole_among_forged_ends_and_acknowledgements(self):
         self.server.serve(80, "python3", "-c", KEPT_ALIVE_SERVER)
-        forger = self.lab.host("forger").start("python3", "-c", FORGER)
+        forger = self.lab.host("forger").start("python3", "-c", FORGER, Path(__file__).parent)
         run = self.home.watch(self.monitor)
         self.assertEqual(self.client.run("python3", "-c", KEPT_ALIVE_CLIENT, check=True).stdout, "200\n")
         self.assertEqual(forger.wait(10), 0)
