@@ -129,13 +129,17 @@ class ActionsTest(unittest.TestCase):
         if word:
             self.home.sql(f"INSERT INTO RuleParameters (RuleId, Type, String) VALUES (500, {TEXT}, '{word}')")
 
+    def serve_mail(self, host, mailbox):
+        """An SMTP server that writes each mail that it takes into the file."""
+        host.serve(25, "/usr/bin/python3", "-u", "-m", "aiosmtpd", "-n", "-l", "0.0.0.0:25",
+                   stdout=self.enterContext(mailbox.open("w")))
+
     def connect(self, client, count=1):
         return client.run("python3", "-c", ECHO_CLIENT, count).stdout.strip()
 
     def test_one_mail_answers_a_monitored_mail_and_nothing_answers_ours(self):
         mailbox, lines = self.home.folder / "mailbox", self.home.folder / "lines"
-        self.server.serve(25, "/usr/bin/python3", "-u", "-m", "aiosmtpd", "-n", "-l", "0.0.0.0:25",
-                          stdout=self.enterContext(mailbox.open("w")))
+        self.serve_mail(self.server, mailbox)
         self.home.configure("Email", UseSMTP=1, SMTPServer="10.9.0.2", EmailAddress="monitor@example.org")
         self.add_rule("SMTP", EMAIL | APPEND, f"""
             INSERT INTO ActionEmail VALUES (500, 'Seen: $(Title)', 'From $(ClientIP)');
@@ -246,8 +250,7 @@ class ActionsTest(unittest.TestCase):
         wait_until(lambda: lines.exists() and lines.read_text().count("10.9.0.3") == 1, "the first alert", 3)
         self.assertEqual(self.connect(self.client), "served")
         wait_until(lambda: lines.read_text().count("10.9.0.3") == 2, "the second alert while mail is down", 3)
-        mail_host.serve(25, "/usr/bin/python3", "-u", "-m", "aiosmtpd", "-n", "-l", "0.0.0.0:25",
-                        stdout=self.enterContext(mailbox.open("w")))
+        self.serve_mail(mail_host, mailbox)
         wait_until(lambda: mailbox.read_text().count("To: admin@example.org") == 2, "the mail, late", 60)
         run.stop()
         self.assertEqual(mailbox.read_text().count("Subject: Seen: 10.9.0.3"), 2)
