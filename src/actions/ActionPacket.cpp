@@ -3,6 +3,7 @@
 namespace ql {
 
 Seconds UndatedAlertTime() {
+    // mktime reads the time zone, which no worker thread may do first: see the warm-up below.
     static const Seconds kTime = [] {
         std::tm date{};
         date.tm_year = 80;
@@ -12,6 +13,11 @@ Seconds UndatedAlertTime() {
     }();
     return kTime;
 }
+
+namespace {
+// Computed while the program loads, on the main thread, before any parser thread can ask.
+[[maybe_unused]] const Seconds g_undatedAlertTimeAtLoad = UndatedAlertTime();
+}  // namespace
 
 ActionPacket ActionPacket::ForSystemAlert(SystemAlert alert, ActionPtr action) {
     ActionPacket packet;

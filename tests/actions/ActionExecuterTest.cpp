@@ -85,7 +85,8 @@ TEST_F(ActionExecuterTest, ExportsReadableCopiesAndKeepsWhatItCouldNotExport) {
     EXPECT_THAT(home.TraceText(), HasSubstr("was not exported"));
     SessionFile log(logs);
     log.OpenById(hidden.record.logId);
-    EXPECT_EQ(log.GetHeader().flags, LogFlag::kEnciphered | LogFlag::kHiddenContent);
+    const auto flags = log.GetHeader().flags;  // a copy: the header is packed
+    EXPECT_EQ(flags, LogFlag::kEnciphered | LogFlag::kHiddenContent);
 }
 
 TEST_F(ActionExecuterTest, ABusyLogHoldsUpNeitherOthersNorTheStop) {

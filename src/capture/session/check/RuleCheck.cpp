@@ -46,7 +46,9 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     m_selectedAt = Clock::Monotonic();
     m_candidates.clear();
 
-    const auto& [protocol, client, server, user] = subject.endpoints;
+    const PacketSide& client = subject.endpoints.client;
+    const PacketSide& server = subject.endpoints.server;
+    const TextId user = subject.endpoints.clientUser;
     const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
     const auto consider = [&](OrderedEvents::Position position) {
         const CQZEvent& event = rules->At(position);
