@@ -148,7 +148,9 @@ TEST_F(EverydayTasks, AddAUserWhoSeesOneRulesSessions) {
 TEST_F(EverydayTasks, AnAlertRuleWinsOverTheCatchAllAndIsFoundFromItsSession) {
     AddSubjectRule("Show an alert", [](QDialog&) {});
     Replay(Mail("Lunch", 4001) + Mail("A takeover", 4002));
-    const std::vector<AlertItem> alerts = app.Data().alerts.ChangesSince(0).rows;
+    // A system alert, such as that of an outdated virus list, may come in between, as the one-second work pleases.
+    std::vector<AlertItem> alerts = app.Data().alerts.ChangesSince(0).rows;
+    std::erase_if(alerts, [](const AlertItem& alert) { return alert.eventId == 0; });
     ASSERT_EQ(alerts.size(), 1U);
     EXPECT_EQ(std::ranges::count(Leaves(TreeKind::Sessions), alerts[0].eventId, &EventRecord::eventId), 1);
 

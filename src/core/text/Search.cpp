@@ -63,7 +63,7 @@ public:
     std::optional<size_t> Next(size_t start) const {
         while (start + m_span + sizeof(Block) <= m_text.size() && !BlockHasCandidate(start)) start += sizeof(Block);
         for (; start + m_span < m_text.size(); ++start) {
-            if (((ByteAt(m_text, start) | m_firstMask) == m_first) &
+            if (((ByteAt(m_text, start) | m_firstMask) == m_first) &&
                 ((ByteAt(m_text, start + m_span) | m_lastMask) == m_last)) {
                 return start;
             }
