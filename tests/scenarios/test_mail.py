@@ -102,7 +102,6 @@ class MailTest(unittest.TestCase):
         self.assertIn(b"RETR ./a.exe", download.client)
         self.assertEqual(text(download, USER), "anonymous")
 
-    @unittest.skipUnless(peers.NEWS_SERVER.exists(), "inn2 installs only on a machine that has a domain name")
     def test_articles_are_logged_with_their_group_after_a_refused_posting(self):
         peers.serve_news(self.server, self.folder)
         self.play(peers.news_poster, 119)
