@@ -59,11 +59,6 @@ void RefuseIfInUse(const Path& target) {
     if (CheckWorkspaceLock(Workspace(target)).state == MarkState::InUse) throw Error(Text(Str::WorkspaceInUse, target));
 }
 
-bool HoldsWorkspace(const Path& folder) {
-    std::error_code error;
-    return IsValidWorkspace(folder) || exists(Workspace(folder).LogFolder() / "Sessions.dat", error);
-}
-
 /// True when there is nothing to overwrite, or the user gives it up.
 bool MayOverwrite(const Path& target, const ConfirmOverwrite& overwrite) {
     return !HoldsWorkspace(target) ||
@@ -95,6 +90,11 @@ struct ClaimGuard {
 };
 
 }  // namespace
+
+bool HoldsWorkspace(const Path& folder) {
+    std::error_code error;
+    return IsValidWorkspace(folder) || exists(Workspace(folder).LogFolder() / "Sessions.dat", error);
+}
 
 Path WithoutSeparator(Path folder) {
     std::string text = folder.string();

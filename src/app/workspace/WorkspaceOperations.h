@@ -70,6 +70,9 @@ private:
     WorkspaceParties m;
 };
 
+/// Whether the folder holds the rules or the sessions of a workspace.
+bool HoldsWorkspace(const Path& folder);
+
 /// The folder as chosen, without a closing separator.
 Path WithoutSeparator(Path folder);
 
