@@ -24,7 +24,9 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
       m_saver(Data(), m_installation, m_notices),
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
-      m_folderRemover(Data().logs) {
+      m_folderRemover(Data().logs),
+      m_operations({m_workspace, m_use, m_installation, m_options, m_engine, m_tracing, m_saver, m_control,
+                    m_folderRemover, m_notices, m_line}) {
     InitInstance();
 }
 

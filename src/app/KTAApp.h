@@ -12,6 +12,7 @@
 #include "app/startup/WorkspaceUse.h"
 #include "app/users/CurrentUser.h"
 #include "app/workspace/Saver.h"
+#include "app/workspace/WorkspaceOperations.h"
 #include "capture/names/NameResolver.h"
 #include "core/Options.h"
 #include "core/StringCoder.h"
@@ -55,6 +56,7 @@ public:
     Tracing& GetTracing() { return m_tracing; }
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
+    WorkspaceOperations& Workspaces() { return m_operations; }
 
 private:
     static std::optional<SingleInstance> HoldHome(const Home& home, const CommandLine& line);
@@ -74,7 +76,7 @@ private:
     NoticeQueue m_notices;
     std::optional<SingleInstance> m_instance;
     Installation m_installation;
-    const Workspace m_workspace;
+    Workspace m_workspace;  ///< changed only by the workspace operations
     WorkspaceUse m_use;
     Options m_options;
     const CKTAStrCrypt m_coder;
@@ -84,6 +86,7 @@ private:
     Saver m_saver;
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
+    WorkspaceOperations m_operations;
     std::optional<NameResolver> m_resolver;
     std::optional<ShutdownSignals> m_signals;
     bool m_running = false;

@@ -22,33 +22,53 @@ public:
             Say("%s%s%s", box->text, box->detail.empty() ? "" : "\n", box->detail);
             if (box->fatal) m_failed = true;
         }
+        if (holds_alternative<notice::WorkspaceSwitchDue>(notice)) m_switchDue = true;
         if (m_failed || holds_alternative<notice::CloseRequested>(notice) ||
             holds_alternative<notice::CaptureEnded>(notice)) {
-            m_end.Set();
+            m_ended = true;
         }
+        if (m_switchDue || m_ended) m_wake.Set();
     }
 
-    /// False after a fatal failure.
-    bool WaitForEnd() {
-        while (!m_end.Wait(kForever)) {
+    /// Serves the scheduled switches until the end. False after a fatal failure.
+    bool WaitForEnd(CKTAApp& app) {
+        while (!m_ended) {
+            m_wake.Wait(kForever);
+            if (m_switchDue.exchange(false)) Switch(app);
         }
         return !m_failed;
     }
 
+    bool HasSwitched() const { return m_switched; }
+
 private:
-    Signal m_end;
+    void Switch(CKTAApp& app) {
+        try {
+            if (!app.Workspaces().SwitchWorkspace()) return;
+            m_switched = true;
+            Say("Switched to the workspace %s", app.Data().workspace.Folder());
+        } catch (const Error& error) {
+            Say("%s", error.what());
+        }
+    }
+
+    bool m_switched = false;
+    Signal m_wake;
+    std::atomic<bool> m_ended = false;
+    std::atomic<bool> m_switchDue = false;
     std::atomic<bool> m_failed = false;
 };
 
 struct Totals {
+    Totals() = default;
     explicit Totals(WorkspaceData& data)
         : sessions(data.trees.Sessions().LeafCount()),
           blocks(data.trees.Blocks().LeafCount()),
           alerts(data.alerts.Count()) {}
 
-    size_t sessions;
-    size_t blocks;
-    size_t alerts;
+    size_t sessions = 0;
+    size_t blocks = 0;
+    size_t alerts = 0;
 };
 
 std::string Listed(const std::vector<std::string>& names) {
@@ -63,7 +83,7 @@ int RunUnattended(const Home& home, CommandLine line) {
     Console console;
     CKTAApp app(home, std::move(line), console);
     const Path& folder = app.Data().workspace.Folder();
-    const Totals before(app.Data());
+    Totals before(app.Data());
     if (app.IsViewing()) {
         Say("%s holds %u sessions, %u blocked, %u alerts.", folder, before.sessions, before.blocks, before.alerts);
         return EXIT_SUCCESS;
@@ -71,7 +91,9 @@ int RunUnattended(const Home& home, CommandLine line) {
 
     app.GetTracing().StartTracing();
     Say("Tracing %s into the workspace %s", Listed(app.GetTracing().Adapters()), folder);
-    const bool endedWell = console.WaitForEnd();
+    const bool endedWell = console.WaitForEnd(app);
+    // The counts are then of the last workspace alone.
+    if (console.HasSwitched()) before = Totals();
     const bool saved = app.ExitInstance();
 
     const Totals after(app.Data());

@@ -91,7 +91,24 @@ void FrameCommands::AddDataMenu() {
                          .tip = "Stop the tracing, save and end the program",
                          .run = [this] { m_frame.close(); }});
 
-    AddMenu("&Data", {m_clear, m_save, kSeparator, m_startPause, kSeparator, m_logOn, m_logOff, exit});
+    QAction* open = Add({.text = "&Open Workspace...",
+                         .right = Command::OpenWorkspace,
+                         .icon = "folder",
+                         .tip = "View a saved workspace without changing it",
+                         .run = [this] { m_frame.OpenWorkspace(); }});
+    QAction* saveAs = Add({.text = "Save &Workspace...",
+                           .right = Command::SaveWorkspace,
+                           .tip = "Copy the whole workspace into another folder",
+                           .run = [this] { m_frame.SaveWorkspace(); },
+                           .enabled = [this] { return IsLive(); }});
+    QAction* create = Add({.text = "N&ew Workspace...",
+                           .right = Command::NewWorkspace,
+                           .tip = "Go on in an empty workspace, with the same rules and stations",
+                           .run = [this] { m_frame.NewWorkspace(); },
+                           .enabled = [this] { return IsLive(); }});
+
+    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, kSeparator, m_startPause, kSeparator, m_logOn,
+                      m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {

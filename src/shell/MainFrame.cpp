@@ -236,6 +236,8 @@ void CMainFrame::Serve(const Notice& notice) {
         ComeForward();
     } else if (holds_alternative<notice::Beep>(notice)) {
         QApplication::beep();
+    } else if (holds_alternative<notice::WorkspaceSwitchDue>(notice)) {
+        OnSwitchWorkspace();
     } else if (holds_alternative<notice::CaptureEnded>(notice)) {
         SetStatusText("The capture has been read to its end.");
     } else if (m_panes) {

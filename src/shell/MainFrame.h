@@ -32,6 +32,11 @@ public:
     void LogOn();
     void LogOffUser();
     void ClearWorkspace();
+    void OpenWorkspace();
+    void SaveWorkspace();
+    void NewWorkspace();
+    /// The scheduled switch; it waits until no dialog is open.
+    void OnSwitchWorkspace();
 
     /// Null while nobody is logged on: the panes do not exist then.
     PaneArea* Panes() const { return m_panes; }
@@ -57,6 +62,8 @@ private:
     void ShowPanes();
     void DropPanes();
     bool ConfirmClose();
+    /// Runs a change of folder with the panes closed, and shows the new workspace.
+    void ChangeWorkspace(const QString& label, const std::function<void()>& change);
 
     void ServeNotices();
     void Serve(const Notice& notice);

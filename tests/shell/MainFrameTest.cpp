@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -356,6 +357,69 @@ TEST_F(MainFrame, OffersToCompactLongLists) {
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(app->Data().alerts.Count(), 0U);
+}
+
+/// Types a folder into the folder browser and accepts it.
+void ChooseFolder(QDialog& browser, const Path& folder) {
+    auto* name = browser.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(folder.string()));
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+TEST_F(MainFrame, SavesCreatesAndSwitchesWorkspacesOfAFewHundredSessions) {
+    Frames frames;
+    for (int page = 0; page < 200; ++page) frames = frames + WebPage(Format("/page%d", page), page % 40 + 1);
+    WritePcap(rig.folder / "traffic.pcap", frames);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Sessions() == 200 && app->GetTracing().State() == TracingState::Stopped; }));
+    const Path first = app->Data().workspace.Folder();
+
+    const Path copy = rig.folder / "copy";
+    std::filesystem::create_directories(copy);
+    dialogs.Expect([&](QDialog& browser) {
+        Screenshot(browser, "save-workspace");
+        EXPECT_EQ(browser.windowTitle(), "Save Workspace");
+        ChooseFolder(browser, copy);
+    });
+    Choose("Save Workspace");
+    Settle();
+    EXPECT_TRUE(IsValidWorkspace(copy));
+    EXPECT_EQ(app->Data().workspace.Folder(), first);
+
+    // A target that holds a workspace is replaced only when the user says so.
+    dialogs.Expect([&](QDialog& browser) { ChooseFolder(browser, copy); });
+    dialogs.ExpectBox("already holds a workspace", QMessageBox::No);
+    Choose("New Workspace");
+    Settle();
+    EXPECT_EQ(app->Data().workspace.Folder(), first);
+    EXPECT_EQ(Sessions(), 200U);
+
+    // A refused target is said, and nothing changes.
+    dialogs.Expect([&](QDialog& browser) { ChooseFolder(browser, first / "volog"); });
+    dialogs.ExpectBox("inside the current workspace");
+    Choose("New Workspace");
+    Settle();
+    EXPECT_EQ(Sessions(), 200U);
+
+    const Path fresh = rig.folder / "fresh";
+    std::filesystem::create_directories(fresh);
+    dialogs.Expect([&](QDialog& browser) { ChooseFolder(browser, fresh); });
+    Choose("New Workspace");
+    Settle();
+    EXPECT_EQ(app->Data().workspace.Folder(), fresh);
+    ASSERT_NE(frame->Panes(), nullptr);
+    EXPECT_EQ(Sessions(), 0U);
+
+    // The scheduled switch goes back to the first folder, whose sessions come back when it does not clear.
+    app->Settings().WriteString("Directories", "DATA_SECONDARY", first.string());
+    app->Settings().WriteInt("Directories", "ClearWSAfterSwitch", 0);
+    inbox.Post(notice::WorkspaceSwitchDue{});
+    ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == first; }));
+    Settle();
+    EXPECT_EQ(Sessions(), 200U);
+    ASSERT_NE(frame->Panes(), nullptr);
+    Screenshot(*frame, "switched-back");
 }
 
 }  // namespace

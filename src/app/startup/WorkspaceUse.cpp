@@ -47,6 +47,12 @@ WorkspaceUse::~WorkspaceUse() {
     if (!m_recoveryOwed || !m_workspace.IsViewing()) m_claim.UnlockWorkspace();
 }
 
+void WorkspaceUse::Adopt(WorkspaceClaim claim) {
+    m_claim.UnlockWorkspace();
+    m_claim = std::move(claim);
+    m_recoveryOwed = false;
+}
+
 MarkState WorkspaceUse::Claim() {
     if (!m_workspace.IsViewing()) {
         m_workspace.Prepare();

@@ -22,6 +22,9 @@ public:
     bool IsRecoveryOwed() const { return m_recoveryOwed; }
     void OweRecovery() { m_recoveryOwed = true; }
 
+    /// After the program has moved to another folder: releases the old one and keeps the claim on the new one.
+    void Adopt(WorkspaceClaim claim);
+
 private:
     MarkState Claim();
     DataStatus ReadStatus() const;

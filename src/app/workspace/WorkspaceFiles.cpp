@@ -4,6 +4,7 @@
 
 #include "app/workspace/WorkspaceData.h"
 #include "core/Ascii.h"
+#include "core/SavedTable.h"
 #include "core/Trace.h"
 #include "platform/Error.h"
 #include "store/log/SessionFile.h"
@@ -126,8 +127,7 @@ void ClearSessionData(const Workspace& workspace) {
     }
 }
 
-bool SaveWorkspaceAs(WorkspaceData& data, const Path& target, WorkspaceParts parts) {
-    if (target.empty()) return false;
+void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts) {
     const Workspace& source = data.workspace;
     const Workspace copy(target);
     try {
@@ -140,8 +140,20 @@ bool SaveWorkspaceAs(WorkspaceData& data, const Path& target, WorkspaceParts par
         if (parts.statistics && !source.IsViewing() && exists(statistics)) {
             CopyPlainFile(statistics, copy.StatisticsFolder() / statistics.filename());
         }
+    } catch (const Error&) {
+        throw;
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::no_space_on_device) throw DiskFull(error.what());
+        throw Error(error.what());
+    }
+}
+
+bool SaveWorkspaceAs(WorkspaceData& data, const Path& target, WorkspaceParts parts) {
+    if (target.empty()) return false;
+    try {
+        CopyWorkspace(data, target, parts);
         return true;
-    } catch (const std::runtime_error& error) {
+    } catch (const Error& error) {
         TraceWrite("The workspace was not saved as %s: %s", target, error.what());
         return false;
     }

@@ -28,7 +28,9 @@ struct WorkspaceParts {
     bool statistics = true;
 };
 
-/// Copies the workspace into another folder. False, with the reason in the trace log, on any failure.
+/// Copies the workspace into another folder, never into itself. Throws Error, or DiskFull.
+void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts);
+/// The same, false with the reason in the trace log.
 bool SaveWorkspaceAs(WorkspaceData& data, const Path& target, WorkspaceParts parts);
 
 }  // namespace ql

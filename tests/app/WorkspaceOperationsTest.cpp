@@ -1,0 +1,243 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/support/TestApp.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+constexpr int kSessions = 300;
+
+test::Frames ManyPages(int count, std::string_view prefix) {
+    test::Frames frames;
+    for (int page = 0; page < count; ++page) frames = frames + WebPage(Format("/%s%d", prefix, page), page % 50 + 1);
+    return frames;
+}
+
+/// Every session log below a folder.
+size_t LogsIn(const Path& folder) {
+    size_t logs = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator at(folder, error), end; at != end; at.increment(error)) {
+        if (at->is_regular_file() && SessionLogFolder::IdOfFile(at->path()) != kNoLog) ++logs;
+    }
+    return logs;
+}
+
+/// Each file below a folder with its content, to show that nothing was written.
+std::map<std::string, std::string> Contents(const Path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "QZSign.bin") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(folder).string()].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+class WorkspaceOperationsTest : public testing::Test, protected TestApp {
+protected:
+    static constexpr auto kYes = [](const std::string&) { return true; };
+    static constexpr auto kNo = [](const std::string&) { return false; };
+
+    WorkspaceOperationsTest() {
+        Start();
+        Replay(ManyPages(kSessions, "first"));
+    }
+    void TearDown() override { app.reset(); }
+
+    size_t Leaves() { return app->Data().trees.Sessions().LeafCount(); }
+    WorkspaceOperations& Operations() { return app->Workspaces(); }
+    const Path& Current() { return app->Data().workspace.Folder(); }
+    void SetSecondary(const Path& folder, bool clear = true) {
+        app->Settings().WriteString("Directories", "DATA_SECONDARY", folder.string());
+        app->Settings().WriteInt("Directories", "ClearWSAfterSwitch", clear ? 1 : 0);
+    }
+    std::string Setting(const char* name) { return app->Settings().GetString("Directories", name); }
+
+    /// A saved copy of the workspace in `name`.
+    Path SavedCopy(const std::string& name) {
+        const Path copy = folder / name;
+        EXPECT_TRUE(Operations().SaveWorkspace(copy, kNo));
+        return copy;
+    }
+};
+
+TEST_F(WorkspaceOperationsTest, SaveCopiesEveryLogAndTableAndTheCopyOpensForViewing) {
+    const Path copy = SavedCopy("copy");
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions));
+    EXPECT_EQ(LogsIn(workspace.LogFolder()), static_cast<size_t>(kSessions));
+    EXPECT_FALSE(exists(copy / "QZSign.bin"));
+
+    // The user keeps what the target holds.
+    fs::remove(copy / "volog" / "0" / "00000000.QZ3");
+    EXPECT_FALSE(Operations().SaveWorkspace(copy, kNo));
+    EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions - 1));
+
+    fs::remove(copy / "volog" / "Blocks.dat");
+    const std::map<std::string, std::string> before = Contents(copy);
+    TestApp viewer;
+    viewer.Start({.viewedFolder = copy});
+    EXPECT_EQ(viewer.app->Data().trees.Sessions().LeafCount(), static_cast<size_t>(kSessions));
+    EXPECT_EQ(viewer.app->Data().alerts.Count(), app->Data().alerts.Count());
+    viewer.app.reset();
+    EXPECT_EQ(Contents(copy), before);
+}
+
+TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWas) {
+    const Path outside = folder / "outside";
+    fs::create_directories(outside);
+    fs::create_symlink(outside, folder / "link");
+    std::ofstream(folder / "plain-file") << "no folder";
+    const Path readOnly = folder / "read-only";
+    fs::create_directories(readOnly);
+    chmod(readOnly.c_str(), 0500);
+
+    struct Case {
+        const char* name;
+        Path target;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a symbolic link", folder / "link", "symbolic link"},
+        {"the current folder by another name", workspace.Folder() / ".." / workspace.Folder().filename(), "current"},
+        {"inside the current one", workspace.LogFolder() / "copy", "inside"},
+        {"a file", folder / "plain-file", "Cannot"},
+        {"a read-only folder", readOnly, "Cannot"},
+        {"nothing", Path(), "No folder"},
+    };
+    const std::pair<const char*, std::function<void(const Path&)>> operations[] = {
+        {"save", [&](const Path& target) { Operations().SaveWorkspace(target, kYes); }},
+        {"new", [&](const Path& target) { Operations().NewWorkspace(target, kYes); }},
+        {"switch",
+         [&](const Path& target) {
+             SetSecondary(target);
+             Operations().SwitchWorkspace();
+         }},
+    };
+    for (const Case& bad : cases) {
+        if (bad.target == readOnly && geteuid() == 0) continue;  // permissions do not bind the superuser
+        for (const auto& [operation, run] : operations) {
+            if (bad.target.empty() && std::string_view(operation) == "switch") continue;  // nothing to switch to
+            SCOPED_TRACE(Format("%s to %s", operation, bad.name));
+            try {
+                run(bad.target);
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& error) {
+                EXPECT_THAT(error.what(), HasSubstr(bad.says));
+            }
+            EXPECT_EQ(Current(), workspace.Folder());
+            EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+            EXPECT_EQ(LogsIn(workspace.LogFolder()), static_cast<size_t>(kSessions));
+            EXPECT_TRUE(exists(workspace.MarkFile()));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(WorkspaceOperationsTest, OpenRefusesWhatIsNoWorkspaceAndTheCurrentOne) {
+    fs::create_directories(folder / "empty");
+    EXPECT_THROW(Operations().OpenWorkspace(folder / "empty"), Error);
+    EXPECT_THROW(Operations().OpenWorkspace(workspace.Folder() / ""), Error);
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+}
+
+TEST_F(WorkspaceOperationsTest, ASwitchMovesLaterSessionsToTheSecondFolderAndTheNextOneComesBack) {
+    const Path second = folder / "second";
+    SetSecondary(second);
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(Current(), second);
+    EXPECT_EQ(Setting("DATA_PRIMARY"), second.string());
+    EXPECT_EQ(Setting("DATA_SECONDARY"), workspace.Folder().string());
+    EXPECT_EQ(Leaves(), 0U);
+    EXPECT_FALSE(exists(workspace.MarkFile()));
+    EXPECT_TRUE(exists(Workspace(second).MarkFile()));
+    EXPECT_GT(app->Data().clients.Count(), 0U) << "the stations go along";
+
+    Replay(ManyPages(20, "second"));
+    EXPECT_EQ(Leaves(), 20U);
+    EXPECT_EQ(LogsIn(second), 20U);
+    EXPECT_EQ(LogsIn(workspace.LogFolder()), static_cast<size_t>(kSessions));
+
+    // Without clearing, the first folder comes back with all its sessions.
+    app->Settings().WriteInt("Directories", "ClearWSAfterSwitch", 0);
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+    EXPECT_EQ(Setting("DATA_SECONDARY"), second.string());
+
+    // And it goes on after a restart.
+    Start();
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+}
+
+TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs) {
+    const Path copy = SavedCopy("copy");
+    Replay(ManyPages(5, "more"));
+    SetSecondary(copy, false);
+
+    // A table that cannot be read at all: the switch fails, and the first folder stays with all its data.
+    fs::remove(copy / "volog" / "Sessions.dat");
+    fs::create_directory(copy / "volog" / "Sessions.dat");
+    EXPECT_THROW(Operations().SwitchWorkspace(), Error);
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 5));
+    EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions));
+    EXPECT_FALSE(exists(Workspace(copy).MarkFile()));
+
+    // A damaged one is set aside and its table starts empty; the rest, and every log, are there.
+    fs::remove(copy / "volog" / "Sessions.dat");
+    ASSERT_TRUE(Operations().SaveWorkspace(copy, kYes));
+    std::ofstream(copy / "volog" / "Blocks.dat", std::ios::trunc) << "garbage";
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(Current(), copy);
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 5));
+    EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions + 5));
+    EXPECT_TRUE(exists(copy / "volog" / "Blocks.dat.bad"));
+    EXPECT_TRUE(Eventually([&] { return !notices.Of<notice::MessageBox>().empty(); }));
+}
+
+TEST_F(WorkspaceOperationsTest, NewAsksBeforeItReplacesAWorkspaceAndTakesTheRulesAndStations) {
+    const Path copy = SavedCopy("copy");
+    EXPECT_FALSE(Operations().NewWorkspace(copy, kNo));
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions));
+
+    ASSERT_TRUE(Operations().NewWorkspace(copy, kYes));
+    EXPECT_EQ(Current(), copy);
+    EXPECT_EQ(Leaves(), 0U);
+    EXPECT_EQ(LogsIn(copy), 0U);
+    EXPECT_EQ(LogsIn(workspace.LogFolder()), static_cast<size_t>(kSessions));
+    EXPECT_GT(app->Data().clients.Count(), 0U);
+    EXPECT_TRUE(IsValidWorkspace(copy));
+    EXPECT_EQ(Setting("DATA"), copy.string());
+}
+
+TEST_F(WorkspaceOperationsTest, AViewingInstanceMovesToAnotherWorkspaceAndWritesNothing) {
+    const Path first = SavedCopy("first");
+    Replay(ManyPages(7, "more"));
+    const Path second = SavedCopy("second");
+    app.reset();
+    const auto before = std::pair(Contents(first), Contents(second));
+
+    Start({.viewedFolder = first});
+    ASSERT_TRUE(Operations().OpenWorkspace(second));
+    EXPECT_EQ(Current(), second);
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 7));
+    EXPECT_THROW(Operations().OpenWorkspace(folder / "missing"), Error);
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 7));
+    EXPECT_THROW(Operations().SaveWorkspace(folder / "third", kYes), Error);
+    app.reset();
+    EXPECT_EQ(std::pair(Contents(first), Contents(second)), before);
+}
+
+}  // namespace
+}  // namespace ql
