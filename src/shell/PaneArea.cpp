@@ -78,7 +78,7 @@ PaneArea::PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& store
       m_inner(new QSplitter(Qt::Horizontal)),
       m_trees(new CPropertyViewParent),
       m_content(new CTextView(app, frame)),
-      m_statistics(new CSplPropSheet(app)),
+      m_statistics(new CSplPropSheet(app, *m_content)),
       m_alerts(new CAlertView(app, this)),
       m_violations(new CSecViolView(app, this)) {
     AddTreePages(app);
