@@ -81,7 +81,7 @@ void CStatGraph::Open(const CStationTable& table, GraphSetup setup) {
     m_points.clear();
     m_shares.clear();
     Rebuild();
-    m_content.ShowPage(this, Icon("statistics", Tone::Accent), m_setup.title);
+    m_content.ShowPage(this, Icon("statistics", Tone::Accent), m_setup.source);
     Sample(true);
     if (!m_timer) m_timer = startTimer(kSamplePeriod);
 }
@@ -188,14 +188,18 @@ void CStatGraph::DrawShares() {
     }
 }
 
-/// The newest second stands at the right edge.
+/// Each sample holds for its second, the newest ending at the right edge; so the first is seen at once.
 void CStatGraph::DrawOverTime() {
     const double first = static_cast<double>(kGraphPoints - m_points.size());
     for (size_t band = 0; band < m_bands.size(); ++band) {
         QList<QPointF> edge;
-        edge.reserve(static_cast<qsizetype>(m_points.size()));
+        edge.reserve(static_cast<qsizetype>(2 * m_points.size()));
         double x = first;
-        for (const std::vector<double>& point : m_points) edge.append({x++, band < point.size() ? point[band] : 0});
+        for (const std::vector<double>& point : m_points) {
+            const double y = band < point.size() ? point[band] : 0;
+            edge.append({x, y});
+            edge.append({++x, y});
+        }
         m_bands[band]->replace(edge);
     }
 }

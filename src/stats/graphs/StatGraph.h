@@ -26,6 +26,8 @@ struct GraphSetup {
     /// The names of the channels, in the order of the values; for a top-5 graph without "Others".
     QStringList names;
     QString title;
+    /// What the figures are of, for the content pane's header: the chart shows the title.
+    QString source;
 };
 
 class CStatGraph final : public QWidget, public Pane {

@@ -131,7 +131,9 @@ QAction* CStatView::AddGraph(CStatGraph& graph, GraphChoice choice, CommandSpec 
 }
 
 void CStatView::OpenGraph(CStatGraph& graph, GraphChoice choice) {
-    GraphSetup setup{.request = {.choice = choice}};
+    GraphSetup setup{
+        .request = {.choice = choice},
+        .source = m_kind == Kind::Servers ? "Graph of the server statistics" : "Graph of the client statistics"};
     const auto columnTitle = [this](int column) {
         return Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     };
