@@ -207,6 +207,64 @@ TEST_F(Graphs, TheGraphFollowsThePalette) {
     Screenshot(window, "graph-dark");
 }
 
+InfoPopup* OpenPopup() {
+    InfoPopup* popup = nullptr;
+    WaitFor([&] { return (popup = qobject_cast<InfoPopup*>(QApplication::activePopupWidget())) != nullptr; }, 5s);
+    return popup;
+}
+
+struct StationCase {
+    const char* address;
+    bool dynamic;
+    const char* name;
+    const char* expected;
+};
+
+TEST_F(Graphs, StationInfoTellsInsideFromOutside) {
+    const StationCase cases[] = {
+        {"10.0.0.1", false, "",
+         "MAC address: 02:00:0A:00:00:01\nIP address: 10.0.0.1\nDNS name (nickname): not resolved"},
+        {"10.0.0.2", true, "desk", "MAC address: 02:00:0A:00:00:02\nIP address: Dynamic\nDNS name (nickname): desk"},
+        {"198.51.100.5", true, "",
+         "MAC address: External site\nIP address: 198.51.100.5\nDNS name (nickname): not resolved"},
+    };
+    for (const StationCase& test : cases) {
+        SCOPED_TRACE(test.address);
+        app.Data().network.SetDefinition(
+            {.subnets = {{*Ipv4Address::Parse("10.0.0.0"), *Ipv4Address::Parse("255.0.0.0")}},
+             .dynamicIpAssignment = test.dynamic});
+        const StationId id = AddClient(test.address, Http, 100);
+        if (*test.name) app.Data().clients.SetName(id, test.name);
+        Show();
+        const QModelIndex row = view.Model().IndexOf(static_cast<ListModelBase::Key>(id));
+        ClickRow(view, row);
+        ASSERT_TRUE(ChooseFromContextMenu(view, "Station Info"));
+        InfoPopup* popup = OpenPopup();
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->Text(), test.expected);
+        Screenshot(*popup, QString("popup-station-%1").arg(test.address));
+        QTest::keyClick(popup, Qt::Key_Space);
+        EXPECT_TRUE(WaitFor([] { return !QApplication::activePopupWidget(); }, 5s));
+    }
+}
+
+TEST_F(Graphs, DetailsOfAServiceStayOnTheScreen) {
+    app.Data().otherServices.AddBytes(OtherServiceKey::OfPort(9000, 6), 2000);
+    COtherServicesView services(app);
+    Present(services);
+    services.Refresh();
+    ClickRow(services, services.Model().index(1, 0));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(screen.bottomRight() - QPoint(2, 2));
+    ASSERT_TRUE(ChooseFromContextMenu(services, "Details"));
+    InfoPopup* popup = OpenPopup();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->Text(), "Ports: TCP:9000\nProtocol: TCP\nService name: Unknown service");
+    EXPECT_TRUE(screen.contains(popup->frameGeometry())) << "moved onto the screen";
+    Screenshot(*popup, "popup-service");
+    popup->close();
+}
+
 TEST(InternalStatRows, ShowTheirSlots) {
     EXPECT_EQ(InternalCounterLabel(4), "Analyzer User Time");
     EXPECT_EQ(SlotOfRow(4), 3U);
