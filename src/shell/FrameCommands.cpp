@@ -18,6 +18,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
+#include "stats/InternalStatView.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "stats/findings/SecurityPage.h"
@@ -107,8 +108,12 @@ void FrameCommands::AddDataMenu() {
                            .run = [this] { m_frame.NewWorkspace(); },
                            .enabled = [this] { return IsLive(); }});
 
-    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, kSeparator, m_startPause, kSeparator, m_logOn,
-                      m_logOff, exit});
+    QAction* print = AddEdit(
+        EditCommand::Print,
+        {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print the graph that the content pane shows"});
+
+    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, kSeparator, m_startPause, kSeparator, print,
+                      kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {
@@ -168,6 +173,12 @@ void FrameCommands::AddViewMenu() {
                         .tip = "List the scans, floods and other attacks that were detected",
                         .run = [this] { Panes().Violations().Present(); }});
     AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, m_alerts, m_violations});
+    if (m_app.GetOptions().showInternalStatistics) {
+        menu->addAction(Add({.text = "Show Internal Stat",
+                             .icon = "statistics",
+                             .tip = "Show the counters of the capture and the parsers",
+                             .run = [this] { Panes().InternalStat()->Present(); }}));
+    }
 }
 
 void FrameCommands::AddFunctionsMenu() {

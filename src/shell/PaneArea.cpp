@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "app/KTAApp.h"
 #include "controls/CornerButton.h"
 #include "controls/Icons.h"
 #include "controls/PlainText.h"
@@ -13,6 +14,7 @@
 #include "shell/KeyboardSplit.h"
 #include "shell/Layout.h"
 #include "shell/PropertyView.h"
+#include "stats/InternalStatView.h"
 #include "stats/SplPropSheet.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
@@ -78,9 +80,10 @@ PaneArea::PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& store
       m_inner(new QSplitter(Qt::Horizontal)),
       m_trees(new CPropertyViewParent),
       m_content(new CTextView(app, frame)),
-      m_statistics(new CSplPropSheet(app)),
+      m_statistics(new CSplPropSheet(app, *m_content)),
       m_alerts(new CAlertView(app, this)),
-      m_violations(new CSecViolView(app, this)) {
+      m_violations(new CSecViolView(app, this)),
+      m_internalStat(app.GetOptions().showInternalStatistics ? new CInternalStatView(app, this) : nullptr) {
     AddTreePages(app);
     Split(m_inner, m_trees, m_content, m_content);
     Split(m_outer, m_inner, m_statistics, m_inner);
@@ -139,6 +142,10 @@ void PaneArea::resizeEvent(QResizeEvent*) {
 void PaneArea::timerEvent(QTimerEvent* event) {
     auto* view = qobject_cast<CKTAView*>(m_trees->ShownPage());
     if (!view || !IsUntouched(view->Tree()) || view->SelectFirstSession()) killTimer(event->timerId());
+}
+
+CStatGraph& PaneArea::Graph() const {
+    return m_statistics->Graph();
 }
 
 Pane* PaneArea::PaneFor(EditCommand command) const {

@@ -13,10 +13,12 @@ class QSplitter;
 namespace ql {
 
 class CAlertView;
+class CInternalStatView;
 class CKTAApp;
 class CPropertyViewParent;
 class CSecViolView;
 class CSplPropSheet;
+class CStatGraph;
 class CTextView;
 
 class PaneArea final : public QWidget {
@@ -30,6 +32,9 @@ public:
     CTextView& Content() const { return *m_content; }
     CAlertView& Alerts() const { return *m_alerts; }
     CSecViolView& Violations() const { return *m_violations; }
+    /// Only where the options ask for it.
+    CInternalStatView* InternalStat() const { return m_internalStat; }
+    CStatGraph& Graph() const;
 
     /// The pane that an Edit command would go to now; null when none can do it.
     Pane* PaneFor(EditCommand command) const;
@@ -57,6 +62,7 @@ private:
     CSplPropSheet* const m_statistics;
     CAlertView* const m_alerts;
     CSecViolView* const m_violations;
+    CInternalStatView* const m_internalStat;
     bool m_cornerButtons = true;
     QWidget* m_rulesPage = nullptr;
     bool m_settled = false;

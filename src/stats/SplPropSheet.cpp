@@ -2,6 +2,7 @@
 
 #include "app/KTAApp.h"
 #include "core/strings/Statistics.h"
+#include "stats/graphs/StatGraph.h"
 #include "stats/traffic/NewActivityPane.h"
 #include "stats/traffic/OtherServicesView.h"
 #include "stats/traffic/StatTreeView.h"
@@ -14,17 +15,23 @@ struct Page {
     StringEntry title;
     const char* icon;
     bool wanted;
-    QWidget* (*make)(CKTAApp&);
+    QWidget* (*make)(CKTAApp&, CStatGraph&);
 };
 
-template <class View, auto... arguments>
-QWidget* Make(CKTAApp& app) {
-    return new View(app, arguments...);
+template <class View>
+QWidget* Make(CKTAApp& app, CStatGraph&) {
+    return new View(app);
+}
+
+template <CStatView::Kind kind>
+QWidget* MakeStatView(CKTAApp& app, CStatGraph& graph) {
+    return new CStatView(app, kind, &graph);
 }
 
 }  // namespace
 
-CSplPropSheet::CSplPropSheet(CKTAApp& app, QWidget* parent) : QTabWidget(parent), m_app(app) {
+CSplPropSheet::CSplPropSheet(CKTAApp& app, CTextView& content, QWidget* parent)
+    : QTabWidget(parent), m_app(app), m_graph(new CStatGraph(app, content)) {
     setTabPosition(South);
     setDocumentMode(true);
     UpdateOptionalPanes();
@@ -34,9 +41,9 @@ void CSplPropSheet::UpdateOptionalPanes() {
     using enum CStatView::Kind;
     const Options& options = m_app.GetOptions();
     const std::array<Page, kPageCount> pages{{
-        {Str::ClientsTab, "client", true, Make<CStatView, Clients>},
-        {Str::ServersTab, "server", true, Make<CStatView, Servers>},
-        {Str::UsersTab, "user", options.ShowsUserStatistics(), Make<CStatView, Users>},
+        {Str::ClientsTab, "client", true, MakeStatView<Clients>},
+        {Str::ServersTab, "server", true, MakeStatView<Servers>},
+        {Str::UsersTab, "user", options.ShowsUserStatistics(), MakeStatView<Users>},
         {Str::RecentActivityTab, "activity", options.showRecentActivityTab, Make<CStatTreeView>},
         {Str::OtherServicesTab, "service", options.showOtherServicesTab, Make<COtherServicesView>},
         {Str::NewActivityTab, "flag", options.showNewActivityTab, Make<CNewActivityPane>},
@@ -46,7 +53,7 @@ void CSplPropSheet::UpdateOptionalPanes() {
     for (size_t i = 0; i < kPageCount; ++i) {
         const Page& page = pages[i];
         if (page.wanted && !m_pages[i]) {
-            m_pages[i] = page.make(m_app);
+            m_pages[i] = page.make(m_app, *m_graph);
             insertTab(index, m_pages[i], Icon(page.icon), QText(page.title));
         } else if (!page.wanted && m_pages[i]) {
             m_pages[i] = nullptr;

@@ -7,13 +7,18 @@
 namespace ql {
 
 class CKTAApp;
+class CStatGraph;
+class CTextView;
 
 /// Its pages refresh themselves, and are Panes. The frame keeps currentIndex() in the layout.
 class CSplPropSheet final : public QTabWidget {
     Q_OBJECT
 
 public:
-    explicit CSplPropSheet(CKTAApp& app, QWidget* parent = nullptr);
+    /// The content pane shows the graphs of the statistics.
+    CSplPropSheet(CKTAApp& app, CTextView& content, QWidget* parent = nullptr);
+
+    CStatGraph& Graph() const { return *m_graph; }
 
     /// Adds and removes tabs as the options now say.
     void UpdateOptionalPanes();
@@ -24,6 +29,7 @@ private:
     void RemoveTab(int index);
 
     CKTAApp& m_app;
+    CStatGraph* const m_graph;
     std::array<QWidget*, kPageCount> m_pages{};  ///< null for those that are switched off
 };
 

@@ -1,12 +1,15 @@
 // Prints what a refresh, with its painting, costs. Run it with --gtest_also_run_disabled_tests.
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QVBoxLayout>
 
 #include "controls/support/AppFixture.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
+#include "stats/graphs/StatGraph.h"
 #include "stats/traffic/StatTreeView.h"
 #include "stats/traffic/StatView.h"
+#include "views/content/TextView.h"
 
 namespace ql::test {
 namespace {
@@ -56,6 +59,38 @@ TEST_F(DISABLED_RefreshSpeed, Stations) {
         app.Data().clients.AddStation(
             {.ip = Forged(number), .mac = At("10.0.0.1").mac, .amount = 60.0 + number % 1400});
     });
+}
+
+/// The top stations over time, as the costliest graph, beside the list that it ranks.
+TEST_F(DISABLED_RefreshSpeed, StationsWithAGraph) {
+    QWidget window;
+    CTextView content(app, frame);
+    CStatGraph graph(app, content);
+    CStatView view(app, CStatView::Kind::Clients, &graph);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(&content);
+    column->addWidget(&view);
+    const auto flood = [&](uint32_t number) {
+        app.Data().clients.AddStation({.ip = Forged(number),
+                                       .mac = At("10.0.0.1").mac,
+                                       .category = SessionType::Http,
+                                       .amount = 60.0 + number % 1400});
+    };
+    flood(0);
+    Present(window);
+    view.Refresh();
+    ASSERT_TRUE(ChooseFromContextMenu(view, "Top 5 Stations - Total Traffic"));
+    Measure(view, {1}, flood);
+
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int kSamples = 120;
+    for (int second = 0; second < kSamples; ++second) {
+        for (uint32_t i = 0; i < 1000; ++i) flood(i * 7919 % kRows);
+        graph.Sample(false);
+        graph.grab();
+    }
+    std::printf("graph: %.2f ms a sample, drawing included\n", static_cast<double>(timer.elapsed()) / kSamples);
 }
 
 TEST_F(DISABLED_RefreshSpeed, RecentActivity) {

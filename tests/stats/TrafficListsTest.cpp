@@ -9,6 +9,7 @@
 #include "stats/traffic/OtherServicesView.h"
 #include "stats/traffic/StatTreeView.h"
 #include "stats/traffic/StatView.h"
+#include "views/content/TextView.h"
 
 namespace ql::test {
 namespace {
@@ -158,7 +159,8 @@ TEST_F(TrafficLists, NewActivityPutsTheNewestOnTopWithoutMovingWhatIsRead) {
 }
 
 TEST_F(TrafficLists, TabsFollowTheOptionsAndKeepTheirOrder) {
-    CSplPropSheet sheet(app);
+    CTextView content(app, frame);
+    CSplPropSheet sheet(app, content);
     const auto current = [&] { return sheet.tabText(sheet.currentIndex()); };
     sheet.setCurrentIndex(3);
     app.GetOptions().userViewLayout = 2;

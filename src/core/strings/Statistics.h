@@ -27,6 +27,25 @@ inline constexpr StringEntry OtherServiceColumn{12211, "Service"};
 inline constexpr StringEntry OtherServiceBytesColumn{12212, "Number of bytes"};
 inline constexpr StringEntry OtherServiceShareColumn{12213, "Percentage (%)"};
 
+inline constexpr StringEntry GraphSeconds{11519, "Seconds"};
+inline constexpr StringEntry GraphOthers{11520, "Others"};
+inline constexpr StringEntry GraphTopTotal{11521, "Top %d stations - total traffic"};
+inline constexpr StringEntry GraphTopProtocol{11522, "Top %d stations - %s"};
+inline constexpr StringEntry GraphDistribution{11523, "Current protocol distribution"};
+inline constexpr StringEntry GraphStationTraffic{11524, "%s - network traffic in progress"};
+inline constexpr StringEntry GraphNetworkTraffic{11525, "Total network traffic in progress"};
+
+inline constexpr StringEntry InternalStatTitle{12399, "Internal Statistic Info"};
+inline constexpr StringEntry InternalStatTopics{12301, "Topics"};
+inline constexpr StringEntry InternalStatCurrent{12302, "Current"};
+inline constexpr StringEntry InternalStatAverage{12303, "Average"};
+inline constexpr StringEntry InternalStatMax{12304, "Max"};
+
+inline constexpr StringEntry UnknownService{11972, "Unknown service"};
+inline constexpr StringEntry DynamicAddress{11783, "Dynamic"};
+inline constexpr StringEntry ExternalSite{11784, "External site"};
+inline constexpr StringEntry NotResolved{11785, "not resolved"};
+
 inline constexpr StringEntry ExcludeServiceLead{11915, "Exclude service"};
 inline constexpr StringEntry LogServiceLead{11916, "Log all data for service"};
 

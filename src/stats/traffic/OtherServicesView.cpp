@@ -1,6 +1,7 @@
 #include "stats/traffic/OtherServicesView.h"
 
 #include "app/KTAApp.h"
+#include "app/RowDetails.h"
 #include "core/strings/Statistics.h"
 #include "stats/traffic/ServiceRules.h"
 
@@ -17,8 +18,14 @@ COtherServicesView::COtherServicesView(CKTAApp& app, QWidget* parent)
         if (!row || row->key == kTotalsKey) return std::nullopt;
         return ServiceUse{.service = row->service};
     };
+    QAction* details = AddRowDetails(
+        *this, {.text = "D&etails", .icon = "info", .tip = "Show the ports, the protocol and the name of the service"},
+        [this](int row) { return Model().KeyAt(row) != kTotalsKey; },
+        [this, &app](int row) {
+            ShowRowDetails(*this, row, Icon("service"), ServiceDetails(app.GetEngine().rules, Model().At(row).service));
+        });
     SetMenu(AddServiceRuleCommands(app, *this, {Command::DefineRuleForService, Command::ExcludeService}, chosen)
-            << nullptr << AddResetStatistics(app, *this));
+            << details << nullptr << AddResetStatistics(app, *this));
 }
 
 std::vector<Column<ServiceShare>> COtherServicesView::Columns(CKTAApp& app, const COtherServicesView* view) {

@@ -1,6 +1,7 @@
 #include "stats/traffic/StatTreeView.h"
 
 #include "app/KTAApp.h"
+#include "app/RowDetails.h"
 #include "core/strings/Statistics.h"
 #include "stats/traffic/ServiceRules.h"
 #include "views/NodeIcons.h"
@@ -35,8 +36,16 @@ CStatTreeView::CStatTreeView(CKTAApp& app, QWidget* parent)
         if (!row) return std::nullopt;
         return ServiceUse{row->service, row->client, row->server};
     };
+    QAction* ports = AddRowDetails(
+        *this,
+        {.text = "Port &Information...", .icon = "info", .tip = "Show the ports and the service of the chosen row"},
+        [](int) { return true; },
+        [this, &app](int row) {
+            const ActivityRow& use = Model().At(row);
+            ShowRowDetails(*this, row, ProtocolIcon(use.service.Type()), PortDetails(app.GetEngine().rules, use));
+        });
     SetMenu(AddServiceRuleCommands(app, *this, {Command::DefineRuleForActivity, Command::ExcludeActivity}, chosen)
-            << nullptr << AddResetStatistics(app, *this));
+            << ports << nullptr << AddResetStatistics(app, *this));
 }
 
 void CStatTreeView::TakeChanges() {

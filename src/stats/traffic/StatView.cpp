@@ -1,8 +1,13 @@
 #include "stats/traffic/StatView.h"
 
+#include <QContextMenuEvent>
+#include <QHeaderView>
+
 #include "app/KTAApp.h"
+#include "app/RowDetails.h"
 #include "core/Ascii.h"
 #include "core/strings/Statistics.h"
+#include "stats/graphs/StatGraph.h"
 
 namespace ql {
 namespace {
@@ -10,6 +15,9 @@ namespace {
 using enum SessionType;
 constexpr std::array kProtocolColumns{Pop3, Imap, Smtp, Ftp, Http, Nntp, NntpPosting, NntpIncoming, Telnet, Other};
 constexpr int kFirstProtocolColumn = 2;
+constexpr int kTotalColumn = 1;
+/// A graph needs this much room in the content pane.
+constexpr int kLeastGraphSize = 100;
 
 struct KindTexts {
     StringEntry nameColumn;
@@ -49,9 +57,19 @@ std::vector<Column<StatRow>> Columns(const StringEntry& nameColumn) {
     return columns;
 }
 
+/// "HTTP (World Wide Web)" names a channel "HTTP", and the title of its top stations "HTTP ".
+QString BeforeParenthesis(const QString& title) {
+    return title.left(title.indexOf('('));
+}
+
+QString ChannelName(const QString& title) {
+    const QString name = BeforeParenthesis(title);
+    return name.left(name.indexOf(' '));
+}
+
 }  // namespace
 
-CStatView::CStatView(CKTAApp& app, Kind kind, QWidget* parent)
+CStatView::CStatView(CKTAApp& app, Kind kind, CStatGraph* graph, QWidget* parent)
     : TrafficList(app, WindowKind::Statistics, Columns(kKindTexts[static_cast<size_t>(kind)].nameColumn), &StatRow::key,
                   kKindTexts[static_cast<size_t>(kind)].guidance, parent),
       m_kind(kind) {
@@ -59,8 +77,118 @@ CStatView::CStatView(CKTAApp& app, Kind kind, QWidget* parent)
         return TrafficStyle(row.icon, row.key == kTotalsKey, column, role);
     });
     Model().BreakTiesBy(0);
-    SetMenu({AddResetStatistics(app, *this)});
+    QList<QAction*> menu;
+    if (graph && kind != Kind::Users) {
+        menu = AddStationCommands(*graph) << nullptr;
+    }
+    SetMenu(menu << AddResetStatistics(app, *this));
     HideProtocols();
+}
+
+void CStatView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) m_chosenColumn = std::max(columnAt(event->pos().x()), 0);
+    TrafficList::contextMenuEvent(event);
+}
+
+QList<QAction*> CStatView::AddStationCommands(CStatGraph& graph) {
+    QList<QAction*> actions{
+        AddGraph(graph, GraphChoice::TopTotal,
+                 {.text = "Top 5 Stations - &Total Traffic", .tip = "Chart the shares of the five busiest stations"}),
+        AddGraph(graph, GraphChoice::TopPerProtocol,
+                 {.text = "Top 5 Stations per &Protocol",
+                  .tip = "Chart the five busiest stations of the protocol in the column clicked",
+                  .enabled = [this] { return m_chosenColumn >= kFirstProtocolColumn; }}),
+        AddGraph(graph, GraphChoice::Distribution,
+                 {.text = "Protocol &Distribution", .tip = "Chart the share of each protocol in all the traffic"}),
+        AddGraph(graph, GraphChoice::NetworkOverTime,
+                 {.text = "&Network Traffic over Time", .tip = "Chart the traffic of each protocol, second by second"}),
+        AddGraph(graph, GraphChoice::StationOverTime,
+                 {.text = "&Station Traffic over Time",
+                  .tip = "Chart the traffic of the chosen station, second by second",
+                  .enabled = [this] { return IsStationChosen(); }}),
+        nullptr,
+    };
+    actions << AddRowDetails(
+        *this,
+        {.text = "&Station Info...", .icon = "info", .tip = "Show the addresses and the name of the chosen station"},
+        [this](int row) { return Model().KeyAt(row) != kTotalsKey; },
+        [this](int row) {
+            ShowRowDetails(*this, row, Icon(m_kind == Kind::Clients ? "client" : "server"),
+                           StationDetails(Table(), m_app.Data(), static_cast<StationId>(Model().KeyAt(row))));
+        });
+    return actions;
+}
+
+QAction* CStatView::AddGraph(CStatGraph& graph, GraphChoice choice, CommandSpec spec) {
+    spec.icon = "statistics";
+    spec.run = [this, &graph, choice] { OpenGraph(graph, choice); };
+    spec.enabled = [this, &graph, enabled = std::move(spec.enabled)] {
+        const QSize room = graph.parentWidget()->size();
+        return room.width() >= kLeastGraphSize && room.height() >= kLeastGraphSize && Model().rowCount() > 0 &&
+               (!enabled || enabled());
+    };
+    return Commands().Add(std::move(spec));
+}
+
+void CStatView::OpenGraph(CStatGraph& graph, GraphChoice choice) {
+    GraphSetup setup{
+        .request = {.choice = choice},
+        .source = m_kind == Kind::Servers ? "Graph of the server statistics" : "Graph of the client statistics"};
+    const auto columnTitle = [this](int column) {
+        return Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    };
+    if (choice == GraphChoice::TopTotal || choice == GraphChoice::TopPerProtocol) {
+        const int column = choice == GraphChoice::TopTotal ? kTotalColumn : m_chosenColumn;
+        if (column < kTotalColumn) return;
+        header()->setSortIndicator(column, Qt::DescendingOrder);
+        Model().sort(column, Qt::DescendingOrder);
+        const int count = std::min(Model().rowCount() - 1, static_cast<int>(kTopStations));
+        if (count < 1) return;
+        if (column == kTotalColumn) {
+            setup.request.protocols.assign(kProtocolColumns.begin(), kProtocolColumns.end());
+            setup.title = QText(Str::GraphTopTotal, count);
+        } else {
+            setup.request.protocols = {kProtocolColumns[static_cast<size_t>(column - kFirstProtocolColumn)]};
+            setup.title = QText(Str::GraphTopProtocol, count, BeforeParenthesis(columnTitle(column)).toStdString());
+        }
+        // The totals row is pinned on top.
+        for (int row = 1; row <= count; ++row) {
+            const StatRow& station = Model().At(row);
+            setup.request.stations.push_back(static_cast<StationId>(station.key));
+            setup.names << DisplayLine(station.name);
+        }
+    } else {
+        for (const SessionType protocol : ShownProtocols()) {
+            setup.request.protocols.push_back(protocol);
+            setup.names << ChannelName(DisplayLine(GetProtocolName(protocol)));
+        }
+        if (setup.names.isEmpty()) return;
+        setup.title = QText(choice == GraphChoice::Distribution ? Str::GraphDistribution : Str::GraphNetworkTraffic);
+        if (choice == GraphChoice::StationOverTime) {
+            const std::optional<StatRow> station = Chosen();
+            if (!station || station->key == kTotalsKey) return;
+            setup.request.stations = {static_cast<StationId>(station->key)};
+            setup.title = QText(Str::GraphStationTraffic, station->name);
+        }
+    }
+    graph.Open(Table(), std::move(setup));
+}
+
+const CStationTable& CStatView::Table() const {
+    return m_kind == Kind::Servers ? m_app.Data().servers : m_app.Data().clients;
+}
+
+std::vector<SessionType> CStatView::ShownProtocols() const {
+    std::vector<SessionType> shown;
+    for (int column = kFirstProtocolColumn; const SessionType protocol : kProtocolColumns) {
+        if (!isColumnHidden(column++)) shown.push_back(protocol);
+    }
+    return shown;
+}
+
+bool CStatView::IsStationChosen() const {
+    const int row = SelectedRow();
+    return row >= 0 && Model().KeyAt(row) != kTotalsKey;
 }
 
 void CStatView::OnCleared() {

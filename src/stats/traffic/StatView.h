@@ -6,6 +6,10 @@
 
 namespace ql {
 
+class CStationTable;
+class CStatGraph;
+enum class GraphChoice;
+
 struct StatRow {
     ListModelBase::Key key = 0;
     std::string name;
@@ -17,12 +21,20 @@ class CStatView final : public TrafficList<StatRow> {
 public:
     enum class Kind { Clients, Servers, Users };
 
-    CStatView(CKTAApp& app, Kind kind, QWidget* parent = nullptr);
+    /// Clients and servers chart their figures in the graph; users have none.
+    CStatView(CKTAApp& app, Kind kind, CStatGraph* graph = nullptr, QWidget* parent = nullptr);
 
     void OnCleared() override;
 
 private:
     void TakeChanges() override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QList<QAction*> AddStationCommands(CStatGraph& graph);
+    QAction* AddGraph(CStatGraph& graph, GraphChoice choice, CommandSpec spec);
+    void OpenGraph(CStatGraph& graph, GraphChoice choice);
+    const CStationTable& Table() const;
+    std::vector<SessionType> ShownProtocols() const;
+    bool IsStationChosen() const;
     Changes<StatRow> StationChanges() const;
     Changes<StatRow> UserChanges() const;
     TrafficAmounts Totals() const;
@@ -30,6 +42,7 @@ private:
     void ShowActiveProtocols();
 
     const Kind m_kind;
+    int m_chosenColumn = 0;
 };
 
 }  // namespace ql

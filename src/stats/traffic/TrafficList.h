@@ -15,6 +15,14 @@ QVariant TrafficStyle(const char* icon, bool isTotals, int column, int role);
 /// "Reset Statistics", which needs the same right in every list.
 QAction* AddResetStatistics(CKTAApp& app, LiveListBase& list);
 
+/// Shows the details of a row beside the mouse, or beside the row when the keyboard asked.
+void ShowRowDetails(ListView& list, int row, const QIcon& icon,
+                    const std::vector<std::pair<std::string, std::string>>& lines);
+
+/// A command that shows the details of the selected row, also on a double click. `show` gets the row.
+QAction* AddRowDetails(LiveListBase& list, CommandSpec spec, std::function<bool(int)> hasDetails,
+                       std::function<void(int)> show);
+
 template <class Row>
 class TrafficList : public LiveList<Row> {
 protected:

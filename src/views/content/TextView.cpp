@@ -140,6 +140,18 @@ void CTextView::Clear() {
     SetContent(Content::Nothing);
 }
 
+void CTextView::ShowPage(QWidget* page, const QIcon& icon, const QString& title) {
+    m_activeSession.reset();
+    m_event.reset();
+    if (m_page != page) {
+        if (m_page) m_pages->removeWidget(m_page);
+        m_page = page;
+        m_pages->addWidget(page);
+    }
+    SetContent(Content::Page);
+    m_header->SetSession(icon, title, {});
+}
+
 void CTextView::SelectRule(EventId event) {
     Clear();
     m_event = event;
@@ -182,6 +194,7 @@ void CTextView::OnNotice(const Notice& notice) {
 
 /// Also ends what was going on with the content before.
 void CTextView::SetContent(Content content) {
+    const bool pageLeft = m_content == Content::Page && content != Content::Page;
     m_content = content;
     m_loader.Stop();
     m_loadedSize.reset();
@@ -193,8 +206,11 @@ void CTextView::SetContent(Content content) {
     m_header->setVisible(content != Content::Nothing);
     m_header->Tools().setVisible(content == Content::Log);
     if (content != Content::Log) m_findBar->hide();
-    m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked) : m_log);
+    m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
+                              : content == Content::Page         ? m_page
+                                                                 : m_log);
     m_commands->Update();
+    if (pageLeft) emit PageLeft(m_page);
 }
 
 void CTextView::ShowItem(LogRequest request) {

@@ -33,6 +33,10 @@ public:
     void Clear();
     /// The same for a rule's branch, whose rule Edit Rule then opens.
     void SelectRule(EventId event);
+    /// Shows a page of another window, such as a graph, until the pane shows something else. The Edit commands go
+    /// to the page when it is a Pane; the pane does not own it.
+    void ShowPage(QWidget* page, const QIcon& icon, const QString& title);
+    bool IsShowingPage(const QWidget* page) const { return m_content == Content::Page && m_page == page; }
     /// For the rule of the selected tree item; the trees have it in their menus too.
     QAction* EditRuleAction() const { return m_editRule; }
 
@@ -55,9 +59,11 @@ signals:
     void RefreshRequested();
     /// A link has led to the log of this leaf of the logged sessions.
     void MessageOpened(ql::NodeId leaf);
+    /// The page of ShowPage is no longer shown.
+    void PageLeft(QWidget* page);
 
 private:
-    enum class Content { Nothing, Log, BlockedSession };
+    enum class Content { Nothing, Log, BlockedSession, Page };
 
     void AddCommands();
     void AddEditRuleCommand();
@@ -89,6 +95,7 @@ private:
     QStackedWidget* const m_pages;
     LogView* const m_log;
     BlockedSessionPage* const m_blocked;
+    QWidget* m_page = nullptr;
     FindBar* const m_findBar;
     CommandSet* const m_commands;
     QList<QAction*> m_menu;
@@ -96,6 +103,7 @@ private:
     bool m_wrapText = false;
 
     Content m_content = Content::Nothing;
+    Pane* ShownPane() const;
     std::optional<SessionId> m_activeSession;
     std::optional<EventId> m_event;
     TreeCode m_leafCode;

@@ -85,13 +85,20 @@ void CTextView::ApplyWrapping() {
     m_log->SetWrapping(m_wrapText && !IsHexDisplay(m_request.display));
 }
 
+Pane* CTextView::ShownPane() const {
+    return m_content == Content::Page ? dynamic_cast<Pane*>(m_page) : nullptr;
+}
+
 bool CTextView::CanDo(EditCommand command) const {
+    if (m_content == Content::Page) return ShownPane() && ShownPane()->CanDo(command);
     if (command == EditCommand::Refresh) return CanRefresh();
+    if (command == EditCommand::Print) return false;
     if (command == EditCommand::Copy) return m_content == Content::BlockedSession || m_log->HasSelection();
     return m_content == Content::Log && command != EditCommand::FindInTree;
 }
 
 void CTextView::Do(EditCommand command) {
+    if (Pane* page = ShownPane()) return page->Do(command);
     switch (command) {
         case EditCommand::Copy:
             return Copy();
@@ -104,6 +111,8 @@ void CTextView::Do(EditCommand command) {
             return;
         case EditCommand::Refresh:
             return Refresh();
+        case EditCommand::Print:
+            return;
     }
 }
 

@@ -53,7 +53,7 @@ void ClickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardMod
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, visible.center());
 }
 
-bool ChooseFromContextMenu(QWidget& view, const QString& text) {
+bool ChooseFromContextMenu(QWidget& view, const QString& text, QPoint at) {
     bool done = false;
     bool chosen = false;
     QObject scope;
@@ -67,8 +67,9 @@ bool ChooseFromContextMenu(QWidget& view, const QString& text) {
         done = true;
     });
     const auto* scrolling = qobject_cast<QAbstractScrollArea*>(&view);
-    QContextMenuEvent event(QContextMenuEvent::Other, {1, 1}, view.mapToGlobal(QPoint(1, 1)));
-    QApplication::sendEvent(scrolling ? scrolling->viewport() : &view, &event);
+    QWidget* target = scrolling ? scrolling->viewport() : &view;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
     return WaitFor([&] { return done; }) && chosen;
 }
 

@@ -29,7 +29,7 @@ QAction* FindAction(const QWidget& within, const QString& text);
 void ClickButton(const QWidget& within, const QString& text);
 void ClickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardModifiers modifiers = {});
 /// Opens the view's context menu and clicks the item; false when that is missing or grey.
-bool ChooseFromContextMenu(QWidget& view, const QString& text);
+bool ChooseFromContextMenu(QWidget& view, const QString& text, QPoint at = {1, 1});
 QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QModelIndex& parent = {});
 
 /// Saves the picture as NAME.png in the folder QL_SCREENSHOTS, when that is set.
