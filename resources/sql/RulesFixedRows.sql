@@ -85,7 +85,7 @@ INSERT INTO ParserRuleTypes (ParserId, QZSessionTypeID, QZRuleTypeID, AllowBlock
 -- deleted when its action keeps no content.
 CREATE TEMP TABLE FixedActions (SpecId, ActionType, Name, Message);
 INSERT INTO FixedActions VALUES
-    (  1, 4, 'New station detected', 'A new station was detected: $(ClientIP)'),
+    (  1, 4, 'New station detected', 'A new station was detected: $(ServerMAC)'),
     (  2, 4, 'Network overload', 'The network is busier than can be analyzed, and packets are being dropped'),
     (  3, 4, 'Low disk space', 'The disk of the workspace is almost full'),
     (  4, 4, 'Outdated content list', 'This content list is out of date: $(DB)'),

@@ -51,7 +51,10 @@ ActionPacket ActionPacket::ForViolation(const SecViolRecord& violation, ActionPt
 }
 
 uint32_t ActionPacket::Duration() const {
-    return HasEvent() && endTime > startTime ? Saturate32(static_cast<uint64_t>(endTime - startTime)) : 0;
+    if (!HasEvent()) return 0;
+    // An open session has no end time yet.
+    const Seconds end = endTime < startTime ? Clock::Now() : endTime;
+    return end > startTime ? Saturate32(static_cast<uint64_t>(end - startTime)) : 0;
 }
 
 std::optional<LogId> ActionPacket::SessionLog() const {

@@ -45,7 +45,7 @@ struct ActionPacket {
     static ActionPacket ForViolation(const SecViolRecord& violation, ActionPtr action);
 
     bool HasEvent() const { return eventId != kNoEvent; }
-    uint32_t Duration() const;  // seconds; 0 while the session is in progress or when there is no session
+    uint32_t Duration() const;  // seconds, so far while the session is open; 0 when there is no session
 
     std::optional<LogId> SessionLog() const;
 

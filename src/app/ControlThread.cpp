@@ -2,15 +2,27 @@
 
 #include "app/Engine.h"
 #include "app/Tracing.h"
+#include "core/Options.h"
 
 namespace ql {
 namespace {
 
 constexpr Duration kTick = 1s;
 
+void AlertNewStation(Engine& engine, const notice::NewStation& station) {
+    const Options& options = engine.data.options;
+    if (!station.isFirstProtocol || !(station.isServer ? options.detectNewServer : options.detectNewClient)) return;
+    ActionPtr action = engine.rules.GetNewStationAction();
+    if (!action) return;
+    ActionPacket alert = ActionPacket::ForSystemAlert(SystemAlert::NewStation, std::move(action));
+    alert.serverMac = station.mac;
+    engine.executer.AddAction(std::move(alert));
+}
+
 }  // namespace
 
 void NoticeQueue::Post(Notice notice) {
+    if (const auto* station = get_if<notice::NewStation>(&notice); station && m_onNewStation) m_onNewStation(*station);
     // Only what a flood can multiply is ever refused; a session's end is not, or its row would stay for good.
     const bool dispensable =
         holds_alternative<notice::NewStation>(notice) || holds_alternative<notice::SessionStarted>(notice);
@@ -24,7 +36,10 @@ ControlThread::ControlThread(NoticeQueue& notices, Engine& engine, Tracing& trac
       m_tracing(tracing),
       m_frontEnd(frontEnd),
       m_schedule(engine.data.options),
-      m_listAge(settings, engine.contentEngines, engine.rules.Actions(), engine.executer) {}
+      m_listAge(settings, engine.contentEngines, engine.rules.Actions(), engine.executer) {
+    // On the analyzer's thread: by the time a replay has been read to its end, the alert waits in the executer.
+    notices.SetNewStationListener([&engine](const notice::NewStation& station) { AlertNewStation(engine, station); });
+}
 
 void ControlThread::Start() {
     m_thread = StartThread("control", [this](const std::stop_token& stop) { Run(stop); });

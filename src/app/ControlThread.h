@@ -1,6 +1,8 @@
 // Serves the workers' notices and blocker requests, and does the one-second work, with or without a window.
 #pragma once
 
+#include <functional>
+
 #include "app/OpenSessions.h"
 #include "app/Schedule.h"
 #include "core/Notices.h"
@@ -17,6 +19,10 @@ class NoticeQueue final : public NoticeSink {
 public:
     void Post(Notice notice) override;
     void Wake() { m_arrival.Set(); }
+    /// Called on the posting thread. Set before any worker posts.
+    void SetNewStationListener(std::function<void(const notice::NewStation&)> listener) {
+        m_onNewStation = std::move(listener);
+    }
 
 private:
     friend class ControlThread;
@@ -24,6 +30,7 @@ private:
 
     Signal m_arrival;
     CQueue<Notice> m_queue{kLimit, &m_arrival};
+    std::function<void(const notice::NewStation&)> m_onNewStation;
 };
 
 class ControlThread {

@@ -97,10 +97,11 @@ int RunUnattended(const Home& home, CommandLine line) {
     const bool saved = app.ExitInstance();
 
     const Totals after(app.Data());
-    const CGrabber& grabber = app.GetEngine().grabber;
-    Say("%u frames, %u sessions, %u blocked, %u alerts, %u dropped.", grabber.GetFrameCount(),
-        after.sessions - before.sessions, after.blocks - before.blocks, after.alerts - before.alerts,
-        grabber.GetDropped());
+    const FrameCounts frames = app.GetEngine().grabber.GetFrameCounts();
+    Say("%u frames read: %u analysed, %u filtered, %u damaged, %u dropped for overload.", frames.read, frames.analysed,
+        frames.filtered, frames.damaged, frames.dropped);
+    Say("%u sessions, %u blocked, %u alerts.", after.sessions - before.sessions, after.blocks - before.blocks,
+        after.alerts - before.alerts);
     return endedWell && saved ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

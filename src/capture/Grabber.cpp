@@ -38,8 +38,9 @@ AdapterStatus CGrabber::StartCapture(const std::vector<std::string>& adapters, s
                    .reserve = ReadThrPckDescLen(m_context.settings) * kReservedFrames,
                    .warningInterval = std::chrono::seconds(m_context.options.specialAlertIntervalSeconds)});
     m_userSuspended = false;
-    m_frames = m_dropped = 0;
-    m_unflushedDropped = 0;
+    for (std::atomic<uint64_t>& count : m_fates) count = 0;
+    m_unflushedFates = {};
+    m_rejectedDamaged = m_rejectedDropped = 0;
     m_context.tcpCounters.Reset();
 
     AdapterStatus status = OpenDriver(adapters);
@@ -92,26 +93,43 @@ bool CGrabber::IsLocalAdapterAddress(MacAddress mac) const {
     return std::ranges::find(m_adapterMacs, mac) != m_adapterMacs.end();
 }
 
-void CGrabber::CountDropped(uint64_t frames) {
-    if (!m_userSuspended) m_unflushedDropped += frames;  // what passes during a pause is not wanted, so it is no loss
+FrameCounts CGrabber::GetFrameCounts() const {
+    const auto fate = [this](FrameFate which) { return m_fates[static_cast<size_t>(which)].load(); };
+    const uint64_t damaged = m_rejectedDamaged;
+    const uint64_t dropped = m_rejectedDropped;
+    const uint64_t delivered = fate(FrameFate::Delivered);
+    FrameCounts counts{.analysed = delivered - std::min(delivered, damaged + dropped),
+                       .filtered = fate(FrameFate::Filtered),
+                       .damaged = fate(FrameFate::Damaged) + damaged,
+                       .dropped = fate(FrameFate::Dropped) + dropped};
+    counts.read = counts.analysed + counts.filtered + counts.damaged + counts.dropped;
+    return counts;
 }
 
-void CGrabber::StorePacket(const CaptureRecord& record) {
-    ++m_unflushedFrames;
+void CGrabber::CountRejected(FrameFate fate, uint64_t frames) {
+    (fate == FrameFate::Damaged ? m_rejectedDamaged : m_rejectedDropped) += frames;
+}
+
+void CGrabber::CountFrames(FrameFate fate, uint64_t frames) {
+    // What passes during a pause is not wanted, so it is no loss.
+    if (fate == FrameFate::Dropped && m_userSuspended) fate = FrameFate::Filtered;
+    m_unflushedFates[static_cast<size_t>(fate)] += frames;
+}
+
+bool CGrabber::StorePacket(const CaptureRecord& record) {
     m_unflushedBytes += record.linkHeader.size() + record.datagram.size();
-    if (!m_pages.StorePacket(record)) ++m_unflushedDropped;
+    return m_pages.StorePacket(record);
 }
 
 void CGrabber::Flush() {
+    const bool dropped = m_unflushedFates[static_cast<size_t>(FrameFate::Dropped)] != 0;
+    // Counted before they can be read, so that the analyzer never rejects a frame that is not counted yet.
+    for (size_t fate = 0; fate < kFrameFates; ++fate) m_fates[fate] += std::exchange(m_unflushedFates[fate], 0);
     m_pages.Publish();
-    m_frames += std::exchange(m_unflushedFrames, 0);
     m_throughput.Add(std::exchange(m_unflushedBytes, 0));
 
     // Also the only sign of life while delivery is suspended, hence the check.
-    if (const uint64_t dropped = std::exchange(m_unflushedDropped, 0)) {
-        m_dropped += dropped;
-        m_valve.CheckNetworkOverload();
-    }
+    if (dropped) m_valve.CheckNetworkOverload();
 }
 
 bool CGrabber::WaitForRoom(std::chrono::milliseconds timeout) {

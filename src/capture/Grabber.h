@@ -19,6 +19,17 @@
 
 namespace ql {
 
+/// What became of the frames of a tracing. Every frame read is one of the other four.
+struct FrameCounts {
+    uint64_t read = 0;
+    uint64_t analysed = 0;
+    uint64_t filtered = 0;  ///< left out on purpose, also while the user paused
+    uint64_t damaged = 0;
+    uint64_t dropped = 0;  ///< lost to overload only
+
+    bool operator==(const FrameCounts&) const = default;
+};
+
 // One thread starts and stops it; any thread may switch its modes and read its counters.
 class CGrabber final : public FrameSink {
 public:
@@ -47,20 +58,21 @@ public:
     uint64_t GetThroughput() const { return m_throughput.BytesPerSecond(); }
     // With what waits in the parsers' queues.
     size_t GetPageMemoryInUse() const { return m_valve.BytesInUse(); }
-    // Since StartCapture: the frames that the driver delivered, and those lost to overload or malformed.
-    uint64_t GetFrameCount() const { return m_frames; }
-    uint64_t GetDropped() const { return m_dropped; }
+    // Since StartCapture.
+    FrameCounts GetFrameCounts() const;
+    uint64_t GetDropped() const { return GetFrameCounts().dropped; }
 
     // The analyzer's side.
     PacketPages& Pages() { return m_pages; }
     OverloadValve& Valve() { return m_valve; }
-    void AddDropped(uint64_t frames) { m_dropped += frames; }
+    // Delivered frames that the analyzer found damaged or had no room for.
+    void CountRejected(FrameFate fate, uint64_t frames);
 
     // The driver's side.
-    void StorePacket(const CaptureRecord& record) override;
+    bool StorePacket(const CaptureRecord& record) override;
     void Flush() override;
     bool WaitForRoom(std::chrono::milliseconds timeout) override;
-    void CountDropped(uint64_t frames) override;
+    void CountFrames(FrameFate fate, uint64_t frames) override;
     void OnEndOfFiles() override;
 
 private:
@@ -78,12 +90,12 @@ private:
     std::atomic<bool> m_userSuspended = false;
 
     // The driver's thread counts here, and adds to the shared counters once a batch.
-    uint64_t m_unflushedFrames = 0;
+    std::array<uint64_t, kFrameFates> m_unflushedFates{};
     uint64_t m_unflushedBytes = 0;
-    uint64_t m_unflushedDropped = 0;
     mutable ThroughputMeter m_throughput;
-    std::atomic<uint64_t> m_frames = 0;
-    std::atomic<uint64_t> m_dropped = 0;
+    std::array<std::atomic<uint64_t>, kFrameFates> m_fates{};
+    std::atomic<uint64_t> m_rejectedDamaged = 0;
+    std::atomic<uint64_t> m_rejectedDropped = 0;
     WorkerThread m_refresher;
 };
 

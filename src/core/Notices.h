@@ -26,6 +26,8 @@ struct NewStation {
     StationId station = kNoStation;
     SessionType protocol{};
     Seconds time = 0;
+    MacAddress mac{};
+    bool isFirstProtocol = false;  ///< no protocol of the station was told before: the station is new
 };
 
 struct Beep {};

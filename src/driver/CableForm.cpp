@@ -20,27 +20,32 @@ uint8_t FlagsOfPiece(uint8_t flags, bool isFirst, bool isLast) {
 }
 
 // A block is reported once, and its report closes the session: the last piece bears it.
-void StorePiece(CaptureRecord record, ByteView datagram, bool isLast, FrameSink& sink) {
+bool StorePiece(CaptureRecord record, ByteView datagram, bool isLast, FrameSink& sink) {
     record.datagram = datagram;
     if (!isLast) {
         record.match = kNoDriverMatch;
         record.netGameHit = NetGame::None;
     }
-    sink.StorePacket(record);
+    return sink.StorePacket(record);
+}
+
+FrameFate FateOf(bool stored) {
+    return stored ? FrameFate::Delivered : FrameFate::Dropped;
 }
 
 }  // namespace
 
-void CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink) {
+FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink) {
     record.linkHeader = UntaggedLinkHeader(frame, record.media);
     record.datagram = frame.ip.Datagram();
     const bool fits = record.datagram.size() <= kMaxDatagramSize;
-    if (!fits && !frame.HasSoundIpChecksum()) return sink.CountDropped(1);
-    if (!fits && frame.tcp && !frame.ip.IsFragment()) return CutIntoSegments(frame, record, sink);
+    if (!fits && !frame.HasSoundIpChecksum()) return FrameFate::Damaged;
+    if (!fits && frame.tcp && !frame.ip.IsFragment()) return FateOf(CutIntoSegments(frame, record, sink));
 
     if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
-    if (fits) return sink.StorePacket(record);
-    if (const auto ip = ReadIpHeader(record.datagram)) CutIntoFragments(*ip, record, sink);
+    if (fits) return FateOf(sink.StorePacket(record));
+    const auto ip = ReadIpHeader(record.datagram);
+    return ip ? FateOf(CutIntoFragments(*ip, record, sink)) : FrameFate::Damaged;
 }
 
 ByteView CableForm::UntaggedLinkHeader(const Frame& frame, Media media) {
@@ -63,7 +68,7 @@ MutableBytes CableForm::Join(ByteView headers, ByteView data) {
     return MutableBytes(m_piece).first(headers.size() + data.size());
 }
 
-void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record, FrameSink& sink) {
+bool CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record, FrameSink& sink) {
     const TcpHeader& tcp = *frame.tcp;
     const ByteView headers = record.datagram.first(record.datagram.size() - tcp.payload.size());
     const bool intact = frame.IsIntact();
@@ -72,6 +77,7 @@ void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record,
     // Segments as the cable carries them. Each fits the analyzer's smallest packet block, so that none of them costs
     // an allocation of its own.
     const size_t segmentData = kEthernetMtu - headers.size();
+    bool stored = true;
     for (size_t offset = 0; offset < tcp.payload.size(); offset += segmentData) {
         const ByteView data = tcp.payload.subspan(offset, std::min(segmentData, tcp.payload.size() - offset));
         const bool isLast = offset + data.size() == tcp.payload.size();
@@ -85,12 +91,14 @@ void CableForm::CutIntoSegments(const Frame& frame, const CaptureRecord& record,
         FinishIpHeader(piece);
         FinishTransportChecksum(piece);
         if (!intact) segment[HeaderField::kTcpChecksum] ^= 1;
-        StorePiece(record, piece, isLast, sink);
+        stored &= StorePiece(record, piece, isLast, sink);
     }
+    return stored;
 }
 
 // Each bears the marks, for they are read only once the datagram is whole again.
-void CableForm::CutIntoFragments(const IpHeader& ip, CaptureRecord record, FrameSink& sink) {
+bool CableForm::CutIntoFragments(const IpHeader& ip, CaptureRecord record, FrameSink& sink) {
+    bool stored = true;
     for (size_t offset = 0; offset < ip.payload.size(); offset += kFragmentData) {
         const ByteView data = ip.payload.subspan(offset, std::min(kFragmentData, ip.payload.size() - offset));
         const bool isLast = offset + data.size() == ip.payload.size();
@@ -101,8 +109,9 @@ void CableForm::CutIntoFragments(const IpHeader& ip, CaptureRecord record, Frame
                    static_cast<uint16_t>(more | (ip.FragmentOffset() + offset) / IpHeader::kFragmentUnit));
         FinishIpHeader(piece);
         record.datagram = piece;
-        sink.StorePacket(record);
+        stored &= sink.StorePacket(record);
     }
+    return stored;
 }
 
 }  // namespace ql

@@ -31,6 +31,15 @@ struct CaptureRecord {
     ByteView datagram;
 };
 
+/// What became of a frame that an adapter gave the driver.
+enum class FrameFate : uint8_t {
+    Delivered,  ///< every record of it was stored
+    Filtered,   ///< left out on purpose: by the rules or the modes, for its protocol, or as a frame that we sent
+    Damaged,    ///< it cannot be decoded
+    Dropped,    ///< lost to overload: no room in the kernel or the sink, or capture suspended
+};
+inline constexpr size_t kFrameFates = 4;
+
 /// Takes the driver's records. All calls come from the driver's one reader thread, which also decides on blocking, so
 /// only `WaitForRoom` may wait. Of the driver, a sink may call the mode switches and `GetDriverStatistics`.
 class FrameSink {
@@ -40,8 +49,9 @@ public:
 
     virtual ~FrameSink() = default;
 
-    /// The record's views end with the call: copy them, without a lock, to where they will be read.
-    virtual void StorePacket(const CaptureRecord& record) = 0;
+    /// The record's views end with the call: copy them, without a lock, to where they will be read. False when there
+    /// was no room for it.
+    virtual bool StorePacket(const CaptureRecord& record) = 0;
 
     /// Ends a batch: the time to publish what was stored and to wake its reader.
     virtual void Flush() = 0;
@@ -49,9 +59,8 @@ public:
     /// Asked before each batch of a file; false when there is still no room after `timeout`.
     virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
 
-    /// Frames that the kernel had no room for, that were malformed, or that came while capture was suspended. A
-    /// `Flush` follows.
-    virtual void CountDropped(uint64_t frames) = 0;
+    /// Tells the fate of every frame, and of those that the kernel had no room for. A `Flush` follows.
+    virtual void CountFrames(FrameFate fate, uint64_t frames) = 0;
 
     /// All adapters were files, and their last batch has been flushed.
     virtual void OnEndOfFiles() = 0;

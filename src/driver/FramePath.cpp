@@ -51,16 +51,16 @@ bool FramePath::ReadBatch(uint8_t number, FrameSink& sink) {
 
 void FramePath::Process(const RawFrame& raw, CaptureRecord record, FrameSink& sink, Duration now) {
     const Frame::Kind kind = m_frame.Decode(raw, record.media);
-    if (kind == Frame::Kind::Wanted && m_sent.Contains(m_frame.ip)) return;
+    if (kind == Frame::Kind::Wanted && m_sent.Contains(m_frame.ip)) return sink.CountFrames(FrameFate::Filtered, 1);
     Add(m_panel.totalBytes, raw.bytes.size());
-    if (kind == Frame::Kind::Malformed) sink.CountDropped(1);
-    if (kind != Frame::Kind::Wanted) return;
+    if (kind == Frame::Kind::Malformed) return sink.CountFrames(FrameFate::Damaged, 1);
+    if (kind != Frame::Kind::Wanted) return sink.CountFrames(FrameFate::Filtered, 1);
 
     Injector& injector = *m_injectors[record.adapter];
     injector.Observe(m_frame);
     const Verdict verdict = m_judge.Decide(m_frame, injector, now);
     Count(verdict.way);
-    if (verdict.way != Way::Excluded) Deliver(verdict, record, sink);
+    sink.CountFrames(verdict.way == Way::Excluded ? FrameFate::Filtered : Deliver(verdict, record, sink), 1);
 }
 
 void FramePath::Count(Way way) {
@@ -76,15 +76,15 @@ bool FramePath::IsWithheld(Way way) const {
     return m_panel.noDetection || (m_panel.monitoredOnly && m_frame.ip.protocol != IpProtocol::Icmp);
 }
 
-void FramePath::Deliver(const Verdict& verdict, CaptureRecord record, FrameSink& sink) {
+FrameFate FramePath::Deliver(const Verdict& verdict, CaptureRecord record, FrameSink& sink) {
     record.statisticsOnly = verdict.way != Way::Parse;
     record.netGameHit = verdict.netGameHit;
     record.match = verdict.match;
     record.userNameHint = m_panel.sniffUserNames && MayHoldUserName(m_frame);
     record.clientOnly = IsWithheld(verdict.way);
-    if (record.clientOnly && !record.userNameHint) return;
-    if (m_panel.suspended && !record.fromFile) return sink.CountDropped(1);
-    m_cableForm.Deliver(m_frame, record, sink);
+    if (record.clientOnly && !record.userNameHint) return FrameFate::Filtered;
+    if (m_panel.suspended && !record.fromFile) return FrameFate::Dropped;
+    return m_cableForm.Deliver(m_frame, record, sink);
 }
 
 bool FramePath::SendPacket(uint8_t adapter, ByteView frame) {

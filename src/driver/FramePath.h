@@ -50,7 +50,7 @@ public:
 private:
     void Process(const RawFrame& raw, CaptureRecord record, FrameSink& sink, Duration now);
     void Count(Verdict::Way way);
-    void Deliver(const Verdict& verdict, CaptureRecord record, FrameSink& sink);
+    FrameFate Deliver(const Verdict& verdict, CaptureRecord record, FrameSink& sink);
     bool IsWithheld(Verdict::Way way) const;
     void SetSourceAddress(SourceAddress source);
 

@@ -73,7 +73,8 @@ void Reader::WaitForFrames(Duration timeout) {
 
 void Reader::CollectDrops() {
     for (const uint8_t adapter : m_interfaces) {
-        if (const uint64_t dropped = m_path.Adapters()[adapter]->TakeDropped()) m_sink.CountDropped(dropped);
+        if (const uint64_t dropped = m_path.Adapters()[adapter]->TakeDropped())
+            m_sink.CountFrames(FrameFate::Dropped, dropped);
     }
     m_sink.Flush();
 }

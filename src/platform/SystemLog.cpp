@@ -15,7 +15,7 @@ void WriteSystemLog(const char* source, const std::string& text) {
 
 std::string LocalHostName() {
     std::array<char, HOST_NAME_MAX + 1> name{};
-    return gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "";
+    return gethostname(name.data(), name.size()) == 0 ? name.data() : "";
 }
 
 }  // namespace ql

@@ -1,4 +1,9 @@
 #include <gmock/gmock.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <climits>
+#include <thread>
 
 #include "actions/kinds/ActionTelemate.h"
 #include "actions/kinds/ActionWebTrends.h"
@@ -58,6 +63,31 @@ TEST_F(ExportsTest, TelemateWritesOnlyWhatCrossesTheBoundary) {
                                                         "203.0.113.9", "80", "http://www.example.org/a/b") +
                                                  "2" + opening +
                                                  Format("203.0.113.9    U1234 80   TCP   %-25s100", "Watch the"));
+}
+
+TEST_F(ExportsTest, AnOpenSessionHasLastedUntilItsAlertIsExported) {
+    action->Add<ActionTelemate>();
+    action->Add<ActionWebTrends>();
+    ActionPacket open = Match(action);
+    open.endTime = 0;
+    Clock::Set(StartTime() + 42);
+    Serve({open});
+
+    EXPECT_THAT(ReadText(exports / "WT1.log"), testing::HasSubstr(" Duration=\"42\" sent="));
+    EXPECT_THAT(ReadText(exports / "Tm1.log"), testing::HasSubstr("2001020340506 42    100      "));
+}
+
+TEST_F(ExportsTest, WebTrendsNamesAHostOfTheLongestName) {
+    const std::string host(HOST_NAME_MAX, 'h');
+    action->Add<ActionWebTrends>();
+    bool named = false;
+    std::thread([&] {
+        // The namespace is this thread's, and those that it starts.
+        named = unshare(CLONE_NEWUTS) == 0 && sethostname(host.data(), host.size()) == 0;
+        if (named) Serve({Match(action)});
+    }).join();
+    if (!named) GTEST_SKIP() << "this user may not name a host of its own";
+    EXPECT_THAT(ReadText(exports / "WT1.log"), testing::HasSubstr(" fw=" + host.substr(0, 63) + " pri=6 "));
 }
 
 TEST_F(ExportsTest, EachExportRunsOnItsOwnTimer) {

@@ -100,6 +100,45 @@ TEST_F(Application, AReplayNamesItsStationsFromItsOwnDnsTraffic) {
     EXPECT_EQ(app->Data().servers.GetDNSName(test::At("10.0.0.80").address).value().name, "shop.test");
 }
 
+TEST_F(Application, ANewStationIsAlertedOnceWhereTheOptionsAskForIt) {
+    const struct {
+        bool clients;
+        bool servers;
+        std::vector<std::string> alerted;
+    } cases[] = {{true, false, {"02:00:0A:00:01:01"}},
+                 {true, true, {"02:00:0A:00:02:01", "02:00:0A:01:02:50"}},
+                 {false, true, {"02:00:0A:01:03:50"}},
+                 {false, false, {}}};
+    for (size_t round = 1; const auto& c : cases) {
+        app.reset();
+        CRegProfile settings(home.SettingsFile());
+        settings.WriteInt("NetworkActivity", "DetectNewClient", c.clients);
+        settings.WriteInt("NetworkActivity", "DetectNewServer", c.servers);
+        Start();
+        const RevisionNumber before = app->Data().alerts.Revision();
+
+        // Two protocols are two lines of new activity, but one new station.
+        const test::Host client = test::At(Format("10.0.%u.1", round), 40000);
+        const test::Host server = test::At(Format("10.1.%u.80", round++));
+        Replay(test::TcpScript(client, {server.mac, server.address, 80})
+                   .Handshake()
+                   .Client("GET / HTTP/1.0\r\n\r\n")
+                   .frames +
+               test::TcpScript({client.mac, client.address, 40001}, {server.mac, server.address, 23})
+                   .Handshake()
+                   .Server("login: ")
+                   .frames);
+
+        std::vector<std::string> alerted;
+        for (const AlertItem& alert : app->Data().alerts.ChangesSince(before).rows) {
+            if (alert.actionName == "New station detected") alerted.push_back(alert.message);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& mac : c.alerted) expected.push_back("A new station was detected: " + mac);
+        EXPECT_THAT(alerted, testing::UnorderedElementsAreArray(expected)) << c.clients << c.servers;
+    }
+}
+
 TEST_F(Application, OnlyARunWithoutFindingsCountsAsCleared) {
     app.reset();
     EXPECT_EQ(DataSaved(), 0);

@@ -89,13 +89,15 @@ TEST_F(Analyzer, AStuckParserCostsLiveFramesButNoMoreMemoryAndRaisesTheWarning) 
     FrameSink& sink = grabber;
     {
         const std::lock_guard stuck(tally.hold);
-        for (const ByteBuffer& frame : Downloads(400, 20'000)) sink.StorePacket(RecordOf(frame));
+        for (const ByteBuffer& frame : Downloads(400, 20'000)) {
+            sink.CountFrames(sink.StorePacket(RecordOf(frame)) ? FrameFate::Delivered : FrameFate::Dropped, 1);
+        }
         sink.Flush();
         EXPECT_GT(grabber.GetDropped(), 0u);
         EXPECT_LT(grabber.GetPageMemoryInUse(), 3u << 20);
 
         Clock::Advance(301s);
-        sink.CountDropped(1);
+        sink.CountFrames(FrameFate::Dropped, 1);
         sink.Flush();
     }
     ASSERT_TRUE(analyzer.Drain());

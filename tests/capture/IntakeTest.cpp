@@ -65,24 +65,41 @@ TEST_F(Intake, ParserQueuesCountAgainstTheLimitAndFilesWaitInstead) {
     EXPECT_TRUE(valve.WaitForFileRoom(1ms));
 }
 
-TEST_F(Intake, LastingOverloadWarnsOnceAnIntervalEvenWhenItComesInWaves) {
-    const auto wave = [&](Duration length) {
-        HoldPages(30);
-        Clock::Advance(length);
-        HoldPages(60);
+// The valve looks at the time whenever a live page is added, so each step ends with one more page.
+TEST_F(Intake, LastingOverloadWarnsAfterFiveMinutesAndOnceAnIntervalUntilAResume) {
+    const struct {
+        std::string_view what;
+        size_t pages;
+        Duration then;
+        int warnings;
+        bool userPause = false;
+    } steps[] = {
+        {"at half for less than five minutes", 40, 299s, 0},
+        {"for more", 40, 2s, 1},
+        {"within the interval", 40, 1h, 1},
+        {"after it", 40, 61min, 2},
+        {"below half for long", 30, 2h, 2},
+        {"at half again, briefly", 40, 10s, 2},
+        {"for five minutes again", 40, 291s, 3},
+        {"suspended", 60, 0s, 3},
+        {"resumed below half", 30, 0s, 3},
+        {"five minutes after the resume", 40, 301s, 4},
+        {"empty", 0, 3h, 4},
+        {"at half once more", 40, 301s, 5},
+        {"resumed by the user", 40, 301s, 5, true},
+        {"five minutes after that", 40, 301s, 6},
     };
-    HoldPages(60);
-    wave(295s);
-    EXPECT_EQ(warnings, 0);
-    wave(6s);
-    wave(1h);
-    EXPECT_EQ(warnings, 1);
-    wave(61min);
-    EXPECT_EQ(warnings, 2);
-
-    HoldPages(0);
-    wave(3h);
-    EXPECT_EQ(warnings, 2);
+    for (const auto& step : steps) {
+        if (step.userPause) {
+            valve.SetUserSuspended(true);
+            valve.SetUserSuspended(false);
+        }
+        HoldPages(step.pages);
+        Clock::Advance(step.then);
+        HoldPages(step.pages + 1);
+        HoldPages(step.pages);
+        EXPECT_EQ(warnings, step.warnings) << step.what;
+    }
 }
 
 TEST_F(Intake, PagesCarryEveryRecordInOrderToAnotherThread) {

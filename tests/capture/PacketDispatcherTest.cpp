@@ -45,7 +45,7 @@ TEST_F(Dispatcher, BothDirectionsReachTheParserWithOneClientAndAreCounted) {
     EXPECT_EQ(loginUsers.GetTotals()[kHttp], bytes);
     EXPECT_EQ(recentActivity.GetRows().size(), 1u);
     EXPECT_EQ(tcpCounters.queued, 1u);
-    EXPECT_EQ(grabber.GetFrameCount(), frames.size());
+    EXPECT_EQ(grabber.GetFrameCounts(), (FrameCounts{.read = frames.size(), .analysed = frames.size()}));
 }
 
 TEST_F(Dispatcher, WhatNoEventNamesIsOnlyCountedAndWhatIsDamagedNotEvenThat) {
@@ -58,6 +58,26 @@ TEST_F(Dispatcher, WhatNoEventNamesIsOnlyCountedAndWhatIsDamagedNotEvenThat) {
     EXPECT_EQ(otherServices.ChangesSince(0).rows.size(), counted.size());
     EXPECT_EQ(otherServices.GetTotal(), counted[0].size() + counted[1].size() + counted[2].size());
     EXPECT_EQ(policy.servers.FindStation(kWeb.address, kWeb.mac), kNoStation);
+}
+
+TEST_F(Dispatcher, EachFrameOfAHostileFileIsCountedOnceByWhatBecameOfIt) {
+    const auto changed = [](ByteBuffer frame, size_t offset, uint8_t value) {
+        frame[offset] ^= value;
+        return frame;
+    };
+    const ByteBuffer time = UdpFrame(kClient, At("10.0.0.3", 123), "time");
+    const ByteBuffer web = TcpFrame(At("10.0.0.5", 5555), kWeb, TcpFlag::kAck, 1, 1, "damaged");
+    constexpr size_t kIp = kEthernetHeaderSize;
+    const Frames analysed = Request("GET / HTTP/1.0\r\n\r\n");
+    const Frames filtered{changed(time, 13, 0x06), changed(time, kIp + 9, 17 ^ 47)};  // ARP; an unknown protocol
+    const Frames damaged{ToBuffer(ByteView(time).first(kIp + 10)), changed(time, kIp + 10, 0xFF),
+                         changed(web, kIp + kIpHeaderSize + 12, 0x50 ^ 0x40), changed(web, web.size() - 1, 1)};
+    Frames file = analysed;
+    for (const Frames* more : {&filtered, &damaged}) file.insert(file.end(), more->begin(), more->end());
+    Replay(file);
+
+    EXPECT_EQ(grabber.GetFrameCounts(),
+              (FrameCounts{.read = file.size(), .analysed = analysed.size(), .filtered = 2, .damaged = 4}));
 }
 
 TEST_F(Dispatcher, ATableWhoseTabIsSwitchedOffIsNotFed) {

@@ -88,13 +88,15 @@ TEST_F(CableFormTest, LyingFramesAreCountedAndOtherProtocolsIgnored) {
         return frame;
     };
     EXPECT_EQ(Marks({with(12, 0x86), with(kEthernetHeaderSize + 9, 47)}), "");
-    EXPECT_EQ(sink.dropped, 0);
+    EXPECT_EQ(sink.Counted(FrameFate::Filtered), 2);
+    EXPECT_EQ(sink.Counted(FrameFate::Damaged), 0);
 
     Frames lying{with(kEthernetHeaderSize, 0x44),   with(kEthernetHeaderSize, 0x4F),  with(kEthernetHeaderSize, 0x65),
                  with(kEthernetHeaderSize + 3, 19), with(kTransportStart + 12, 0x40), with(kTransportStart + 12, 0xF0)};
     for (size_t size = 0; size < good.size(); ++size) lying.push_back(ToBuffer(ByteView(good).first(size)));
     EXPECT_EQ(Marks(lying), "");
-    EXPECT_EQ(sink.dropped, lying.size());
+    EXPECT_EQ(sink.Counted(FrameFate::Damaged), lying.size());
+    EXPECT_EQ(sink.Counted(FrameFate::Dropped), 0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(FileAdapterTest, WaitsForRoomAndWhileSuspendedAndLosesNothing) {
     ASSERT_EQ(records.size(), 2002);
     EXPECT_EQ(records[2000].match, 7);
     EXPECT_TRUE(records[2001].adapter == 1 && records[2001].fromFile);
-    EXPECT_EQ(sink.dropped, 0);
+    EXPECT_EQ(sink.Counted(FrameFate::Dropped), 0);
 }
 
 TEST_F(FileAdapterTest, ADamagedTailEndsTheFile) {

@@ -74,7 +74,7 @@ TEST_F(VerdictTest, ModesWithholdFramesButCountingGoesOn) {
     EXPECT_EQ(Marks(all), "PC");
     driver.SuspendCapture();
     EXPECT_EQ(Marks(all), "");
-    EXPECT_EQ(sink.dropped, 2);
+    EXPECT_EQ(sink.Counted(FrameFate::Dropped), 2);
 
     const DriverStatistics counted = driver.GetDriverStatistics();
     EXPECT_EQ(counted.bytesToParse, 5 * parsed.size());

@@ -35,16 +35,17 @@ private:
 
 // Whatever came in, what goes out must be well-formed.
 class CheckingSink : public FrameSink {
-    void StorePacket(const CaptureRecord& record) override {
+    bool StorePacket(const CaptureRecord& record) override {
         const auto ip = ReadIpHeader(record.datagram);
         if (!ip || ip->totalLength != record.datagram.size() || record.datagram.size() > kMaxDatagramSize) std::abort();
         if (record.linkHeader.size() > kMaxLinkHeaderSize || !ReadLinkHeader(record.media, record.linkHeader))
             std::abort();
         if (const auto tcp = ReadTcpHeader(ip->payload)) ReadWindowScale(tcp->options);
+        return true;
     }
     void Flush() override {}
     bool WaitForRoom(Duration) override { return true; }
-    void CountDropped(uint64_t) override {}
+    void CountFrames(FrameFate, uint64_t) override {}
     void OnEndOfFiles() override {}
 };
 

@@ -79,6 +79,19 @@ class Floods(unittest.TestCase):
         home.replay(self.capture(syn_flood(300_000), fetch("10.9.0.3")))
         self.expect_survival(home, "10.9.0.3")
 
+    def test_the_figures_of_a_replay_add_up_to_its_file(self):
+        good = list(fetch())
+        request = good[3]
+        arp = good[0][:12] + b"\x08\x06" + good[0][14:]
+        cut, wrong_checksum = request[:30], request[:-1] + bytes([request[-1] ^ 1])
+        home = self.enterContext(Home())
+        said = home.replay(self.capture(good, fragment_flood(100), [arp, cut, wrong_checksum])).said
+
+        figures = re.search(r"(\d+) frames read: (\d+) analysed, (\d+) filtered, (\d+) damaged, (\d+) dropped ", said)
+        self.assertIsNotNone(figures, said)
+        read, analysed, filtered, damaged, dropped = map(int, figures.groups())
+        self.assertEqual((read, analysed, filtered, damaged, dropped), (len(good) + 203, len(good) + 200, 1, 2, 0))
+
     def test_an_overload_drops_frames_and_counts_them(self):
         home = self.enterContext(Home())
         home.install()

@@ -16,7 +16,8 @@ class Sample(unittest.TestCase):
             shutil.copy(SAMPLE / "settings.toml", home.folder)
             home.install()
             home.sql((SAMPLE / "rules.sql").read_text())
-            self.assertRegex(home.replay(SAMPLE / "sample.pcap").said, r" 26 sessions, 1 blocked, \d+ alerts, 0 dropped")
+            said = home.replay(SAMPLE / "sample.pcap").said
+            self.assertRegex(said, r" 0 damaged, 0 dropped for overload\.\n26 sessions, 1 blocked, \d+ alerts\.")
 
             self.assertCountEqual(home.logs_in_tree(), [log.id for log in home.logs() if log.has_alert])
             content = b"".join(log.client + log.server for log in home.logs())

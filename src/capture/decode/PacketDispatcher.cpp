@@ -57,9 +57,9 @@ void PacketDispatcher::GetNextPacket(const CaptureRecord& record) {
         case DecodeOutcome::FragmentOverlap:
             return m_attacks.ReportFragmentOverlap(m_frame.packet);
         case DecodeOutcome::Malformed:
-            return m_grabber.AddDropped(1);
-        case DecodeOutcome::FragmentKept:
         case DecodeOutcome::WrongChecksum:
+            return m_grabber.CountRejected(FrameFate::Damaged, 1);
+        case DecodeOutcome::FragmentKept:
             return;
     }
 }
@@ -75,7 +75,7 @@ void PacketDispatcher::Dispatch(DecodedFrame& frame) {
     } else if (VerifyChecksum(frame)) {
         mayParse &= m_statistics.UpdateStat(frame);
     } else {
-        return;
+        return m_grabber.CountRejected(FrameFate::Damaged, 1);
     }
     if (frame.record.statisticsOnly) return;
 
@@ -111,7 +111,7 @@ void PacketDispatcher::Queue(CPacket& packet) {
     if (PacketPtr copy = packet.CopyTo(m_pool)) {
         m_gathered[parser].push_back(std::move(copy));
     } else {
-        m_grabber.AddDropped(1);
+        m_grabber.CountRejected(FrameFate::Dropped, 1);
     }
 }
 
@@ -136,7 +136,7 @@ void PacketDispatcher::PostBatches() {
         gathered.clear();
 
         if (const size_t refused = m_post(static_cast<ParserId>(parser), std::move(batch))) {
-            m_grabber.AddDropped(refused);
+            m_grabber.CountRejected(FrameFate::Dropped, refused);
             CountUnparsedHandshakes(std::count(m_isHandshake.end() - refused, m_isHandshake.end(), true));
         }
     }

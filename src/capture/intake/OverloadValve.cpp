@@ -30,7 +30,7 @@ void OverloadValve::Reset(Limits limits) {
 
 void OverloadValve::SetUserSuspended(bool on) {
     const std::lock_guard lock(m_mutex);
-    m_byUser.suspended = on;
+    if (std::exchange(m_byUser.suspended, on) && !on) ClearOverloadTimes();
     ApplyModes();
 }
 
@@ -45,7 +45,11 @@ bool OverloadValve::AddPage(size_t bytes, bool forFile) {
         const std::lock_guard lock(m_mutex);
         if (!forFile && InUse() > m_limits.memory) return false;
         m_pageBytes += bytes;
-        if (forFile || InUse() < m_limits.memory / 2) return true;
+        if (forFile) return true;
+        if (InUse() < m_limits.memory / 2) {
+            m_overloadedSince.reset();  // an overload must last without a break to be warned of
+            return true;
+        }
 
         m_byLoad.monitoredOnly = true;
         if (InUse() >= m_limits.memory - m_limits.reserve) m_byLoad.suspended = true;
@@ -105,7 +109,7 @@ bool OverloadValve::WaitUntilQueuesEmpty(const std::stop_token& stop) {
 void OverloadValve::Remove(size_t& counter, size_t bytes) {
     const std::lock_guard lock(m_mutex);
     counter -= bytes;
-    if (InUse() <= m_limits.memory / 2) m_byLoad.suspended = false;
+    if (InUse() <= m_limits.memory / 2 && std::exchange(m_byLoad.suspended, false)) ClearOverloadTimes();
     if (InUse() <= m_limits.memory / 3) {
         m_byLoad.monitoredOnly = false;
         m_overloadedSince.reset();
@@ -114,6 +118,12 @@ void OverloadValve::Remove(size_t& counter, size_t bytes) {
     m_shrunk.notify_all();
     // Waking the reader costs about as much as parsing a page, so it is woken for many.
     if (InUse() <= FileBacklog() / 2) m_halfEmpty.notify_all();
+}
+
+// After a resume, a new overload is warned of as if it were the first.
+void OverloadValve::ClearOverloadTimes() {
+    m_overloadedSince.reset();
+    m_lastWarning.reset();
 }
 
 bool OverloadValve::IsWarningDue() const {

@@ -60,6 +60,7 @@ private:
     size_t InUse() const { return m_pageBytes + m_queuedBytes; }
     void Remove(size_t& counter, size_t bytes);
     size_t FileBacklog() const;
+    void ClearOverloadTimes();
     bool IsWarningDue() const;
     void ApplyModes();
 

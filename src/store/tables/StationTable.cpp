@@ -137,8 +137,14 @@ bool CStationTable::Count(Station& station, const StationSample& sample) {
 void CStationTable::AnnounceTraffic(Station& station, SessionType category) {
     const auto bit = static_cast<uint16_t>(1 << static_cast<int>(category));
     if (!IsAnnounced(category) || (station.reportedCategories & bit)) return;
+    const bool isFirstProtocol = station.reportedCategories == 0;
     station.reportedCategories |= bit;
-    m_notices.Post(notice::NewStation{m_side == StationSide::Server, station.id, category, Clock::Now()});
+    m_notices.Post(notice::NewStation{.isServer = m_side == StationSide::Server,
+                                      .station = station.id,
+                                      .protocol = category,
+                                      .time = Clock::Now(),
+                                      .mac = station.mac,
+                                      .isFirstProtocol = isFirstProtocol});
 }
 
 void CStationTable::CheckSpoofing(const Station& station, const StationSample& sample,

@@ -64,7 +64,7 @@ std::vector<CaptureRig::Posted> CaptureRig::ReplayLive(const std::string& interf
                              sizeof out),
                       static_cast<ssize_t>(frame.size()));
         }
-        ASSERT_TRUE(Eventually([&] { return grabber.GetFrameCount() >= frames.size(); }));
+        ASSERT_TRUE(Eventually([&] { return grabber.GetFrameCounts().analysed >= frames.size(); }));
     });
 }
 

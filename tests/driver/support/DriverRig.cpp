@@ -11,11 +11,12 @@
 
 namespace ql::test {
 
-void RecordingSink::StorePacket(const CaptureRecord& record) {
+bool RecordingSink::StorePacket(const CaptureRecord& record) {
     KeptRecord kept{record, ToBuffer(record.linkHeader), ToBuffer(record.datagram)};
     kept.linkHeader = kept.datagram = {};
     const std::lock_guard lock(m_mutex);
     m_records.push_back(std::move(kept));
+    return true;
 }
 
 bool RecordingSink::WaitForRoom(Duration timeout) {

@@ -1,6 +1,7 @@
 // A running capture driver on a make-believe interface: feed it frames, and see what it delivers and sends.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -21,10 +22,10 @@ struct KeptRecord : CaptureRecord {
 
 class RecordingSink : public FrameSink {
 public:
-    void StorePacket(const CaptureRecord& record) override;
+    bool StorePacket(const CaptureRecord& record) override;
     void Flush() override {}
     bool WaitForRoom(Duration timeout) override;
-    void CountDropped(uint64_t frames) override { dropped += frames; }
+    void CountFrames(FrameFate fate, uint64_t frames) override { fates[static_cast<size_t>(fate)] += frames; }
     void OnEndOfFiles() override { ended = true; }
 
     /// What was delivered since the last call.
@@ -32,7 +33,9 @@ public:
 
     std::atomic<bool> hasRoom = true;
     std::atomic<uint64_t> refusals = 0;
-    std::atomic<uint64_t> dropped = 0;
+    uint64_t Counted(FrameFate fate) const { return fates[static_cast<size_t>(fate)]; }
+
+    std::array<std::atomic<uint64_t>, kFrameFates> fates{};
     std::atomic<bool> ended = false;
 
 private:

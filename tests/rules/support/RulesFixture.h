@@ -50,13 +50,14 @@ protected:
 
 private:
     struct Outcome final : FrameSink {
-        void StorePacket(const CaptureRecord& record) override {
+        bool StorePacket(const CaptureRecord& record) override {
             const int unblocked = record.statisticsOnly ? kCountedOnly : kParsed;
             verdict = std::max(verdict, record.match != kNoDriverMatch ? record.match : unblocked);
+            return true;
         }
         void Flush() override {}
         bool WaitForRoom(std::chrono::milliseconds) override { return true; }
-        void CountDropped(uint64_t) override {}
+        void CountFrames(FrameFate, uint64_t) override {}
         void OnEndOfFiles() override { ended = true; }
 
         int verdict = kExcluded;
