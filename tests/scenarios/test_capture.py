@@ -116,7 +116,7 @@ class CaptureTest(unittest.TestCase):
         self.clients[0].run("curl", "-s", "http://10.6.0.1/")  # a run without any finding keeps no table
         wait_until(self.home.logs, "the log")
         run.stop()
-        self.assertIn(" 1 sessions", run.said)
+        self.assertRegex(run.said, r"(?m)^1 sessions")
 
         table = (self.home.log_folder / "OthrSrvc.dat").read_bytes()
         rows = struct.iter_unpack("<IHfi", table[31:-1024])

@@ -54,7 +54,7 @@ class WebTest(unittest.TestCase):
         wait_until(lambda: any(b"Stored" in log.server for log in self.home.logs()), "the upload's log")
         run.stop()
 
-        self.assertIn(" 6 sessions", run.said)
+        self.assertRegex(run.said, r"(?m)^6 sessions")
         logs = {log.client.split()[1].decode(): log for log in self.home.logs()}
         pages = ["/one.html", "/two.html", "/three.html", "/chunked/one.html", "/chunked/two.html"]
         self.assertCountEqual(logs, [*pages, "/upload"])

@@ -347,13 +347,14 @@ TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
 
 TEST_F(MainFrame, OffersToCompactLongLists) {
     Start();
+    const size_t before = app->Data().alerts.Count();  // the stations of the replay are new
     for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
     dialogs.Expect([](QDialog& question) {
         Screenshot(question, "compact");
         ClickButton(question, "Leave as is");
     });
     Start();
-    EXPECT_EQ(app->Data().alerts.Count(), 10'000U);
+    EXPECT_EQ(app->Data().alerts.Count(), before + 10'000U);
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(app->Data().alerts.Count(), 0U);
