@@ -45,6 +45,8 @@ public:
 
     std::string Title() const;
     bool IsViewing() const { return m_workspace.IsViewing(); }
+    /// The start could not make the workspace whole; the next one tries again.
+    bool IsRecoveryOwed() const { return m_use.IsRecoveryOwed(); }
     const CommandLine& GetCommandLine() const { return m_line; }
 
     CRegProfile& Settings() { return m_installation.settings; }

@@ -84,6 +84,7 @@ int RunUnattended(const Home& home, CommandLine line) {
     CKTAApp app(home, std::move(line), console);
     const Path& folder = app.Data().workspace.Folder();
     Totals before(app.Data());
+    const size_t unwrittenBefore = app.Data().logs.UnwrittenLogs();
     if (app.IsViewing()) {
         Say("%s holds %u sessions, %u blocked, %u alerts.", folder, before.sessions, before.blocks, before.alerts);
         return EXIT_SUCCESS;
@@ -102,7 +103,10 @@ int RunUnattended(const Home& home, CommandLine line) {
         frames.filtered, frames.damaged, frames.dropped);
     Say("%u sessions, %u blocked, %u alerts.", after.sessions - before.sessions, after.blocks - before.blocks,
         after.alerts - before.alerts);
-    return endedWell && saved ? EXIT_SUCCESS : EXIT_FAILURE;
+    const size_t unwritten = app.Data().logs.UnwrittenLogs() - unwrittenBefore;
+    if (unwritten > 0) Say("%u sessions were not logged, or not whole.", unwritten);
+    if (app.IsRecoveryOwed()) Say("The workspace is not yet whole: the next start recovers it again.");
+    return endedWell && saved && unwritten == 0 && !app.IsRecoveryOwed() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace ql

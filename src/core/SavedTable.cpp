@@ -6,17 +6,17 @@
 #include "core/Trace.h"
 
 namespace ql {
-namespace {
 
-/// Never replaces a file that was set aside earlier.
 Path SetAside(const Path& file) {
+    const auto taken = [](const Path& path) {
+        std::error_code ignored;
+        return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+    };
     Path aside = Path(file) += ".bad";
-    for (int number = 2; exists(aside); ++number) aside = Path(file) += Format(".bad%d", number);
+    for (int number = 2; taken(aside); ++number) aside = Path(file) += Format(".bad%d", number);
     if (std::rename(file.c_str(), aside.c_str()) != 0) throw FileError("set aside the damaged file", file);
     return aside;
 }
-
-}  // namespace
 
 LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
     const Path file = folder / table.FileName();

@@ -28,6 +28,10 @@ public:
 };
 
 enum class LoadResult { Loaded, Missing, Damaged };
+
+/// Renames a file, or whatever stands in its place, NAME.bad, NAME.bad2 and so on: never over one set aside earlier.
+/// Returns the new name. Throws Error.
+Path SetAside(const Path& file);
 enum class OnDamage { SetAside, LeaveAlone };
 
 /// A missing file leaves the table as it is. A damaged one is traced, and renamed NAME.bad so that no save replaces

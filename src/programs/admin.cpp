@@ -4,7 +4,6 @@
 
 int main(int argc, char** argv) {
     return ql::ProgramMain(argc, argv, [](std::span<char*> arguments) {
-        ql::RunAdmin(ql::Home::FromEnvironment(), arguments);
-        return 0;
+        return ql::RunAdmin(ql::Home::FromEnvironment(), arguments) ? 0 : ql::kRecoveryIncomplete;
     });
 }

@@ -172,7 +172,7 @@ TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
     ASSERT_TRUE(app->GetSaver().Save());
     Replay(WebPage("/missed", 2) + WebPage("/torn", 3));
     std::vector<std::string> expected = Describe(app->Data());
-    expected.erase(expected.begin() + 1);
+    expected.erase(expected.begin(), expected.begin() + 2);
 
     const TempFolder crashed;
     ASSERT_TRUE(SaveWorkspaceAs(app->Data(), crashed.Get(), {.tables = false}));
@@ -182,19 +182,29 @@ TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
         check(data, RecoverWorkspace(data, 20min));
     };
     const Path logs = copy.LogFolder() / "0";
+    remove(logs / "00000000.QZ3");
+    create_directory(logs / "00000000.QZ3");
     remove(logs / "00000001.QZ3");
     WriteText(logs / "00000003.QZ3", ReadText(logs / "00000003.QZ3") + "torn");
     WriteText(logs / "00000004.QZ3", "no header");
+    WriteText(logs / "00000004.QZ3.bad", "set aside before");
     WriteText(copy.LogFolder() / "Misc.dat.saving", "half");
 
+    // The session of the log that became a directory stays listed, without a log.
     recover([&](WorkspaceData& data, RecoveryCounts counts) {
-        EXPECT_THAT((std::array{counts.filedLogs, counts.droppedLeaves, counts.cutLogs, counts.deletedLogs}),
-                    ElementsAre(2, 1, 1, 1));
+        EXPECT_THAT((std::array{counts.filedLogs, counts.droppedLeaves, counts.cutLogs}), ElementsAre(2, 1, 1));
+        EXPECT_THAT(counts.setAsideLogs, ElementsAre(logs / "00000000.QZ3.bad", logs / "00000004.QZ3.bad2"));
+        EXPECT_TRUE(counts.IsComplete());
         EXPECT_EQ(Describe(data), expected);
+        EXPECT_EQ(data.trees.Sessions().LeafCount(), expected.size() + 1);
     });
+    EXPECT_TRUE(is_directory(logs / "00000000.QZ3.bad"));
+    EXPECT_EQ(ReadText(logs / "00000004.QZ3.bad"), "set aside before");
+    EXPECT_EQ(ReadText(logs / "00000004.QZ3.bad2"), "no header");
     recover([&](WorkspaceData& data, RecoveryCounts counts) {
-        EXPECT_EQ(counts.filedLogs + counts.droppedLeaves + counts.cutLogs, 0U);
+        EXPECT_EQ(counts.filedLogs + counts.droppedLeaves + counts.cutLogs + counts.setAsideLogs.size(), 0U);
         EXPECT_EQ(Describe(data), expected);
+        EXPECT_EQ(data.trees.Sessions().LeafCount(), expected.size() + 1);
     });
 }
 

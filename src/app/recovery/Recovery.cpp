@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "app/recovery/LoggedSession.h"
 #include "app/startup/Installation.h"
@@ -10,6 +11,7 @@
 #include "app/workspace/WorkspaceFiles.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/SavedTable.h"
 #include "core/strings/App.h"
 #include "store/log/SessionFile.h"
 #include "store/tree/LevelPaths.h"
@@ -39,13 +41,14 @@ public:
         const Path folder = m_data.workspace.LogFolder();
         RemoveHalfWrittenFiles(folder);
         m_counts.damagedTables = m_data.LoadWorkspaceData();
+        m_counts.unreadableFolders = m_data.logs.UnreadableFolders();
 
         std::error_code neverSaved;
         const auto lastSave = fs::last_write_time(folder / m_tree.FileName(), neverSaved);
         std::vector<LogId> missed;
         for (const LogId id : m_data.logs.ListLogs()) {
             const bool listed = m_tree.FindLeafOfLog(id).has_value();
-            if (listed && fs::last_write_time(m_data.logs.GetPath(id)) + margin < lastSave) continue;
+            if (listed && IsOlder(m_data.logs.GetPath(id), lastSave, margin)) continue;
             if (Mend(id) && !listed) missed.push_back(id);
         }
         DropLeavesWithoutLog();
@@ -56,10 +59,21 @@ public:
     }
 
 private:
-    /// False when the log is gone.
+    static bool IsOlder(const Path& log, fs::file_time_type lastSave, Duration margin) {
+        std::error_code error;
+        const auto written = fs::last_write_time(log, error);
+        return !error && written + margin < lastSave;
+    }
+
+    /// False when the log could not be read, and has been set aside.
     bool Mend(LogId id) {
-        if (const Path path = m_data.logs.GetPath(id); fs::file_size(path) < sizeof(SessionFileHeader)) {
-            m_counts.deletedLogs += fs::remove(path);
+        const Path path = m_data.logs.GetPath(id);
+        std::error_code error;
+        const bool isFile = fs::symlink_status(path, error).type() == fs::file_type::regular;
+        const uintmax_t size = isFile ? fs::file_size(path, error) : 0;
+        if (!error && size < sizeof(SessionFileHeader)) {
+            m_setAside.insert(id);
+            m_counts.setAsideLogs.push_back(SetAside(path));
             return false;
         }
         SessionFile log(m_data.logs);
@@ -67,14 +81,28 @@ private:
         return true;
     }
 
+    // A leaf keeps its session, without the log, where the log was set aside; and also where the log's folder cannot
+    // be read, since the log may well be there.
     void DropLeavesWithoutLog() {
         std::vector<NodeId> orphans = m_tree.ListLeaves(kRootNode, SessionsOrdering::kServices);
-        std::erase_if(orphans, [this](NodeId leaf) {
+        std::vector<EventRecord> refiled;
+        std::erase_if(orphans, [&](NodeId leaf) {
             const std::optional<EventRecord> record = m_tree.GetLeafRecord(leaf);
-            return !record || record->logId == kNoLog ||
-                   GetSessionLogPath(m_data.logs, record->logId, TreeCodeOf(TreeKind::Sessions, *record));
+            if (!record || record->logId == kNoLog || IsInUnreadableFolder(record->logId)) return true;
+            if (m_setAside.contains(record->logId)) {
+                refiled.push_back(*record);
+                refiled.back().logId = kNoLog;
+                return false;
+            }
+            return GetSessionLogPath(m_data.logs, record->logId, TreeCodeOf(TreeKind::Sessions, *record)).has_value();
         });
-        m_counts.droppedLeaves = m_tree.DropLeaves(orphans);
+        m_counts.droppedLeaves = m_tree.DropLeaves(orphans) - refiled.size();
+        for (const EventRecord& record : refiled) m_tree.InsertRecord(record, TreeFlag::kEnded);
+    }
+
+    bool IsInUnreadableFolder(LogId id) const {
+        return std::ranges::find(m_counts.unreadableFolders, m_data.logs.GetPath(id).parent_path()) !=
+               m_counts.unreadableFolders.end();
     }
 
     void FileLog(LogId id) {
@@ -86,6 +114,7 @@ private:
     WorkspaceData& m_data;
     CTreeMDB& m_tree;
     RecoveryCounts m_counts;
+    std::unordered_set<LogId> m_setAside;
 };
 
 struct AdminArguments {
@@ -112,7 +141,7 @@ RecoveryCounts RecoverWorkspace(WorkspaceData& data, Duration margin) {
     return Recovery(data).Run(margin);
 }
 
-void RunAdmin(const Home& home, std::span<char*> arguments) {
+bool RunAdmin(const Home& home, std::span<char*> arguments) {
     const AdminArguments given(arguments);
     Installation installation(home, "admin");
     if (given.viewedFolder) installation.settings.SetReadOnly();
@@ -128,16 +157,26 @@ void RunAdmin(const Home& home, std::span<char*> arguments) {
     const Options options(installation.settings);
     WorkspaceData data(workspace, installation.settings, options, notices, {});
     const RecoveryCounts counts = RecoverWorkspace(data, std::chrono::minutes(given.autosaveMinutes));
-    TraceWrite("Recovered %s: %u tables set aside, %u logs deleted, %u cut, %u filed, %u leaves dropped",
-               workspace.Folder(), counts.damagedTables.size(), counts.deletedLogs, counts.cutLogs, counts.filedLogs,
-               counts.droppedLeaves);
+    TraceWrite(
+        "Recovered %s: %u tables set aside, %u logs set aside, %u folders unreadable, %u logs cut, %u filed, "
+        "%u leaves dropped",
+        workspace.Folder(), counts.damagedTables.size(), counts.setAsideLogs.size(), counts.unreadableFolders.size(),
+        counts.cutLogs, counts.filedLogs, counts.droppedLeaves);
+    const auto say = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     for (const std::string& table : counts.damagedTables) {
-        std::printf("%s\n", Format("%s was damaged and has been set aside. All session logs are kept.",
-                                   workspace.LogFolder() / table)
-                                .c_str());
+        say(Format("%s was damaged and has been set aside. All session logs are kept.", workspace.LogFolder() / table));
     }
-    installation.WriteDataStatus(DataStatus::Saved);
+    for (const Path& log : counts.setAsideLogs) {
+        say(Format("A session log could not be read and has been set aside as %s. Its session stays listed without it.",
+                   log));
+    }
+    for (const Path& folder : counts.unreadableFolders) {
+        say(Format("%s cannot be read. Its sessions stay listed, and its logs will be filed at the next start.",
+                   folder));
+    }
+    installation.WriteDataStatus(counts.IsComplete() ? DataStatus::Saved : DataStatus::Unsaved);
     claim.UnlockWorkspace();
+    return counts.IsComplete();
 }
 
 }  // namespace ql

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/recovery/Recovery.h"
 #include "app/workspace/WorkspaceFiles.h"
 #include "core/Ascii.h"
 #include "core/Notices.h"
@@ -35,10 +36,11 @@ WorkspaceUse::WorkspaceUse(const Workspace& workspace, const CommandLine& line, 
     if (!endedUncleanly) return;
     if (!line.test && installation.settings.GetInt("Options", "Recover workspace automatically", 1) != 0) {
         TraceWrite("Invoking recovery: Lock = %d, DataStatus = %d, ViewMode = %d\r\n", mark, m_status, viewing);
-        m_recoveryOwed = !RunRecovery(line.automatic, notices);
-    }
-    if (m_recoveryOwed) {
-        notices.Post(notice::MessageBox{notice::MessageBox::Severity::Error, Text(Str::RecoveryFailed), {}, true});
+        const RecoveryOutcome outcome = RunRecovery(line.automatic, notices);
+        m_recoveryOwed = outcome != RecoveryOutcome::Done;
+        if (outcome == RecoveryOutcome::Failed) {
+            notices.Post(notice::MessageBox{notice::MessageBox::Severity::Error, Text(Str::RecoveryFailed), {}, true});
+        }
     }
     m_status = DataStatus::Unsaved;
 }
@@ -77,7 +79,7 @@ DataStatus WorkspaceUse::ReadStatus() const {
     return stored.value_or(DataStatus::Cleared);
 }
 
-bool WorkspaceUse::RunRecovery(bool unattended, NoticeSink& notices) {
+WorkspaceUse::RecoveryOutcome WorkspaceUse::RunRecovery(bool unattended, NoticeSink& notices) {
     ProgramCall call{
         OwnProgramPath().replace_filename("admin"),
         {Format("/t%d", m_installation.settings.GetInt("Autosave", "Interval", 20)), unattended ? "/ss" : "/s"}};
@@ -85,20 +87,23 @@ bool WorkspaceUse::RunRecovery(bool unattended, NoticeSink& notices) {
     try {
         const ProgramResult result = RunProgram(call, kForever);
         m_installation.settings.Reload();
-        if (!result.Succeeded()) {
+        const bool incomplete = result.status == kRecoveryIncomplete;
+        if (!result.Succeeded() && !incomplete) {
             TraceWrite("%s ended with status %d: %s", call.program, result.status, result.output);
-            return false;
+            return RecoveryOutcome::Failed;
         }
-        // It names only the tables that it set aside.
+        // It names only what it set aside or could not read.
         if (!result.output.empty()) {
+            TraceWrite("%s", TrimRight(result.output));
             notices.Post(notice::MessageBox{notice::MessageBox::Severity::Warning,
-                                            "The workspace was recovered after an unclean end.",
+                                            incomplete ? "The workspace was recovered in part after an unclean end."
+                                                       : "The workspace was recovered after an unclean end.",
                                             std::string(TrimRight(result.output))});
         }
-        return true;
+        return incomplete ? RecoveryOutcome::Incomplete : RecoveryOutcome::Done;
     } catch (const Error& error) {
         TraceWrite("%s", error.what());
-        return false;
+        return RecoveryOutcome::Failed;
     }
 }
 

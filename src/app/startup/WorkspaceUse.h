@@ -28,7 +28,8 @@ public:
 private:
     MarkState Claim();
     DataStatus ReadStatus() const;
-    bool RunRecovery(bool unattended, NoticeSink& notices);
+    enum class RecoveryOutcome { Done, Incomplete, Failed };
+    RecoveryOutcome RunRecovery(bool unattended, NoticeSink& notices);
 
     const Workspace& m_workspace;
     Installation& m_installation;

@@ -3,6 +3,7 @@
 #include "core/Notices.h"
 #include "core/Trace.h"
 #include "core/strings/Store.h"
+#include "platform/Error.h"
 
 namespace ql {
 namespace {
@@ -42,11 +43,17 @@ void DiskWatch::CheckDiskSpace(uint64_t bytesWritten) {
     if (error) {
         TraceReport(TraceLevel::Error, "Cannot get the free space of %s: %s\r\n", m_folder, error.message());
     } else if (space.available * 100.0 < space.capacity * double(m_minFreePercent)) {
-        m_watching = false;
         TraceWrite("Not enougth diskspace, free space:%u, total space:%u.\r\n", space.available, space.capacity);
-        if (m_onLowSpace) m_onLowSpace();
-        m_notices.Post(DiskWarning(Text(Str::LowDiskSpace)));
+        RaiseLowSpace();
     }
+}
+
+// Needs the lock.
+void DiskWatch::RaiseLowSpace() {
+    if (!m_watching) return;
+    m_watching = false;
+    if (m_onLowSpace) m_onLowSpace();
+    m_notices.Post(DiskWarning(Text(Str::LowDiskSpace)));
 }
 
 void DiskWatch::ReportDiskFull() {
@@ -54,6 +61,17 @@ void DiskWatch::ReportDiskFull() {
     constexpr const char* kText = "The disk is full. Sessions are not logged until some space is freed.";
     TraceWrite("%s\r\n", kText);
     m_notices.Post(DiskWarning(kText));
+    const std::lock_guard lock(m_mutex);
+    RaiseLowSpace();
+}
+
+void DiskWatch::ReportUnwritable(const Path& log, int error) {
+    if (m_unwritableReported.exchange(true)) return;
+    const std::string text =
+        Format("Session logs cannot be written in %s: %s. Sessions are not logged until it can be.", log.parent_path(),
+               ErrorText(error));
+    TraceWrite("%s\r\n", text);
+    m_notices.Post(DiskWarning(text));
 }
 
 }  // namespace ql

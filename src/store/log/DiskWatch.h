@@ -24,13 +24,19 @@ public:
     /// Looks at the disk after every mebibyte.
     void CheckDiskSpace(uint64_t bytesWritten);
 
-    /// A write found no room: said once per tracing run.
+    /// A write found no room: said once per tracing run, and raises the low-disk-space alert if it was not yet.
     void ReportDiskFull();
+    /// A log could not be written for another reason: said once, and again after a log has been written since.
+    void ReportUnwritable(const Path& log, int error);
+    void ReportWritten() { m_unwritableReported = false; }
 
 private:
+    void RaiseLowSpace();
+
     NoticeSink& m_notices;
     std::atomic<uint64_t> m_written = 0;
     std::atomic<bool> m_fullReported = false;
+    std::atomic<bool> m_unwritableReported = false;
 
     std::mutex m_mutex;
     bool m_watching = false;

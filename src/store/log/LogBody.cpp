@@ -85,6 +85,7 @@ LogOpenResult LogBody::Lock(Duration wait) {
 void LogBody::Unlock() {
     if (--m_lockDepth == 0) {
         if (!m_beingWritten && !Flush()) {
+            if (!m_gathered.empty() || m_headerChanged) CountLost();
             DropGathered();
             m_headerChanged = false;
             m_removed |= m_awaitsDisk;
@@ -143,6 +144,7 @@ bool LogBody::Append(const LogRecordHeader& record, ByteView data) {
         Gather(BytesOf(record));
         Gather(data);
     } else if (!Flush() || !AppendOnDisk(BytesOf(record), data)) {
+        CountLost();
         return false;
     }
     m_folder.GetDiskWatch().CheckDiskSpace(size);
@@ -227,6 +229,7 @@ bool LogBody::CreateOnDisk() {
     }
     m_diskSize = m_gathered.size();
     m_headerChanged = false;
+    m_folder.GetDiskWatch().ReportWritten();
     return true;
 }
 
@@ -259,6 +262,8 @@ bool LogBody::Remove() {
     }
     m_removed = true;
     m_beingWritten = false;
+    DropGathered();
+    m_headerChanged = false;
     return true;
 }
 
@@ -287,13 +292,20 @@ void LogBody::DropGathered() {
     m_gathered = ByteBuffer();
 }
 
+void LogBody::CountLost() {
+    if (!std::exchange(m_lost, true)) ++m_folder.m_unwritten;
+}
+
 bool LogBody::Report(std::string_view operation) {
     const int error = errno;
     if (error == ENOSPC || error == EDQUOT) {
         m_folder.GetDiskWatch().ReportDiskFull();
-    } else if (m_folder.m_errorLines.Allow()) {
+        return false;
+    }
+    if (m_folder.m_errorLines.Allow()) {
         TraceWrite("Error accessing session file,operation: %s, error:%s\r\n", operation, ErrorText(error));
     }
+    if (m_beingWritten || m_awaitsDisk) m_folder.GetDiskWatch().ReportUnwritable(m_path, error);
     return false;
 }
 

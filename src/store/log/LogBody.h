@@ -46,8 +46,10 @@ public:
     bool ReplaceWith(const Path& copy, const SessionFileHeader& header);
 
 private:
-    /// Traces errno. Always false.
+    /// Traces errno, and tells the user when logs cannot be written. Always false.
     bool Report(std::string_view operation);
+    /// Some of the log's records did not reach the disk.
+    void CountLost();
     LogOpenResult Attach(Duration wait);
     bool Attach() { return Attach(kWaitForever) == LogOpenResult::Opened; }
     void Detach();
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> m_awaitsDisk = false;
     bool m_removed = false;
     bool m_readError = false;
+    bool m_lost = false;
     uint64_t m_diskSize = 0;  ///< 0 until the file is on disk
     ByteBuffer m_gathered;
 

@@ -116,6 +116,18 @@ std::vector<LogId> SessionLogFolder::ListLogs() const {
     return ids;
 }
 
+std::vector<Path> SessionLogFolder::UnreadableFolders() const {
+    std::vector<Path> unreadable;
+    for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
+            std::ignore = std::filesystem::symlink_status(at->path(), error);
+        }
+        if (error) unreadable.push_back(folder);
+    }
+    return unreadable;
+}
+
 LogId SessionLogFolder::GetNextId() const {
     const std::lock_guard lock(m_mutex);
     return m_nextId;

@@ -36,6 +36,9 @@ public:
     bool Exists(LogId id) const;
     /// The logs on disk, ascending.
     std::vector<LogId> ListLogs() const;
+    /// The subfolders whose logs cannot be listed or looked at, for want of a right or by a fault of the disk.
+    /// `ListLogs` finds none in them, though they may hold many.
+    std::vector<Path> UnreadableFolders() const;
 
     LogId GetNextId() const;
     /// Never goes back: an id that is or was in use is not given out again before the next `SetWorkspace`.
@@ -49,6 +52,9 @@ public:
     void RemoveEmptyFolders() const;
 
     DiskWatch& GetDiskWatch() { return m_diskWatch; }
+    /// Logs of which some or all records could not be written, since the program started. Each part of a session that
+    /// has a log of its own is listed, and counted, as a session.
+    size_t UnwrittenLogs() const { return m_unwritten; }
     const CBlowfish& GetCipher() const { return m_cipher; }
 
 private:
@@ -65,6 +71,7 @@ private:
     DiskWatch m_diskWatch;
     TraceThrottle m_errorLines{5s};
     std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
+    std::atomic<size_t> m_unwritten = 0;
 
     mutable std::mutex m_mutex;
     Path m_path;

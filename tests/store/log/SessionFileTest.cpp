@@ -271,6 +271,39 @@ TEST_F(SessionLog, LowDiskSpaceIsReportedOnceAfterAMebibyte) {
     EXPECT_EQ(home.notices.Of<notice::MessageBox>().size(), 1U);
 }
 
+TEST_F(SessionLog, LogsThatCannotBeWrittenAreCountedAndToldAndLaterOnesAreWrittenOnceTheyCanBe) {
+    const Path subfolder = folder / "0";
+    const std::vector<std::pair<const char*, std::function<void()>>> damages{
+        {"a file", [&] { WriteText(subfolder, "not a folder"); }},
+        {"a link to nowhere", [&] { create_directory_symlink(folder / "gone", subfolder); }},
+    };
+    const auto session = [&](const std::string& text) {
+        SessionFile file(logs);
+        file.Create();
+        file.AddRecord(kData, AsBytes(text));
+        return file.Close();
+    };
+    size_t told = 0;
+    for (const auto& [damage, make] : damages) {
+        SCOPED_TRACE(damage);
+        const size_t unwritten = logs.UnwrittenLogs();
+        make();
+        EXPECT_FALSE(session("lost"));
+        EXPECT_FALSE(session("lost too"));
+        EXPECT_EQ(logs.UnwrittenLogs(), unwritten + 2);
+        EXPECT_EQ(logs.ListLogs(), std::vector<LogId>{});
+        const auto boxes = home.notices.Of<notice::MessageBox>();
+        ASSERT_EQ(boxes.size(), ++told);
+        EXPECT_NE(boxes.back().text.find(subfolder.string()), std::string::npos) << boxes.back().text;
+
+        std::filesystem::remove(subfolder);
+        EXPECT_TRUE(session("kept"));
+        EXPECT_EQ(Read(logs.ListLogs().at(0)), Texts{"kept"});
+        std::filesystem::remove_all(subfolder);
+    }
+    EXPECT_EQ(logs.UnwrittenLogs(), 4U);
+}
+
 TEST_F(SessionLog, EmptyFoldersBelowTheCurrentOneAreRemoved) {
     Write({"in folder 0"});
     logs.RaiseNextId(1234);
