@@ -107,13 +107,16 @@ TEST_F(DefinitionsTest, AnExclusionActsAtOnceAndHoldsAfterAReload) {
     EXPECT_TRUE(rules.GetDnsFiltered(false) && !rules.GetDnsExcluded(false));
 }
 
-TEST_F(DefinitionsTest, OnlyAnInsideStationWithAKnownMacBecomesAMacObject) {
+TEST_F(DefinitionsTest, WithDynamicAddressesAStationWithAKnownMacThatIsNotOutsideBecomesAMacObject) {
     const auto typeOf = [&](StationChoice station) {
         EXPECT_TRUE(rules.ExcludeService(0, station, SessionType::Ftp));
         return rules.NetObjects().FindById(rules.Filters().All().back()->row.clientId)->Type();
     };
+    network.SetDefinition({.subnets = {}, .dynamicIpAssignment = false});
+    EXPECT_EQ(typeOf(Know(clients, "10.0.0.5")), NetObjectType::Address);
     network.SetDefinition({.subnets = {}, .dynamicIpAssignment = true});
-    EXPECT_EQ(typeOf(Know(clients, "10.0.0.2")), NetObjectType::Address);
+    EXPECT_EQ(typeOf(Know(clients, "10.0.0.2")), NetObjectType::Mac);
+    EXPECT_EQ(typeOf(Know(clients, "8.8.4.4")), NetObjectType::Mac);
 
     network.SetDefinition({.subnets = {{Ip("10.0.0.0"), Ip("255.0.0.0")}}, .dynamicIpAssignment = true});
     EXPECT_EQ(typeOf(Know(clients, "10.0.0.3")), NetObjectType::Mac);
