@@ -149,5 +149,21 @@ TEST_F(DefinitionsTest, AUrlBlockerBlocksOnlyItsSiteAlsoAfterReloads) {
     EXPECT_EQ(Count("URLs WHERE DefaultCategory1 = 0"), 1);
 }
 
+TEST_F(DefinitionsTest, AUrlThatTheFileCannotKeepStillBlocksForThisRun) {
+    const UrlCategories games{1U << 31 | 4, 0};
+    const int64_t filed = Count("URLs");
+    Db().Execute("CREATE TRIGGER Full BEFORE INSERT ON URLs BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+    const auto define = [&] {
+        EXPECT_TRUE(rules.DefineNewURLBlocker(kLogAllHttp, 0, {"example.org", "/", {}, games}));
+    };
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9"), define), kFirstDefined);
+
+    EXPECT_EQ(engines.GetURLCategories("http://example.org/x"), games);
+    EXPECT_EQ(rules.GetUrlCategoryMasks().category1 & games.category1, games.category1);
+    EXPECT_FALSE(rules.AddCategorizedUrl({"example.com", "/", {}, games}, false));
+    EXPECT_EQ(Count("URLs"), filed);
+    EXPECT_THAT(home.TraceText(), HasSubstr("http://example.com/ could not be written to the URLs table"));
+}
+
 }  // namespace
 }  // namespace ql
