@@ -131,7 +131,7 @@ bool CKTAApp::ExitInstance() {
     m_engine.libraries.FreeAll();
     m_options.WriteOptions();
 
-    const bool saved = m_saver.Save(m_use.IsRecoveryOwed() ? DataStatus::Unsaved : DataStatus::Saved);
+    const bool saved = m_saver.FinalSave(m_use.IsRecoveryOwed() ? DataStatus::Unsaved : DataStatus::Saved);
     if (saved && !m_use.IsRecoveryOwed() && !Data().HasDataToKeep()) {
         ClearSessionData(m_workspace);
         NextWorkspaceId();

@@ -128,6 +128,20 @@ TEST_F(Application, NoLossOfTablesOrSettingsCostsALog) {
     EXPECT_TRUE(exists(workspace.LogFolder() / "Sessions.dat.bad"));
 }
 
+TEST_F(Application, TheProgramWaitsForItsLastSaveOnlySoLongAndThenOwesARecovery) {
+    Replay(WebPage("/a"));
+    Installation installation(home, "test");
+    {
+        Saver saver(app->Data(), installation, notices, 200ms);
+        std::unique_lock hanging = saver.Hold();
+        EXPECT_FALSE(saver.FinalSave(DataStatus::Saved));
+        EXPECT_EQ(DataSaved(), -1);
+        hanging.unlock();
+    }
+    EXPECT_EQ(DataSaved(), -1) << "a save that ends late is not a clean end";
+    EXPECT_THAT(ReadText(home.TraceFile()), HasSubstr("The last save did not end within 0.2 seconds"));
+}
+
 TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
     Replay(WebPage("/saved") + WebPage("/gone"));
     ASSERT_TRUE(app->GetSaver().Save());
