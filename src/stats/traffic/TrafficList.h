@@ -3,6 +3,7 @@
 
 #include "controls/CornerButton.h"
 #include "stats/LiveList.h"
+#include "store/tables/Traffic.h"
 
 namespace ql {
 
@@ -14,6 +15,15 @@ QVariant TrafficStyle(const char* icon, bool isTotals, int column, int role);
 
 /// "Reset Statistics", which needs the same right in every list.
 QAction* AddResetStatistics(CKTAApp& app, LiveListBase& list);
+
+/// A column of byte or packet counts, which sorts by the figure.
+template <class Row>
+Column<Row> FigureColumn(QString title, int width, std::function<double(const Row&)> figure) {
+    return {.title = std::move(title),
+            .width = width,
+            .text = [figure](const Row& row) { return QString::fromStdString(FormatCount(figure(row))); },
+            .number = figure};
+}
 
 template <class Row>
 class TrafficList : public LiveList<Row> {
