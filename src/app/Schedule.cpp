@@ -24,7 +24,7 @@ bool Schedule::IsSwitchDue() {
     const unsigned daysSinceMonday = std::chrono::weekday(static_cast<unsigned>(now.tm_wday)).iso_encoding() - 1;
     const Minute minute = MinuteOf(now);
     if (!(m_options.switchOnDays >> daysSinceMonday & 1) || minute.ofDay != m_options.switchAtMinute) return false;
-    return std::exchange(m_servedMinute, minute) != minute;
+    return std::exchange(m_servedMinute, minute) != std::optional(minute);
 }
 
 }  // namespace ql

@@ -1,6 +1,8 @@
 // When the periodic work's timed steps are due.
 #pragma once
 
+#include <optional>
+
 #include "platform/Clock.h"
 
 namespace ql {
@@ -13,7 +15,7 @@ public:
 
     /// True once in every "AutoRefreshTime" seconds.
     bool AutoRefreshTick();
-    /// True once on each chosen day, in the chosen minute, unless the program started in that minute.
+    /// True once on each chosen day, in the chosen minute, also in the minute that the program started in.
     bool IsSwitchDue();
 
 private:
@@ -27,7 +29,7 @@ private:
 
     const Options& m_options;
     Duration m_lastRefresh = Clock::Monotonic();
-    Minute m_servedMinute = MinuteOf(LocalTime(Clock::Now()));
+    std::optional<Minute> m_servedMinute;
 };
 
 }  // namespace ql

@@ -141,7 +141,7 @@ void ListModelBase::TakeSortValue(Entry& entry) const {
 bool ListModelBase::Precedes(const Entry* a, const Entry* b) const {
     if (a->key == m_pinned || b->key == m_pinned) return b->key != m_pinned;
     if (m_sortOrder == Qt::DescendingOrder) std::swap(a, b);
-    if (a->sortNumber != b->sortNumber) return a->sortNumber < b->sortNumber;
+    if (std::abs(a->sortNumber - b->sortNumber) > m_tieMargin) return a->sortNumber < b->sortNumber;
     if (m_sortOrder == Qt::DescendingOrder && BreaksTies()) std::swap(a, b);
     const int byText = a->sortText.compare(b->sortText);
     return byText != 0 ? byText < 0 : a->arrival < b->arrival;

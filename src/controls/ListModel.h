@@ -53,6 +53,8 @@ public:
     void Pin(Key key);
     /// Rows with equal numbers go by the text of this column, from A to Z. Call it before sorting.
     void BreakTiesBy(int column) { m_tieColumn = column; }
+    /// Numbers that differ by no more than this sort as equal. Call it before sorting.
+    void TieWithin(double margin) { m_tieMargin = margin; }
 
 signals:
     /// After every update that changed something.
@@ -116,6 +118,7 @@ private:
     bool m_changed = false;
     int m_sortColumn = -1;
     int m_tieColumn = -1;
+    double m_tieMargin = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 

@@ -129,7 +129,8 @@ public:
                                std::string_view hostEnding);
     /// The URL keeps its categories even when the blocker fails.
     bool DefineNewURLBlocker(EventId event, StationId client, const CategorizedUrl& url);
-    /// Files the URL in the category engine, the file and, if asked, the driver.
+    /// Files the URL in the category engine, the file and, if asked, the driver. False, with the URL in force for this
+    /// run all the same, when the file could not be written.
     bool AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver);
     bool EnableEvent(EventId id, bool enable);
 

@@ -167,6 +167,41 @@ TEST_F(Application, NoLossOfTablesOrSettingsCostsALog) {
     EXPECT_TRUE(exists(workspace.LogFolder() / "Sessions.dat.bad"));
 }
 
+TEST_F(Application, TheProgramWaitsForItsLastSaveOnlySoLongAndThenOwesARecovery) {
+    Replay(WebPage("/a"));
+    Installation installation(home, "test");
+    {
+        Saver saver(app->Data(), installation, notices, 200ms);
+        std::unique_lock hanging = saver.Hold();
+        EXPECT_FALSE(saver.FinalSave(DataStatus::Saved));
+        EXPECT_EQ(DataSaved(), -1);
+        hanging.unlock();
+    }
+    EXPECT_EQ(DataSaved(), -1) << "a save that ends late is not a clean end";
+    EXPECT_THAT(ReadText(home.TraceFile()), HasSubstr("The last save did not end within 0.2 seconds"));
+}
+
+TEST_F(Application, ADamagedAlertFileSaysWhatItKept) {
+    for (const char* message : {"first", "second"}) {
+        app->Data().alerts.AddAlert({.source = AlertSource::System, .actionName = "Note", .message = message});
+    }
+    app.reset();
+    const Path file = workspace.LogFolder() / "AlView.dat";
+    const std::string saved = ReadText(file);
+    const std::tuple<std::string, size_t, std::string> cases[] = {
+        {saved + std::string("\5\0\0\0torn!", 9), 2,
+         "AlView.dat is damaged. The 2 alerts read before the damage are kept."},
+        {"not a list of alerts", 0, "AlView.dat is damaged, so its table starts empty."},
+    };
+    for (const auto& [content, kept, told] : cases) {
+        app.reset();
+        WriteText(file, content);
+        EXPECT_EQ(Start().Data().alerts.Count(), kept);
+        const auto isTold = [&told](const notice::MessageBox& box) { return box.text.ends_with(told); };
+        EXPECT_TRUE(Eventually([&] { return std::ranges::any_of(notices.Of<notice::MessageBox>(), isTold); })) << told;
+    }
+}
+
 TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
     Replay(WebPage("/saved") + WebPage("/gone"));
     ASSERT_TRUE(app->GetSaver().Save());

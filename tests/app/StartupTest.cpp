@@ -52,8 +52,10 @@ TEST(Schedule, TheSwitchFiresOnceOnEachChosenDay) {
 
     Clock::Set(switchTime - kDay);
     Schedule schedule(home.options);
-    const std::pair<Seconds, bool> steps[] = {{10 - kDay, false}, {-1, false}, {5, true},     {50, false},
-                                              {600, false},       {5, false},  {kDay, false}, {3 * kDay, true}};
+    // It was built in the switch minute of Thursday.
+    const std::pair<Seconds, bool> steps[] = {{10 - kDay, true}, {20 - kDay, false}, {-1, false},
+                                              {5, true},         {50, false},        {600, false},
+                                              {5, false},        {kDay, false},      {3 * kDay, true}};
     for (const auto& [offset, due] : steps) {
         Clock::Set(switchTime + offset);
         EXPECT_EQ(schedule.IsSwitchDue(), due) << offset;

@@ -107,13 +107,16 @@ TEST_F(DefinitionsTest, AnExclusionActsAtOnceAndHoldsAfterAReload) {
     EXPECT_TRUE(rules.GetDnsFiltered(false) && !rules.GetDnsExcluded(false));
 }
 
-TEST_F(DefinitionsTest, OnlyAnInsideStationWithAKnownMacBecomesAMacObject) {
+TEST_F(DefinitionsTest, WithDynamicAddressesAStationWithAKnownMacThatIsNotOutsideBecomesAMacObject) {
     const auto typeOf = [&](StationChoice station) {
         EXPECT_TRUE(rules.ExcludeService(0, station, SessionType::Ftp));
         return rules.NetObjects().FindById(rules.Filters().All().back()->row.clientId)->Type();
     };
+    network.SetDefinition({.subnets = {}, .dynamicIpAssignment = false});
+    EXPECT_EQ(typeOf(Know(clients, "10.0.0.5")), NetObjectType::Address);
     network.SetDefinition({.subnets = {}, .dynamicIpAssignment = true});
-    EXPECT_EQ(typeOf(Know(clients, "10.0.0.2")), NetObjectType::Address);
+    EXPECT_EQ(typeOf(Know(clients, "10.0.0.2")), NetObjectType::Mac);
+    EXPECT_EQ(typeOf(Know(clients, "8.8.4.4")), NetObjectType::Mac);
 
     network.SetDefinition({.subnets = {{Ip("10.0.0.0"), Ip("255.0.0.0")}}, .dynamicIpAssignment = true});
     EXPECT_EQ(typeOf(Know(clients, "10.0.0.3")), NetObjectType::Mac);
@@ -144,6 +147,22 @@ TEST_F(DefinitionsTest, AUrlBlockerBlocksOnlyItsSiteAlsoAfterReloads) {
     EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9", 80, "GET / HTTP/1.1\r\nHost: other.org\r\n\r\n")), kParsed);
     EXPECT_EQ(engines.GetURLCategories("http://example.org/x"), games);
     EXPECT_EQ(Count("URLs WHERE DefaultCategory1 = 0"), 1);
+}
+
+TEST_F(DefinitionsTest, AUrlThatTheFileCannotKeepStillBlocksForThisRun) {
+    const UrlCategories games{1U << 31 | 4, 0};
+    const int64_t filed = Count("URLs");
+    Db().Execute("CREATE TRIGGER Full BEFORE INSERT ON URLs BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+    const auto define = [&] {
+        EXPECT_TRUE(rules.DefineNewURLBlocker(kLogAllHttp, 0, {"example.org", "/", {}, games}));
+    };
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9"), define), kFirstDefined);
+
+    EXPECT_EQ(engines.GetURLCategories("http://example.org/x"), games);
+    EXPECT_EQ(rules.GetUrlCategoryMasks().category1 & games.category1, games.category1);
+    EXPECT_FALSE(rules.AddCategorizedUrl({"example.com", "/", {}, games}, false));
+    EXPECT_EQ(Count("URLs"), filed);
+    EXPECT_THAT(home.TraceText(), HasSubstr("http://example.com/ could not be written to the URLs table"));
 }
 
 }  // namespace

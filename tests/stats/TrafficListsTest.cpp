@@ -74,6 +74,31 @@ TEST_F(TrafficLists, StationsSortByNumberBelowTheTotalsAndResetTogether) {
     EXPECT_EQ(VisibleTitles(view).size(), 4);
 }
 
+TEST_F(TrafficLists, FiguresAreRoundedWithCommasInAnyLocaleAndNearlyEqualOnesGoByName) {
+    struct GermanLocale {
+        GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~GermanLocale() { QLocale::setDefault(before); }
+        const QLocale before;
+    } german;
+    const std::pair<const char*, double> clients[] = {
+        {"10.0.0.4", 0.5}, {"10.0.0.5", 0.6}, {"10.0.0.3", 1000.008}, {"10.0.0.2", 1000}, {"10.0.0.1", 1234567.5}};
+    for (const auto& [address, bytes] : clients) AddClient(address, SessionType::Http, bytes);
+    CStatView view(app, CStatView::Kind::Clients);
+    view.resize(900, 300);
+    Present(view);
+    ClickHeader(view, 1);
+    EXPECT_THAT(ColumnTexts(view.Model(), 0),
+                ElementsAre("Total", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.5", "10.0.0.4"));
+    EXPECT_THAT(ColumnTexts(view.Model(), 1), ElementsAre("1,236,569", "1,234,568", "1,000", "1,000", "1", "0"));
+
+    app.Data().otherServices.AddBytes(OtherServiceKey::OfPort(9000, 17), 1000);
+    app.Data().otherServices.AddBytes(OtherServiceKey::OfPort(9000, 6), 2000);
+    COtherServicesView services(app);
+    Present(services);
+    EXPECT_THAT(ColumnTexts(services.Model(), 1), testing::Contains("2,000"));
+    EXPECT_THAT(ColumnTexts(services.Model(), 2), testing::Contains("66.667"));
+}
+
 TEST_F(TrafficLists, SelectionAndScrollPositionSurviveTheRefresh) {
     for (int i = 1; i <= 200; ++i) AddClient("10.0.0." + std::to_string(i), SessionType::Http, i);
     CStatView view(app, CStatView::Kind::Clients);

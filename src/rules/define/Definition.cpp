@@ -94,9 +94,10 @@ NetObjectId Definition::DefineAnyStation() {
 }
 
 NetObjectId Definition::DefineStation(const std::string& name, Ipv4Address address, MacAddress mac) {
-    // Any other station's MAC address may be a router's, which stands for everyone behind it.
+    // An outside station's MAC address is a router's, which stands for everyone behind it. Without a definition of
+    // the network a station counts as inside.
     const NetworkDefinition& network = m_context.network.Definition();
-    if (network.Classify(address) != AddressClass::Internal) mac = {};
+    if (!CountsAsInternal(network.Classify(address))) mac = {};
 
     const NetObjectPtr listed = m_set.netObjects.FindIf(
         [&](const CNetObject& object) { return object.IsSingleStation() && object.Match(address, mac); });

@@ -147,22 +147,25 @@ bool CRulesDB::AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver) {
                     .categories = url.categories,
                     .userDefined = true};
     entry.defaultCategories = m_context.engines.GetURLCategories(entry.GetURL());
-    try {
-        CUrlDB(*m_file.Open()).SetUrl(entry, CUrlDB::Addresses::AddFirst);
-    } catch (const Error& error) {
-        TraceWrite("Can't open URLs Table from Rules.mdb: %s\r\n", error.what());
-        return false;
-    }
-
     const auto [category1, category2] = url.categories;
     m_context.engines.UpdateSiteURLList(entry.site, entry.path, url.categories);
     if (sendToDriver) {
         const Ipv4Address server = url.addresses.empty() ? Ipv4Address{} : url.addresses.front();
         m_context.driver.AddCategoryURL(server, entry.site, entry.path, category1, category2);
     }
+
+    // The operator's categories hold for this run even when the file cannot keep them.
+    bool filed = true;
+    try {
+        CUrlDB(*m_file.Open()).SetUrl(entry, CUrlDB::Addresses::AddFirst);
+    } catch (const Error& error) {
+        TraceWrite("Error: the URL %s could not be written to the URLs table of Rules.mdb: %s\r\n", entry.GetURL(),
+                   error.what());
+        filed = false;
+    }
     const UrlCategories masks = m_urlCategoryMasks;
     m_urlCategoryMasks = UrlCategories{masks.category1 | category1, masks.category2 | category2};
-    return true;
+    return filed;
 }
 
 bool CRulesDB::EnableEvent(EventId id, bool enable) {

@@ -36,10 +36,10 @@ std::vector<Column<ServiceShare>> COtherServicesView::Columns(CKTAApp& app, cons
     const auto share = [view](const ServiceShare& row) {
         // Nothing counted yet is no share at all.
         const double part = view->m_total <= 0 ? 0 : row.bytes < view->m_total ? row.bytes / view->m_total : 1;
-        return QLocale().toString(part * 100, 'f', 3);
+        return QString::asprintf("%.3f", part * 100);
     };
     return {{.title = QText(Str::OtherServiceColumn), .width = 32, .text = name},
-            {.title = QText(Str::OtherServiceBytesColumn), .width = 17, .number = &ServiceShare::bytes},
+            FigureColumn<ServiceShare>(QText(Str::OtherServiceBytesColumn), 17, &ServiceShare::bytes),
             {.title = QText(Str::OtherServiceShareColumn), .width = 16, .text = share, .number = &ServiceShare::bytes}};
 }
 

@@ -21,8 +21,8 @@ std::vector<Column<ActivityRow>> Columns(CKTAApp& app) {
     return {{.title = QText(Str::ActivityServiceColumn), .width = 32, .text = service},
             station(Str::ActivityServerColumn, &ActivityRow::server, app.Data().servers),
             station(Str::ActivityClientColumn, &ActivityRow::client, app.Data().clients),
-            {.title = QText(Str::ActivityPacketsColumn), .width = 16, .number = &ActivityRow::packets},
-            {.title = QText(Str::ActivityBytesColumn), .width = 16, .number = &ActivityRow::bytes}};
+            FigureColumn<ActivityRow>(QText(Str::ActivityPacketsColumn), 16, &ActivityRow::packets),
+            FigureColumn<ActivityRow>(QText(Str::ActivityBytesColumn), 16, &ActivityRow::bytes)};
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr int kFirstProtocolColumn = 2;
 constexpr int kTotalColumn = 1;
 /// A graph needs this much room in the content pane.
 constexpr int kLeastGraphSize = 100;
+constexpr double kSameAmount = 0.01;
 
 struct KindTexts {
     StringEntry nameColumn;
@@ -45,14 +46,12 @@ double SumOf(const TrafficAmounts& amounts) {
 std::vector<Column<StatRow>> Columns(const StringEntry& nameColumn) {
     std::vector<Column<StatRow>> columns{
         {.title = QText(nameColumn), .width = 32, .text = [](const StatRow& row) { return DisplayLine(row.name); }},
-        {.title = QText(Str::TrafficTotal),
-         .width = 17,
-         .number = [](const StatRow& row) { return SumOf(row.amounts); }},
+        FigureColumn<StatRow>(QText(Str::TrafficTotal), 17, [](const StatRow& row) { return SumOf(row.amounts); }),
     };
     for (const SessionType protocol : kProtocolColumns) {
-        columns.push_back({.title = DisplayLine(GetProtocolName(protocol)),
-                           .width = 16,
-                           .number = [protocol](const StatRow& row) { return BytesOf(row.amounts, protocol); }});
+        columns.push_back(
+            FigureColumn<StatRow>(DisplayLine(GetProtocolName(protocol)), 16,
+                                  [protocol](const StatRow& row) { return BytesOf(row.amounts, protocol); }));
     }
     return columns;
 }
@@ -77,6 +76,8 @@ CStatView::CStatView(CKTAApp& app, Kind kind, CStatGraph* graph, QWidget* parent
         return TrafficStyle(row.icon, row.key == kTotalsKey, column, role);
     });
     Model().BreakTiesBy(0);
+    // Amounts are kept as single floats in the files.
+    Model().TieWithin(kSameAmount);
     QList<QAction*> menu;
     if (graph && kind != Kind::Users) {
         menu = AddStationCommands(*graph) << nullptr;

@@ -3,6 +3,7 @@
 
 #include "controls/CornerButton.h"
 #include "stats/LiveList.h"
+#include "store/tables/Traffic.h"
 
 namespace ql {
 
@@ -22,6 +23,15 @@ void ShowRowDetails(ListView& list, int row, const QIcon& icon,
 /// A command that shows the details of the selected row, also on a double click. `show` gets the row.
 QAction* AddRowDetails(LiveListBase& list, CommandSpec spec, std::function<bool(int)> hasDetails,
                        std::function<void(int)> show);
+
+/// A column of byte or packet counts, which sorts by the figure.
+template <class Row>
+Column<Row> FigureColumn(QString title, int width, std::function<double(const Row&)> figure) {
+    return {.title = std::move(title),
+            .width = width,
+            .text = [figure](const Row& row) { return QString::fromStdString(FormatCount(figure(row))); },
+            .number = figure};
+}
 
 template <class Row>
 class TrafficList : public LiveList<Row> {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Format.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 
@@ -22,6 +23,15 @@ TrafficAmounts ReadAmounts(ByteReader& in, size_t categories) {
 double ReadAmount(ByteReader& in) {
     const auto amount = in.Read<float>();
     return std::isfinite(amount) ? amount : 0;
+}
+
+std::string FormatCount(double value) {
+    constexpr size_t kGroup = 3;
+    std::string text = Format("%.0f", value);
+    const size_t digits = text.find_first_of("0123456789");
+    if (digits == std::string::npos) return text;
+    for (size_t comma = text.size(); comma > digits + kGroup; comma -= kGroup) text.insert(comma - kGroup, 1, ',');
+    return text;
 }
 
 int CountActiveCategories(const TrafficAmounts& totals, bool countZeros) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/ProtocolNames.h"
 
@@ -38,6 +39,10 @@ inline constexpr TrafficAmounts kNoTraffic{0, 0, 0, 0, 0, -1, -1, 0, 0, 0};
 void WriteAmounts(ByteWriter& out, const TrafficAmounts& amounts);
 TrafficAmounts ReadAmounts(ByteReader& in, size_t categories = kTrafficCategories);
 double ReadAmount(ByteReader& in);
+
+/// A figure of the statistics: rounded to a whole number, with a comma between groups of three digits whatever the
+/// locale, as in "1,234".
+std::string FormatCount(double value);
 
 /// The number of categories with traffic or, with `countZeros`, of those that are not negative.
 int CountActiveCategories(const TrafficAmounts& totals, bool countZeros);
