@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -70,6 +75,39 @@ protected:
         preferences.item(3)->setCheckState(Qt::Unchecked);  // Start tracing automatically
         SetAdvanced(*ShowPage(sheet, "Advanced"), "Session timeout (min)", 90);
         Screenshot(sheet, "options-advanced");
+
+        // The browser row gets a scheme only before the server's name.
+        QWidget& helpers = *ShowPage(sheet, "Helpers");
+        helpers.findChild<QListWidget*>()->setCurrentRow(2);
+        QLineEdit& commandLine = *helpers.findChildren<QLineEdit*>().at(1);
+        commandLine.clear();
+        ChooseFromMenu(helpers, "Token", "Server Address");
+        commandLine.insert(" ");
+        ChooseFromMenu(helpers, "Token", "URL");
+
+        auto& message = *ShowPage(sheet, "Block")->findChild<QPlainTextEdit*>();
+        message.clear();
+        message.setFocus();
+        QTest::keyClicks(&message, "Not here.");
+        QTest::keyClick(&message, Qt::Key_Return);  // a line break, not OK
+        QTest::keyClicks(&message, "Ask the desk.");
+
+        // By its mnemonic, which also puts the focus into the server's field.
+        QWidget& email = *ShowPage(sheet, "Email");
+        QTest::keyClick(email.window()->focusWidget(), Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([&] { return email.findChildren<QRadioButton*>().at(1)->isChecked(); }));
+        QTest::keyClicks(email.window()->focusWidget(), " mail.example ");
+        Screenshot(sheet, "options-email");
+    }
+
+    /// Clicks the button, and the item of the menu that it pops up.
+    static void ChooseFromMenu(QWidget& page, const QString& button, const QString& item) {
+        for (QPushButton* candidate : page.findChildren<QPushButton*>()) {
+            if (candidate->text().remove('&') != button) continue;
+            for (QAction* action : candidate->menu()->actions()) {
+                if (action->text().remove('&') == item) action->trigger();
+            }
+        }
     }
 
     std::string SettingsText() { return std::string(AsText(ReadFile(rig.home.SettingsFile()).value())); }
@@ -91,6 +129,10 @@ TEST_F(OptionsSheet, OkStoresEveryPageAndCancelLeavesTheFileAsItWas) {
     EXPECT_THAT(again.Data().network.Definition().subnets, ElementsAre(kTen));
     EXPECT_FALSE(again.GetOptions().autostart);
     EXPECT_EQ(again.Settings().GetInt("Options", "SessionTimeout", 0), 90);
+    EXPECT_EQ(again.GetOptions().GetHelper(2 * int(SessionType::Http))->commandLine, "http://$(ServerName) $(FullURL)");
+    EXPECT_EQ(again.GetOptions().defaultBlockMessage.Get(), "Not here.\r\nAsk the desk.");
+    EXPECT_TRUE(again.GetOptions().useSmtp);
+    EXPECT_EQ(again.GetOptions().smtpServer.Get(), "mail.example");
 }
 
 TEST_F(OptionsSheet, DecliningTheClearKeepsTheDataAndTheNetworkInForce) {
@@ -130,6 +172,24 @@ TEST_F(OptionsSheet, BadInputIsRefusedWithAMessage) {
         ClickButton(sheet, "OK");
         ASSERT_TRUE(sheet.isVisible());
         SetAdvanced(*ShowPage(sheet, "Advanced"), "Maximum TCP buffer length (Bytes)", 65536);
+
+        QWidget& email = *ShowPage(sheet, "Email");
+        email.findChildren<QRadioButton*>().at(1)->click();
+        email.findChildren<QLineEdit*>().at(0)->setText("  ");
+        dialogs.ExpectBox("Please enter SMTP server IP address or host name.");
+        ShowPage(sheet, "Block");
+        EXPECT_EQ(sheet.Tabs()->currentWidget(), &email);
+        email.findChildren<QLineEdit*>().at(0)->setText("mail.example");
+
+        QWidget& helpers = *ShowPage(sheet, "Helpers");
+        helpers.findChildren<QLineEdit*>().at(1)->setText("\"$(ServerName)\"; rm -rf ~");
+        dialogs.ExpectBox("may not hold \";\"");
+        ClickButton(sheet, "OK");
+        ASSERT_TRUE(sheet.isVisible());
+        helpers.findChildren<QLineEdit*>().at(1)->setText("\"$(ServerName)");
+        dialogs.ExpectBox("not closed");
+        ClickButton(sheet, "OK");
+        helpers.findChildren<QLineEdit*>().at(1)->setText("-l admin $(ServerName)");
 
         // The file is made read-only while the sheet is open.
         const std::string before = SettingsText();

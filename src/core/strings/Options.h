@@ -134,4 +134,12 @@ inline constexpr StringEntry MaxTcpBufferHint{
     "The maximum size for a single TCP fragment. Do not change this value without prior consultation with "
     "Vantrel's Technical Support Group."};
 
+// The Block, Email and Helpers pages.
+inline constexpr StringEntry EnterSmtpServer{12414, "Please enter SMTP server IP address or host name."};
+inline constexpr StringEntry FtpClientHelper{11644, "FTP Client"};
+inline constexpr StringEntry TelnetHelper{11645, "Telnet"};
+inline constexpr StringEntry WwwBrowserHelper{11646, "WWW Browser"};
+inline constexpr StringEntry ServerNameToken{11647, "$(ServerName)"};
+inline constexpr StringEntry FullUrlToken{12490, "$(FullURL)"};
+
 }  // namespace ql::Str

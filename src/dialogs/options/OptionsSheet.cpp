@@ -14,6 +14,7 @@
 #include "dialogs/options/AdvancedPage.h"
 #include "dialogs/options/NetworkPage.h"
 #include "dialogs/options/PreferencesPage.h"
+#include "dialogs/options/SmallPages.h"
 
 namespace ql {
 namespace {
@@ -31,9 +32,9 @@ OptionsPage* Make(CKTAApp& app) {
 
 /// In the order of the tabs.
 constexpr PageRow kPages[] = {
-    {kNetworkPage, "Network", &Make<CNetworkPage>},
-    {kPreferencesPage, "Preferences", &Make<CYesNoPage>},
-    {kAdvancedPage, "Advanced", &Make<CAdvancedPage>},
+    {kNetworkPage, "Network", &Make<CNetworkPage>},    {kPreferencesPage, "Preferences", &Make<CYesNoPage>},
+    {kAdvancedPage, "Advanced", &Make<CAdvancedPage>}, {kHelpersPage, "Helpers", &Make<CHelpersPage>},
+    {kBlockPage, "Block", &Make<CDfltBlockMsgPage>},   {kEmailPage, "Email", &Make<CEmailPage>},
 };
 
 class BoxQuestions final : public ChangeQuestions {

@@ -17,6 +17,9 @@ enum OptionsPageMask : uint16_t {
     kNetworkPage = 0x0001,
     kPreferencesPage = 0x0002,
     kAdvancedPage = 0x0004,
+    kHelpersPage = 0x0008,
+    kBlockPage = 0x0010,
+    kEmailPage = 0x0020,
     kAllOptionsPages = 0xFFFF,
 };
 
