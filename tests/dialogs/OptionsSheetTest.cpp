@@ -38,11 +38,13 @@ protected:
         EXPECT_TRUE(dialogs.AllAnswered());
     }
 
-    static QWidget* ShowPage(COptionsSheet& sheet, const QString& caption) {
+    /// `shown` false: the page that is shown refuses to be left.
+    static QWidget* ShowPage(COptionsSheet& sheet, const QString& caption, bool shown = true) {
         QTabWidget& tabs = *sheet.Tabs();
         for (int i = 0; i < tabs.count(); ++i) {
             if (tabs.tabText(i) == caption) tabs.setCurrentIndex(i);
         }
+        EXPECT_EQ(tabs.tabText(tabs.currentIndex()) == caption, shown) << caption.toStdString();
         return tabs.currentWidget();
     }
 
@@ -98,7 +100,15 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return email.findChildren<QRadioButton*>().at(1)->isChecked(); }));
         QTest::keyClicks(email.window()->focusWidget(), " mail.example ");
         Screenshot(sheet, "options-email");
+
+        QWidget& telemate = *ShowPage(sheet, "Telemate");
+        telemate.findChild<QLineEdit*>("folder")->setText(QString::fromStdString(ExportFolder().string() + "/"));
+        telemate.findChild<QSpinBox*>("records")->setValue(1);
+        telemate.findChild<QSpinBox*>("period")->setValue(0);
+        ShowPage(sheet, "WebTrends")->findChild<QLineEdit*>("folder")->setText("/");
     }
+
+    static Path ExportFolder() { return std::filesystem::temp_directory_path(); }
 
     /// Clicks the button, and the item of the menu that it pops up.
     static void ChooseFromMenu(QWidget& page, const QString& button, const QString& item) {
@@ -131,6 +141,10 @@ TEST_F(OptionsSheet, OkStoresEveryPageAndCancelLeavesTheFileAsItWas) {
     EXPECT_EQ(again.Settings().GetInt("Options", "SessionTimeout", 0), 90);
     EXPECT_EQ(again.GetOptions().GetHelper(2 * int(SessionType::Http))->commandLine, "http://$(ServerName) $(FullURL)");
     EXPECT_EQ(again.GetOptions().defaultBlockMessage.Get(), "Not here.\r\nAsk the desk.");
+    EXPECT_EQ(again.GetOptions().telemate.folder.Get(), ExportFolder().string());
+    EXPECT_EQ(again.GetOptions().telemate.recordCount, 1);
+    EXPECT_EQ(again.GetOptions().telemate.timeout, 0);
+    EXPECT_EQ(again.GetOptions().webTrends.folder.Get(), "/");
     EXPECT_TRUE(again.GetOptions().useSmtp);
     EXPECT_EQ(again.GetOptions().smtpServer.Get(), "mail.example");
 }
@@ -163,7 +177,7 @@ TEST_F(OptionsSheet, BadInputIsRefusedWithAMessage) {
         list.setCurrentItem(list.topLevelItem(0));
         ClickButton(network, "Remove");
         dialogs.ExpectBox("Please define the Local Network.");
-        ShowPage(sheet, "Advanced");
+        ShowPage(sheet, "Advanced", false);
         EXPECT_EQ(sheet.Tabs()->currentWidget(), &network);
         TypeSubnet(network, "10.0.0.0", "255.0.0.0");
 
@@ -177,9 +191,16 @@ TEST_F(OptionsSheet, BadInputIsRefusedWithAMessage) {
         email.findChildren<QRadioButton*>().at(1)->click();
         email.findChildren<QLineEdit*>().at(0)->setText("  ");
         dialogs.ExpectBox("Please enter SMTP server IP address or host name.");
-        ShowPage(sheet, "Block");
+        ShowPage(sheet, "Block", false);
         EXPECT_EQ(sheet.Tabs()->currentWidget(), &email);
         email.findChildren<QLineEdit*>().at(0)->setText("mail.example");
+
+        QWidget& webTrends = *ShowPage(sheet, "WebTrends");
+        webTrends.findChild<QLineEdit*>("folder")->setText("/nowhere/at/all");
+        dialogs.ExpectBox("cannot be written");
+        ShowPage(sheet, "Network", false);
+        EXPECT_EQ(sheet.Tabs()->currentWidget(), &webTrends);
+        webTrends.findChild<QLineEdit*>("folder")->clear();
 
         QWidget& helpers = *ShowPage(sheet, "Helpers");
         helpers.findChildren<QLineEdit*>().at(1)->setText("\"$(ServerName)\"; rm -rf ~");

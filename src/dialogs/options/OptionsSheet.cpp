@@ -30,12 +30,24 @@ OptionsPage* Make(CKTAApp& app) {
     return new Page(app);
 }
 
+template <CExportPage::Kind kind>
+OptionsPage* MakeExport(CKTAApp& app) {
+    return new CExportPage(app, kind);
+}
+
 /// In the order of the tabs.
+// clang-format off
 constexpr PageRow kPages[] = {
-    {kNetworkPage, "Network", &Make<CNetworkPage>},    {kPreferencesPage, "Preferences", &Make<CYesNoPage>},
-    {kAdvancedPage, "Advanced", &Make<CAdvancedPage>}, {kHelpersPage, "Helpers", &Make<CHelpersPage>},
-    {kBlockPage, "Block", &Make<CDfltBlockMsgPage>},   {kEmailPage, "Email", &Make<CEmailPage>},
+    {kNetworkPage, "Network", &Make<CNetworkPage>},
+    {kPreferencesPage, "Preferences", &Make<CYesNoPage>},
+    {kAdvancedPage, "Advanced", &Make<CAdvancedPage>},
+    {kHelpersPage, "Helpers", &Make<CHelpersPage>},
+    {kBlockPage, "Block", &Make<CDfltBlockMsgPage>},
+    {kEmailPage, "Email", &Make<CEmailPage>},
+    {kTelematePage, "Telemate", &MakeExport<CExportPage::Kind::Telemate>},
+    {kWebTrendsPage, "WebTrends", &MakeExport<CExportPage::Kind::WebTrends>},
 };
+// clang-format on
 
 class BoxQuestions final : public ChangeQuestions {
 public:

@@ -20,6 +20,8 @@ enum OptionsPageMask : uint16_t {
     kHelpersPage = 0x0008,
     kBlockPage = 0x0010,
     kEmailPage = 0x0020,
+    kTelematePage = 0x0040,
+    kWebTrendsPage = 0x0080,
     kAllOptionsPages = 0xFFFF,
 };
 

@@ -1,5 +1,6 @@
 #include "dialogs/options/SmallPages.h"
 
+#include <unistd.h>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
@@ -120,6 +122,79 @@ void CEmailPage::Store(PageStore& store) {
     store.options.useSmtp = m_smtp->isChecked();
     store.options.smtpServer.Set(m_server->text().trimmed().toStdString());
     store.options.emailAddress.Set(m_address->text().trimmed().toStdString());
+}
+
+namespace {
+
+/// Minutes whose milliseconds still fit a signed 32-bit timer; 0 switches the timer off.
+constexpr int kMaxExportMinutes = 35791;
+
+}  // namespace
+
+CExportPage::CExportPage(CKTAApp& app, Kind kind)
+    : m_options(kind == Kind::Telemate ? app.GetOptions().telemate : app.GetOptions().webTrends),
+      m_folder(new QLineEdit),
+      m_records(new QSpinBox),
+      m_period(new QSpinBox) {
+    const QString name = kind == Kind::Telemate ? "Telemate" : "WebTrends";
+    const QString to = kind == Kind::Telemate ? "exporting to" : "export to";
+    auto* browse = new QPushButton("&Browse...");
+    browse->setAutoDefault(false);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder);
+    folderRow->addWidget(browse);
+    m_folder->setObjectName("folder");
+    m_records->setObjectName("records");
+    m_period->setObjectName("period");
+    m_records->setRange(1, INT32_MAX);
+    m_period->setRange(0, kMaxExportMinutes);
+    m_period->setSpecialValueText("0 (off)");
+
+    auto* form = new QFormLayout;
+    form->addRow("&Maximum records per file:", m_records);
+    form->addRow("&Update period (min):", m_period);
+    form->addRow("&Export Folder:", folderRow);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(
+        Text(QString("Please specify the settings for %1 %2.\nThe export folder should be the same that is "
+                     "defined in %2 for processing Quenderlane-3 data.")
+                 .arg(to, name)));
+    column->addLayout(form);
+    column->addStretch();
+
+    m_folder->setText(DisplayLine(m_options.folder.Get()));
+    m_records->setValue(std::max<int>(m_options.recordCount, 1));
+    m_period->setValue(std::clamp<int>(m_options.timeout, 0, kMaxExportMinutes));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, "Select destination Folder:", m_folder->text());
+        if (chosen.isEmpty()) return;
+        m_folder->setText(chosen);
+        m_folder->setFocus();
+        m_folder->selectAll();
+    });
+}
+
+QString CExportPage::Folder() const {
+    QString folder = m_folder->text().trimmed();
+    if (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    return folder;
+}
+
+std::optional<QString> CExportPage::Refusal() {
+    const QString folder = Folder();
+    if (folder.isEmpty() || access(folder.toLocal8Bit().constData(), W_OK | X_OK) == 0) return std::nullopt;
+    m_folder->setFocus();
+    m_folder->selectAll();
+    return QString("The export folder %1 does not exist or cannot be written.").arg(folder);
+}
+
+void CExportPage::Store(PageStore& store) {
+    const std::string folder = Folder().toStdString();
+    // The export's temporary file is named when tracing starts.
+    if (folder != m_options.folder.Get()) store.changes.Raise(ChangeLevel::Restart);
+    m_options.folder.Set(folder);
+    m_options.recordCount = m_records->value();
+    m_options.timeout = m_period->value();
 }
 
 std::optional<QString> HelperCommandLineFault(const QString& commandLine) {

@@ -7,6 +7,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
+class QSpinBox;
 
 namespace ql {
 
@@ -53,6 +54,24 @@ private:
     QLineEdit* const m_commandLine;
     std::vector<Helper> m_helpers;
     int m_row = 0;
+};
+
+/// The folder, file size and period of one of the two log-analyser exports.
+class CExportPage final : public OptionsPage {
+public:
+    enum class Kind { Telemate, WebTrends };
+    CExportPage(CKTAApp& app, Kind kind);
+    std::optional<QString> Refusal() override;
+    void Store(PageStore& store) override;
+
+private:
+    /// A trailing slash goes, but a root keeps its own.
+    QString Folder() const;
+
+    Options::Export& m_options;
+    QLineEdit* const m_folder;
+    QSpinBox* const m_records;
+    QSpinBox* const m_period;
 };
 
 /// Why the command line cannot start a program without a shell, or nothing.
