@@ -30,11 +30,6 @@ OptionsPage* Make(CKTAApp& app) {
     return new Page(app);
 }
 
-template <CExportPage::Kind kind>
-OptionsPage* MakeExport(CKTAApp& app) {
-    return new CExportPage(app, kind);
-}
-
 /// In the order of the tabs.
 // clang-format off
 constexpr PageRow kPages[] = {
@@ -44,8 +39,8 @@ constexpr PageRow kPages[] = {
     {kHelpersPage, "Helpers", &Make<CHelpersPage>},
     {kBlockPage, "Block", &Make<CDfltBlockMsgPage>},
     {kEmailPage, "Email", &Make<CEmailPage>},
-    {kTelematePage, "Telemate", &MakeExport<CExportPage::Kind::Telemate>},
-    {kWebTrendsPage, "WebTrends", &MakeExport<CExportPage::Kind::WebTrends>},
+    {kTelematePage, "Telemate", &Make<CTelematePage>},
+    {kWebTrendsPage, "WebTrends", &Make<CWebTrendsPage>},
 };
 // clang-format on
 

@@ -131,13 +131,8 @@ constexpr int kMaxExportMinutes = 35791;
 
 }  // namespace
 
-CExportPage::CExportPage(CKTAApp& app, Kind kind)
-    : m_options(kind == Kind::Telemate ? app.GetOptions().telemate : app.GetOptions().webTrends),
-      m_folder(new QLineEdit),
-      m_records(new QSpinBox),
-      m_period(new QSpinBox) {
-    const QString name = kind == Kind::Telemate ? "Telemate" : "WebTrends";
-    const QString to = kind == Kind::Telemate ? "exporting to" : "export to";
+CExportPage::CExportPage(Options::Export& options, const QString& text)
+    : m_options(options), m_folder(new QLineEdit), m_records(new QSpinBox), m_period(new QSpinBox) {
     auto* browse = new QPushButton("&Browse...");
     browse->setAutoDefault(false);
     auto* folderRow = new QHBoxLayout;
@@ -155,10 +150,7 @@ CExportPage::CExportPage(CKTAApp& app, Kind kind)
     form->addRow("&Update period (min):", m_period);
     form->addRow("&Export Folder:", folderRow);
     auto* column = new QVBoxLayout(this);
-    column->addWidget(
-        Text(QString("Please specify the settings for %1 %2.\nThe export folder should be the same that is "
-                     "defined in %2 for processing Quenderlane-3 data.")
-                 .arg(to, name)));
+    column->addWidget(Text(text));
     column->addLayout(form);
     column->addStretch();
 
@@ -196,6 +188,16 @@ void CExportPage::Store(PageStore& store) {
     m_options.recordCount = m_records->value();
     m_options.timeout = m_period->value();
 }
+
+CTelematePage::CTelematePage(CKTAApp& app)
+    : CExportPage(app.GetOptions().telemate,
+                  "Please specify the settings for exporting to Telemate.\nThe export folder should be the same that "
+                  "is defined in Telemate for processing Quenderlane-3 data.") {}
+
+CWebTrendsPage::CWebTrendsPage(CKTAApp& app)
+    : CExportPage(app.GetOptions().webTrends,
+                  "Please specify the settings for export to WebTrends.\nThe export folder should be the same that is "
+                  "defined in WebTrends for processing Quenderlane-3 data.") {}
 
 std::optional<QString> HelperCommandLineFault(const QString& commandLine) {
     if (commandLine.count('"') % 2 != 0) return "A quotation mark of the command line is not closed.";

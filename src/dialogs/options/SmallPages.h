@@ -57,10 +57,9 @@ private:
 };
 
 /// The folder, file size and period of one of the two log-analyser exports.
-class CExportPage final : public OptionsPage {
+class CExportPage : public OptionsPage {
 public:
-    enum class Kind { Telemate, WebTrends };
-    CExportPage(CKTAApp& app, Kind kind);
+    CExportPage(Options::Export& options, const QString& text);
     std::optional<QString> Refusal() override;
     void Store(PageStore& store) override;
 
@@ -72,6 +71,16 @@ private:
     QLineEdit* const m_folder;
     QSpinBox* const m_records;
     QSpinBox* const m_period;
+};
+
+class CTelematePage final : public CExportPage {
+public:
+    explicit CTelematePage(CKTAApp& app);
+};
+
+class CWebTrendsPage final : public CExportPage {
+public:
+    explicit CWebTrendsPage(CKTAApp& app);
 };
 
 /// Why the command line cannot start a program without a shell, or nothing.
