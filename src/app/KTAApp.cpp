@@ -152,7 +152,8 @@ bool CKTAApp::ExitInstance() {
     return saved;
 }
 
-void CKTAApp::ClearWorkspace(ClearScope scope, const std::function<void()>& stopped) {
+void CKTAApp::ClearWorkspace(ClearScope scope, const std::function<void()>& stopped,
+                             const std::function<void()>& cleared) {
     if (IsViewing()) return;
     m_tracing.WhileStopped([&] {
         if (stopped) stopped();
@@ -164,6 +165,7 @@ void CKTAApp::ClearWorkspace(ClearScope scope, const std::function<void()>& stop
             if (!DeleteSessionLogFiles(Data().logs)) {
                 m_notices.Post(notice::MessageBox{Severity::Warning, "Some log files could not be deleted."});
             }
+            if (cleared) cleared();
         }
         m_saver.Save(DataStatus::Unsaved);
     });

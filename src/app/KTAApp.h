@@ -39,9 +39,11 @@ public:
     /// Stops tracing, files and saves everything. False when the data could not be saved. Later calls do nothing.
     bool ExitInstance();
 
-    /// The Clear command; `stopped` is told when tracing has stopped and the clearing begins. Throws Error when tracing
-    /// cannot be started again.
-    void ClearWorkspace(ClearScope scope, const std::function<void()>& stopped = {});
+    /// The Clear command; `stopped` is told when tracing has stopped and the clearing begins, and `cleared` runs once
+    /// the tables are empty, before they are saved and tracing starts again. Throws Error when tracing cannot be
+    /// started again.
+    void ClearWorkspace(ClearScope scope, const std::function<void()>& stopped = {},
+                        const std::function<void()>& cleared = {});
 
     std::string Title() const;
     bool IsViewing() const { return m_workspace.IsViewing(); }

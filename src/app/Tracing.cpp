@@ -65,6 +65,14 @@ void Tracing::ApplyRules() {
     before == TracingState::Stopped ? ReloadRules() : Start(before);
 }
 
+void Tracing::Restart() {
+    const std::lock_guard lock(m_mutex);
+    const TracingState before = m_state;
+    if (before == TracingState::Stopped) return;
+    Stop();
+    Start(before);
+}
+
 void Tracing::WhileStopped(const std::function<void()>& work) {
     const std::lock_guard lock(m_mutex);
     const bool wasActive = m_state == TracingState::Active;

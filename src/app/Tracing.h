@@ -44,6 +44,8 @@ public:
 
     /// Loads the rules anew, and leaves tracing as it was. Throws like StartTracing.
     void ApplyRules();
+    /// Stops and starts again, paused when it was paused; stopped tracing stays so. Throws like StartTracing.
+    void Restart();
     /// Stops for the work, and starts again if tracing was active. Throws like StartTracing.
     void WhileStopped(const std::function<void()>& work);
 

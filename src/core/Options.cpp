@@ -31,6 +31,9 @@ struct Reader {
     void operator()(const char* section, const char* name, Options::Number& option, int32_t fallback) const {
         option = settings.GetInt(section, name, fallback);
     }
+    void operator()(const char* section, const char* name, Options::Size& option, int32_t fallback) const {
+        option = static_cast<uint32_t>(settings.GetInt(section, name, fallback));
+    }
     void operator()(const char* section, const char* name, Options::String& option, const char* fallback) const {
         option.Set(settings.GetString(section, name, fallback));
     }
@@ -152,9 +155,10 @@ void Options::ReadDerived() {
     }
 }
 
-bool Options::WriteOptions() {
+bool Options::WriteOptions(std::vector<CRegProfile::Change> more) {
     std::vector<CRegProfile::Change> changes{{kOptions, "NetCardPollingMode", int64_t{!netCardPolling}}};
     VisitStored(Writer{changes});
+    changes.insert(changes.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     const bool written = m_settings.Write(changes);
     ++m_revision;
     return written;

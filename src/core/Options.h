@@ -7,12 +7,11 @@
 #include <string>
 
 #include "core/ProtocolNames.h"
+#include "core/Settings.h"
 #include "core/Violations.h"
 #include "platform/Locked.h"
 
 namespace ql {
-
-class CRegProfile;
 
 /// The program that opens a session's server.
 struct Helper {
@@ -32,6 +31,7 @@ class Options {
 public:
     using Flag = std::atomic<bool>;
     using Number = std::atomic<int32_t>;
+    using Size = std::atomic<uint32_t>;
     using String = Locked<std::string>;
 
     struct Export {
@@ -47,7 +47,8 @@ public:
     explicit Options(CRegProfile& settings);
 
     void ReadOptions();
-    bool WriteOptions();
+    /// Writes the options together with the other changes, all or nothing.
+    bool WriteOptions(std::vector<CRegProfile::Change> more = {});
     /// Grows with every WriteOptions, for those who cache an option.
     uint64_t Revision() const { return m_revision; }
 
@@ -124,8 +125,8 @@ public:
     Number clearAlertsDays;
     Flag saveOtherActivityOnClear;
     Number specialAlertIntervalSeconds;
-    Number maxSmtpFragment;
-    Number maxPopFragment;
+    Size maxSmtpFragment;  ///< bytes
+    Size maxPopFragment;
     Number maxBufferLength;
 
 private:

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 #include "core/Trace.h"
@@ -129,6 +130,12 @@ bool CRegProfile::Write(const std::vector<Change>& changes) {
         // The folder is what gets locked, since every write replaces the file.
         const File folder = File::Open(m_file.parent_path(), File::Mode::Read);
         if (!Lock(folder, LockKind::Exclusive)) throw FileError("lock", m_file);
+        // The rename would replace even a file that its owner made read-only.
+        std::error_code missing;
+        const auto permissions = std::filesystem::status(m_file, missing).permissions();
+        if (!missing && (permissions & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+            throw Error(Format("%s is read-only", m_file));
+        }
 
         toml::table document = ReadDocument(m_file);
         const toml::table before = document;

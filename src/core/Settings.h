@@ -33,6 +33,7 @@ public:
     /// From now on every write reports success and changes nothing.
     void SetReadOnly() { m_readOnly = true; }
     bool IsReadOnly() const { return m_readOnly; }
+    const Path& FilePath() const { return m_file; }
     /// Takes up what other programs wrote. Throws like the constructor.
     void Reload();
 

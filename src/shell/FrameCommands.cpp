@@ -14,6 +14,7 @@
 #include "core/strings/Frame.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
@@ -227,6 +228,10 @@ void FrameCommands::AddSettingsMenu() {
                          .right = Command::Definitions,
                          .icon = "definitions",
                          .tip = "Edit the network objects, services, rules, actions and users"}),
+         Add({.text = "&Options...",
+              .right = Command::Options,
+              .tip = "Change the network definition, the preferences and the other options",
+              .run = [this] { m_frame.RunOptionsSheet(kAllOptionsPages); }}),
          Add({.text = "&User Password...",
               .icon = "key",
               .tip = "Change your password",

@@ -15,6 +15,7 @@
 #include "core/strings/Frame.h"
 #include "dialogs/LoginDlg.h"
 #include "dialogs/Questions.h"
+#include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
 #include "shell/FrameCommands.h"
 #include "shell/Layout.h"
@@ -163,6 +164,16 @@ void CMainFrame::ClearWorkspace() {
         });
     });
     m_panes->Tell(&Pane::OnCleared);
+}
+
+void CMainFrame::RunOptionsSheet(uint16_t pageMask) {
+    ql::RunOptionsSheet(m_app, pageMask, this,
+                        {.beforeClear = [this] { m_panes->Tell(&Pane::OnClearing); },
+                         .afterWork =
+                             [this](bool cleared) {
+                                 if (cleared) m_panes->Tell(&Pane::OnCleared);
+                                 m_panes->RefreshTreePane();
+                             }});
 }
 
 void CMainFrame::EditRule(EventId event) {

@@ -37,6 +37,8 @@ public:
     void NewWorkspace();
     /// The scheduled switch; it waits until no dialog is open.
     void OnSwitchWorkspace();
+    /// The pages that the mask names; what they changed is put in force afterwards.
+    void RunOptionsSheet(uint16_t pageMask);
 
     /// Null while nobody is logged on: the panes do not exist then.
     PaneArea* Panes() const { return m_panes; }

@@ -53,9 +53,9 @@ CMyNetwork::CMyNetwork(CRegProfile& settings) : m_settings(settings) {
     Publish(ReadDefinition(settings));
 }
 
-void CMyNetwork::SetDefinition(NetworkDefinition definition) {
+bool CMyNetwork::SetDefinition(NetworkDefinition definition) {
     Publish(std::move(definition));
-    Save();
+    return Save();
 }
 
 void CMyNetwork::Publish(NetworkDefinition definition) {
@@ -64,15 +64,17 @@ void CMyNetwork::Publish(NetworkDefinition definition) {
     m_current.store(m_definitions.back().get(), std::memory_order_release);
 }
 
-void CMyNetwork::Save() const {
-    const NetworkDefinition& definition = Definition();
+bool CMyNetwork::Save() const {
+    return m_settings.Write(StoredAs(Definition()));
+}
+
+std::vector<CRegProfile::Change> CMyNetwork::StoredAs(const NetworkDefinition& definition) {
     std::vector<CRegProfile::Change> changes;
     for (const auto& [name, flag] : kFlags) changes.push_back({kSection, name, int64_t{definition.*flag}});
-    m_settings.Write(changes);
-
     ByteBuffer subnets;
     for (const Subnet& subnet : definition.subnets) ByteWriter(subnets).Write(subnet);
-    m_settings.WriteBinary(kSection, kSubnetsName, subnets);
+    changes.push_back({kSection, kSubnetsName, ToHex(subnets)});
+    return changes;
 }
 
 bool CMyNetwork::IsIncluded(Ipv4Address address, StationSide side) const {

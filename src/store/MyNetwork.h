@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "core/PrivateAddress.h"
+#include "core/Settings.h"
 #include "platform/Address.h"
 
 namespace ql {
-
-class CRegProfile;
 
 enum class StationSide : uint8_t { Client, Server };
 
@@ -55,9 +54,13 @@ public:
 
     /// The definition in force. It never changes, and stays valid as long as this object.
     const NetworkDefinition& Definition() const { return *m_current.load(std::memory_order_acquire); }
-    /// Puts another in force and saves it.
-    void SetDefinition(NetworkDefinition definition);
-    void Save() const;
+    /// Puts another in force and saves it; false when it could not be saved.
+    bool SetDefinition(NetworkDefinition definition);
+    /// Puts another in force that the caller has stored with the settings changes of StoredAs.
+    void Adopt(NetworkDefinition definition) { Publish(std::move(definition)); }
+    bool Save() const;
+    /// The settings that hold the definition.
+    static std::vector<CRegProfile::Change> StoredAs(const NetworkDefinition& definition);
 
     AddressClass Classify(Ipv4Address address) const { return Definition().Classify(address); }
     bool IsIncluded(Ipv4Address address, StationSide side) const;

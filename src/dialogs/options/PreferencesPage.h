@@ -1,0 +1,25 @@
+// The Preferences page: the program's yes-or-no options as one check list, with a description of the selected row.
+#pragma once
+
+#include "dialogs/options/OptionsPage.h"
+
+class QLabel;
+
+namespace ql {
+
+class CheckListView;
+
+class CYesNoPage final : public OptionsPage {
+public:
+    explicit CYesNoPage(CKTAApp& app);
+
+    void Store(PageStore& store) override;
+
+private:
+    CKTAApp& m_app;
+    CheckListView* const m_list;
+    QLabel* const m_description;
+    std::vector<bool> m_initial;
+};
+
+}  // namespace ql
