@@ -123,7 +123,10 @@ class Floods(unittest.TestCase):
         (disk / "ballast").unlink()
         self.send(sender, fetch())
         wait_until(lambda: b"10.9.0.2" in home.logs()[-1].path.read_bytes(), "the log")
-        run.stop()
+        # The sessions of the full disk have no log, and the end says so.
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(), 1, run.said)
+        self.assertRegex(run.said, r"\d+ sessions were not logged")
         self.expect_survival(home)
         self.assertTrue(all(log.whole for log in home.logs()))
 

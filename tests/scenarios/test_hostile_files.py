@@ -28,7 +28,7 @@ class HostileFiles(unittest.TestCase):
         self.empty = self.home.folder / "empty.pcap"
         self.folder = self.home.log_folder / "0"
         self.tree = self.home.log_folder / "Sessions.dat"
-        self.sessions = int(re.search(r" (\d+) sessions", self.run_program(status=0).said)[1])
+        self.sessions = int(re.search(r"(?m)^(\d+) sessions", self.run_program(status=0).said)[1])
 
     def run_program(self, capture=SAMPLE / "sample.pcap", status=None, host=None):
         run = self.home.start(f"file:{capture}", host=host)
