@@ -75,6 +75,19 @@ TEST_F(PlantedFiles, EveryWayOfWritingRefusesALinkAForeignFileAndAnythingButAFil
     EXPECT_EQ(status(folder / "link").permissions(), std::filesystem::perms{0600});
 }
 
+TEST_F(PlantedFiles, ADatabaseIsNeitherMadeNorChangedThroughALink) {
+    { const Database made(folder / "d", Database::Mode::Create); }
+    create_symlink(folder / "d", folder / "d-link");
+    const std::string before = ReadText(folder / "d");
+    for (const Database::Mode mode : {Database::Mode::Create, Database::Mode::ReadWrite}) {
+        EXPECT_THAT([&] { Database(folder / "d-link", mode).ExecuteScript("CREATE TABLE T (Name TEXT)"); },
+                    ThrowsMessage<DatabaseError>(HasSubstr("d-link")));
+    }
+    EXPECT_THROW(Database(folder / "link", Database::Mode::Create), DatabaseError);
+    EXPECT_EQ(ReadText(folder / "d"), before);
+    EXPECT_EQ(ReadText(ours), "ours");
+}
+
 TEST(WorkerThread, TheStopWaitsOnlyAsLongAsItIsTold) {
     Signal release;
     WorkerThread stubborn = StartThread("stubborn", [&](const std::stop_token&) { release.Wait(kForever); });
