@@ -40,6 +40,8 @@ Home::Home(const Path& folder)
 void Home::Prepare() const {
     for (const Path& folder : {m_config, m_state, m_data, m_runtime}) {
         if (!MakePrivateFolder(folder)) throw FileError("create", folder);
+        // One that was there before us may still let others in to the settings and the traffic.
+        if (!KeepFolderPrivate(folder)) throw FileError("protect", folder);
     }
 }
 

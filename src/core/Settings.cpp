@@ -21,10 +21,35 @@ toml::table Parse(std::string_view text, const Path& file) {
     }
 }
 
+// What the program writes opens and ends with these lines, so that a file cut short is not taken for a whole one.
+// A file that a person wrote without them is taken as it stands.
+constexpr std::string_view kFirstLine = "# Settings of Quenderlane. Its last line says where they end.";
+constexpr std::string_view kLastLine = "# End of settings";
+
+bool HasLine(std::string_view text, std::string_view line) {
+    for (size_t at = text.find(line); at != std::string_view::npos; at = text.find(line, at + 1)) {
+        const size_t end = at + line.size();
+        const bool starts = at == 0 || text[at - 1] == '\n';
+        if (starts && (end == text.size() || text[end] == '\n' || text[end] == '\r')) return true;
+    }
+    return false;
+}
+
+/// Refuses a file that lost its end, so that nothing replaces what it held.
+void CheckWhole(std::string_view text, const Path& file) {
+    constexpr std::string_view kRemedy = "Mend it, or remove it to start with the default settings.";
+    if (TrimRight(text).empty()) throw Error(Format("%s is empty. %s", file, kRemedy));
+    if (text.starts_with(kFirstLine) && !HasLine(text, kLastLine)) {
+        throw Error(Format("%s is cut short: its last line \"%s\" is missing. %s", file, kLastLine, kRemedy));
+    }
+}
+
 toml::table ReadDocument(const Path& file) {
     const std::optional<ByteBuffer> content = ReadFile(file);
     if (!content && errno != ENOENT) throw FileError("read", file);
-    return content ? Parse(AsText(*content), file) : toml::table();
+    if (!content) return toml::table();
+    CheckWhole(AsText(*content), file);
+    return Parse(AsText(*content), file);
 }
 
 CRegProfile::Sections SectionsOf(const toml::table& document) {
@@ -68,7 +93,9 @@ void Apply(const CRegProfile::Change& change, toml::table& document) {
 
 std::string Serialize(const toml::table& document) {
     std::ostringstream text;
-    text << toml::toml_formatter(document, toml::format_flags::allow_literal_strings) << '\n';
+    text << kFirstLine << "\n\n"
+         << toml::toml_formatter(document, toml::format_flags::allow_literal_strings) << "\n\n"
+         << kLastLine << '\n';
     return text.str();
 }
 

@@ -27,7 +27,8 @@ public:
         std::optional<Value> value;
     };
 
-    /// A missing file is an empty store. Throws Error for one that cannot be read or does not parse.
+    /// A missing file is an empty store. Throws Error for one that cannot be read, is empty, was cut short or does not
+    /// parse; such a file is never written over.
     explicit CRegProfile(Path file);
 
     /// From now on every write reports success and changes nothing.

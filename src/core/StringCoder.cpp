@@ -53,15 +53,52 @@ ByteBuffer FromBase64(std::string_view text) {
     return bytes;
 }
 
+// The key file holds the key and then its SHA-256 digest, which tells a damaged file from a whole one. Files made
+// before the digest hold the key alone; they get it added.
+constexpr size_t kKeySize = 32;
+constexpr size_t kDigestSize = 32;
+
+ByteBuffer KeyDigest(ByteView key) {
+    ByteBuffer digest(kDigestSize);
+    if (EVP_Digest(key.data(), key.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+        throw Error("The cipher library cannot make a digest");
+    }
+    return digest;
+}
+
+void SaveKey(const Path& keyFile, ByteView key) {
+    ByteBuffer content = ToBuffer(key);
+    Append(content, KeyDigest(key));
+    SaveAtomically(keyFile, content);
+}
+
+/// The stored key, checked. Throws Error for a file that is not one.
+ByteBuffer ReadKey(const Path& keyFile, ByteView content) {
+    const Error damaged("The key file " + keyFile.string() +
+                        " is damaged, so the secrets sealed with it cannot be read. Put back a copy of it.");
+    if (content.size() == kKeySize) {
+        try {
+            SaveKey(keyFile, content);
+        } catch (const Error&) {
+            // It serves as it is, unchecked, until a start may write the folder.
+        }
+        return ToBuffer(content);
+    }
+    if (content.size() != kKeySize + kDigestSize) throw damaged;
+    const ByteView key = content.first(kKeySize);
+    if (!std::ranges::equal(content.subspan(kKeySize), KeyDigest(key))) throw damaged;
+    return ToBuffer(key);
+}
+
 }  // namespace
 
 CKTAStrCrypt::CKTAStrCrypt(const Path& keyFile) {
+    static_assert(sizeof(m_key) == kKeySize);
     if (const std::optional<ByteBuffer> stored = ReadFile(keyFile)) {
-        if (stored->size() != m_key.size()) throw Error("The key file " + keyFile.string() + " is damaged");
-        std::ranges::copy(*stored, m_key.begin());
+        std::ranges::copy(ReadKey(keyFile, *stored), m_key.begin());
     } else if (errno == ENOENT) {
         FillRandom(m_key);
-        SaveAtomically(keyFile, m_key);
+        SaveKey(keyFile, m_key);
     } else {
         throw FileError("read", keyFile);
     }

@@ -13,7 +13,7 @@ public:
     /// What Decode gives for a text that this key did not seal.
     static constexpr std::string_view kUnusable = "\n";
 
-    /// Draws a key and stores it when the file is missing. Throws Error.
+    /// Draws a key and stores it when the file is missing. Throws Error, also for a damaged file, which stays as it is.
     explicit CKTAStrCrypt(const Path& keyFile);
 
     std::string Encode(std::string_view text) const;

@@ -6,6 +6,7 @@
 #include "Version.h"
 #include "core/Ascii.h"
 #include "core/RepeatFolder.h"
+#include "platform/Error.h"
 
 namespace ql {
 namespace {
@@ -36,7 +37,9 @@ std::string HexDumpRow(ByteView row) {
 File OpenTraceFile(const Path& path) {
     std::error_code error;
     if (const uint64_t size = file_size(path, error); !error && size > kLargestKeptFile) remove(path, error);
-    return File::Open(path, File::Mode::Append);
+    File file = File::Open(path, File::Mode::Append);
+    if (!file) throw FileError("open the trace log", path);
+    return file;
 }
 
 class TraceFile {

@@ -20,6 +20,7 @@ struct TraceSettings {
 /// While it lives, the Trace functions write to its file; without one they write nothing.
 class CTraceLog {
 public:
+    /// Throws Error for a file that it may not append to, such as a link in its place.
     CTraceLog(const Path& file, std::string programName, TraceSettings settings = {});
     ~CTraceLog();
 

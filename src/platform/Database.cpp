@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include <cerrno>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
@@ -78,9 +80,12 @@ void Database::Close::operator()(sqlite3* connection) const {
 
 Database::Database(const Path& path, Mode mode, std::string_view password, FailureObserver observer)
     : m_path(path), m_observer(std::move(observer)) {
-    // Made here, the file gets our private mode; its journal copies that.
+    // Made here, the file gets our private mode; its journal copies that. The library itself would follow a link.
     if (mode == Mode::Create && !File::Open(path, File::Mode::OpenOrCreate)) {
         throw DatabaseError(FileError("create", path).what());
+    }
+    if (mode == Mode::ReadWrite && !File::Open(path, File::Mode::Update) && errno != ENOENT) {
+        throw DatabaseError(FileError("open", path).what());
     }
     sqlite3* connection = nullptr;
     const Path name = mode == Mode::Memory ? ":memory:" : std::filesystem::absolute(path);

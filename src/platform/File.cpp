@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -27,7 +28,7 @@ int OpenFlags(File::Mode mode) {
         case File::Mode::CreateNew:
             return O_RDWR | O_CREAT | O_EXCL;
         case File::Mode::Replace:
-            return O_RDWR | O_CREAT | O_TRUNC;
+            return O_RDWR | O_CREAT;  // emptied once it proves ours
         case File::Mode::Append:
             return O_WRONLY | O_CREAT | O_APPEND;
     }
@@ -45,6 +46,20 @@ bool WriteWhole(ByteView bytes, Call call) {
     return true;
 }
 
+/// The account that owns what this thread makes: the effective one, unless the thread acts for another.
+uid_t FileOwner() {
+    // An id that is no account changes nothing and tells the present one.
+    return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+}
+
+/// Why the open file may not be written, as an errno; 0 if it may.
+int RefusalOf(const Descriptor& file) {
+    struct stat status {};
+    if (fstat(file.Number(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return EINVAL;
+    return status.st_uid == FileOwner() ? 0 : EPERM;
+}
+
 }  // namespace
 
 void Descriptor::Close() {
@@ -55,7 +70,22 @@ void Descriptor::Close() {
 }
 
 File File::Open(const Path& path, Mode mode) {
-    return File(open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, kPrivateFile));
+    if (mode != Mode::Read) return OpenForWriting(path, mode);
+    return File(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+File OpenForWriting(const Path& path, File::Mode mode) {
+    // Without O_NONBLOCK a fifo in the file's place would hold the open until someone reads it.
+    File file(open(path.c_str(), OpenFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kPrivateFile));
+    if (!file) return file;
+    if (const int refusal = RefusalOf(file); refusal != 0) {
+        file.Close();
+        errno = refusal;
+        return file;
+    }
+    fcntl(file.Number(), F_SETFL, fcntl(file.Number(), F_GETFL) & ~O_NONBLOCK);
+    if (mode == File::Mode::Replace && !file.Truncate(0)) file.Close();
+    return file;
 }
 
 uint64_t File::Size() const {
@@ -115,6 +145,17 @@ bool File::IsAt(const Path& path) const {
            ours.st_ino == named.st_ino;
 }
 
+bool CopyContent(const File& source, const File& target) {
+    constexpr size_t kChunk = 64 * 1024;
+    ByteBuffer chunk(kChunk);
+    for (uint64_t offset = 0;;) {
+        const std::optional<size_t> count = source.ReadAt(offset, chunk);
+        if (!count || !target.Write(ByteView(chunk).first(*count))) return false;
+        if (*count < chunk.size()) return true;
+        offset += *count;
+    }
+}
+
 std::optional<ByteBuffer> ReadFile(const Path& path) {
     const File file = File::Open(path, File::Mode::Read);
     return file ? file.ReadAll() : std::nullopt;
@@ -154,6 +195,15 @@ bool MakePrivateFolder(const Path& folder) {
     }
     struct stat status {};
     return errno == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool KeepFolderPrivate(const Path& folder) {
+    const Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (!opened || fstat(opened.Number(), &status) != 0) return false;
+    constexpr mode_t kGroupAndOthers = 077;
+    if (status.st_uid != FileOwner() || (status.st_mode & kGroupAndOthers) == 0) return true;
+    return fchmod(opened.Number(), status.st_mode & ~kGroupAndOthers & ALLPERMS) == 0;
 }
 
 std::optional<uint64_t> FreeDiskSpace(const Path& path) {

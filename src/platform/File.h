@@ -44,6 +44,7 @@ public:
     };
 
     using Descriptor::Descriptor;
+    /// Every mode but Read opens as OpenForWriting does.
     static File Open(const Path& path, Mode mode);
 
     uint64_t Size() const;
@@ -58,11 +59,20 @@ public:
     bool IsAt(const Path& path) const;
 };
 
+/// Opens a file that the program writes, appends to or updates, and makes it with mode 0600 where the mode lets it.
+/// A symbolic link is never followed (ELOOP), and the file must be a plain one (EINVAL) that belongs to the account
+/// we make files as (EPERM), so that a name planted in a folder cannot lead our writes into another file.
+File OpenForWriting(const Path& path, File::Mode mode);
+
+/// Writes the source's bytes at the target's position. False with the reason in errno.
+[[nodiscard]] bool CopyContent(const File& source, const File& target);
+
 /// The whole file, or nothing with the reason in errno.
 std::optional<ByteBuffer> ReadFile(const Path& path);
 
 /// A file written beside its target and renamed over it by Commit, so that a crash leaves the old or the new one
-/// whole. Without Commit it vanishes. Both steps throw Error.
+/// whole. Without Commit it vanishes. Both steps throw Error. The rename replaces a link in the target's place, never
+/// the file that it leads to.
 class StagedFile {
 public:
     static constexpr std::string_view kSuffix = ".saving";
@@ -83,6 +93,9 @@ void SaveAtomically(const Path& path, ByteView content);
 
 /// Makes the folder and its missing parents with mode 0700.
 [[nodiscard]] bool MakePrivateFolder(const Path& folder);
+
+/// Takes from a folder of ours what group and others may do in it; one of another owner stays as it is.
+[[nodiscard]] bool KeepFolderPrivate(const Path& folder);
 
 /// The bytes that we may still write on the path's file system.
 std::optional<uint64_t> FreeDiskSpace(const Path& path);

@@ -145,7 +145,7 @@ private:
 }  // namespace
 
 void StartProgram(const ProgramCall& call) {
-    const File nowhere = File::Open("/dev/null", File::Mode::Update);
+    const File nowhere(open("/dev/null", O_RDWR | O_CLOEXEC));
     Reap(Launch(call, nowhere).Start(Launch::Parent::Init));
 }
 

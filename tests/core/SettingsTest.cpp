@@ -36,6 +36,28 @@ TEST_F(Settings, AFileThatDoesNotParseIsNeverReplacedOrWritten) {
     EXPECT_EQ(ReadText(home.SettingsFile()), "[Options]\nAutostart = = 1\n");
 }
 
+TEST_F(Settings, AFileCutShortIsRefusedAndKept) {
+    ASSERT_TRUE(settings.WriteInt("Options", "SessionTimeout", 300));
+    ASSERT_TRUE(settings.WriteString("Options", "SmtpServer", "mail.example"));
+    const std::string whole = ReadText(home.SettingsFile());
+    const std::string cutAfterALine = whole.substr(0, whole.find("SessionTimeout"));
+    const std::string cutInALine = whole.substr(0, whole.find("300") + 1);
+    for (const std::string& damaged : {std::string(), std::string("\n"), cutAfterALine, cutInALine}) {
+        SCOPED_TRACE(damaged);
+        WriteText(home.SettingsFile(), damaged);
+        EXPECT_THAT([&] { CRegProfile{home.SettingsFile()}; },
+                    testing::ThrowsMessage<Error>(testing::HasSubstr("settings.toml is")));
+        EXPECT_FALSE(settings.WriteInt("Options", "Autostart", 0));
+        EXPECT_EQ(ReadText(home.SettingsFile()), damaged);
+    }
+
+    // What a person appends or writes without the closing line is taken as it stands.
+    WriteText(home.SettingsFile(), whole + "[Later]\nAdded = 1\n");
+    EXPECT_EQ(CRegProfile(home.SettingsFile()).GetInt("Later", "Added", 0), 1);
+    WriteText(home.SettingsFile(), "[Options]\nSessionTimeout = 300\n");
+    EXPECT_EQ(CRegProfile(home.SettingsFile()).GetInt("Options", "SessionTimeout", 60), 300);
+}
+
 TEST_F(Settings, OptionsAreDerivedFromTheStoredValues) {
     WriteText(home.SettingsFile(),
               "[Options]\nVirusChecking = 1\nCheckMailHTML1 = 0x10F\nAutostart = false\n"
@@ -86,6 +108,34 @@ TEST_F(Settings, OnlyTheHomesKeyOpensASealedText) {
     for (const std::string& bad : {sealed, std::string(), std::string("===="), std::string("not base64!")}) {
         EXPECT_EQ(coder.Decode(bad), "\n");
     }
+}
+
+TEST_F(Settings, ADamagedKeyFileIsRefusedAndKept) {
+    const std::string sealed = coder.Encode("secret");
+    const std::string stored = ReadText(home.CoderKeyFile());
+    std::string flipped = stored;
+    flipped[5] ^= 1;
+    for (const std::string& damaged : {std::string(), stored.substr(0, 31), flipped, std::string(64, 'k')}) {
+        SCOPED_TRACE(damaged.size());
+        WriteText(home.CoderKeyFile(), damaged);
+        EXPECT_THAT([&] { CKTAStrCrypt{home.CoderKeyFile()}; },
+                    testing::ThrowsMessage<Error>(testing::HasSubstr("coder.key is damaged")));
+        EXPECT_EQ(ReadText(home.CoderKeyFile()), damaged);
+    }
+
+    // A file that holds the key alone still opens what it sealed, and from then on is checked.
+    WriteText(home.CoderKeyFile(), stored.substr(0, 32));
+    EXPECT_EQ(CKTAStrCrypt(home.CoderKeyFile()).Decode(sealed), "secret");
+    EXPECT_EQ(ReadText(home.CoderKeyFile()), stored);
+}
+
+TEST(Home, AFolderThatWasThereKeepsOthersOut) {
+    const TempFolder folder;
+    ASSERT_TRUE(MakePrivateFolder(folder / "home"));
+    permissions(folder / "home", std::filesystem::perms{0755});
+    Home(folder / "home").Prepare();
+    EXPECT_EQ(status(folder / "home").permissions(), std::filesystem::perms{0700});
+    EXPECT_EQ(status(folder / "home/run").permissions(), std::filesystem::perms{0700});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/Error.h"
 #include "support/TestHome.h"
 
 namespace ql {
@@ -70,6 +71,14 @@ TEST_F(Trace, ALargeFileStartsAnew) {
         const CTraceLog log(file, "test");
         EXPECT_EQ(ReadText(file).starts_with('x'), size == 512'000);
     }
+}
+
+TEST_F(Trace, WritesNoFileThatALinkLeadsTo) {
+    WriteText(folder / "passwd", "root:x:0:0\n");
+    create_symlink(folder / "passwd", file);
+    EXPECT_THAT([&] { const CTraceLog log(file, "test"); }, testing::ThrowsMessage<Error>(HasSubstr("qz.log")));
+    TraceWrite("lost");
+    EXPECT_EQ(ReadText(folder / "passwd"), "root:x:0:0\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,63 @@ TEST(File, AStagedFileReplacesItsTargetOnlyWhenCommitted) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Get()), {}), 1);
     EXPECT_EQ(status(folder / "a").permissions(), std::filesystem::perms{0600});
     EXPECT_THAT([&] { SaveAtomically(folder / "missing/b", {}); }, ThrowsMessage<Error>(HasSubstr("missing/b")));
+}
+
+/// A file of the test's own and a file of another account, and names that lead to them.
+class PlantedFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteText(ours, "ours");
+        WriteText(theirs, "theirs");
+        create_symlink(ours, folder / "link");
+        ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    }
+
+    TempFolder folder;
+    Path ours = folder / "ours";
+    Path theirs = folder / "theirs";
+};
+
+TEST_F(PlantedFiles, EveryWayOfWritingRefusesALinkAForeignFileAndAnythingButAFile) {
+    const bool canGiveAway = geteuid() == 0 && chown(theirs.c_str(), 65534, 65534) == 0;
+    for (const File::Mode mode :
+         {File::Mode::Update, File::Mode::OpenOrCreate, File::Mode::Replace, File::Mode::Append}) {
+        const std::pair<const char*, int> cases[] = {{"link", ELOOP}, {"fifo", 0}, {"theirs", EPERM}};
+        for (const auto& [name, reason] : cases) {
+            if (name == std::string_view("theirs") && !canGiveAway) continue;
+            SCOPED_TRACE(name);
+            errno = 0;
+            EXPECT_FALSE(OpenForWriting(folder / name, mode));
+            if (reason != 0) {
+                EXPECT_EQ(errno, reason);
+            }
+            EXPECT_FALSE(File::Open(folder / name, mode));
+        }
+        EXPECT_TRUE(OpenForWriting(folder / "made", mode == File::Mode::Update ? File::Mode::CreateNew : mode));
+    }
+    EXPECT_EQ(status(folder / "made").permissions(), std::filesystem::perms{0600});
+    EXPECT_FALSE(OpenForWriting(folder.Get(), File::Mode::Update));
+    EXPECT_EQ(ReadText(ours), "ours");
+    EXPECT_EQ(ReadText(theirs), "theirs");
+    EXPECT_EQ(ReadText(folder / "link"), "ours") << "reading still follows links";
+
+    SaveAtomically(folder / "link", AsBytes("new"));
+    EXPECT_EQ(ReadText(ours), "ours");
+    EXPECT_FALSE(is_symlink(folder / "link"));
+    EXPECT_EQ(status(folder / "link").permissions(), std::filesystem::perms{0600});
+}
+
+TEST_F(PlantedFiles, ADatabaseIsNeitherMadeNorChangedThroughALink) {
+    { const Database made(folder / "d", Database::Mode::Create); }
+    create_symlink(folder / "d", folder / "d-link");
+    const std::string before = ReadText(folder / "d");
+    for (const Database::Mode mode : {Database::Mode::Create, Database::Mode::ReadWrite}) {
+        EXPECT_THAT([&] { Database(folder / "d-link", mode).ExecuteScript("CREATE TABLE T (Name TEXT)"); },
+                    ThrowsMessage<DatabaseError>(HasSubstr("d-link")));
+    }
+    EXPECT_THROW(Database(folder / "link", Database::Mode::Create), DatabaseError);
+    EXPECT_EQ(ReadText(folder / "d"), before);
+    EXPECT_EQ(ReadText(ours), "ours");
 }
 
 TEST(WorkerThread, TheStopWaitsOnlyAsLongAsItIsTold) {

@@ -9,7 +9,6 @@ namespace ql {
 namespace {
 
 constexpr size_t kNames = 0x10000;
-constexpr size_t kChunk = 64 * 1024;
 
 std::pair<File, Path> CreateUnique(const Path& folder, size_t firstGuess) {
     for (size_t tried = 0; tried < kNames; ++tried) {
@@ -18,16 +17,6 @@ std::pair<File, Path> CreateUnique(const Path& folder, size_t firstGuess) {
         if (errno != EEXIST) break;
     }
     throw FileError("create a file in", folder);
-}
-
-bool CopyContent(const File& source, const File& target) {
-    ByteBuffer chunk(kChunk);
-    for (uint64_t offset = 0;;) {
-        const std::optional<size_t> count = source.ReadAt(offset, chunk);
-        if (!count || !target.Write(ByteView(chunk).first(*count))) return false;
-        if (*count < chunk.size()) return true;
-        offset += *count;
-    }
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ bool DeleteDirectoryTree(SessionLogFolder& logs, const fs::directory_entry& entr
 void CopyPlainFile(const Path& source, const Path& target) {
     if (!MakePrivateFolder(target.parent_path())) throw FileError("create", target.parent_path());
     fs::remove(target);
-    fs::copy_file(source, target);
+    const File from = File::Open(source, File::Mode::Read);
+    if (!from) throw FileError("read", source);
+    const File to = OpenForWriting(target, File::Mode::CreateNew);
+    if (!to || !CopyContent(from, to)) throw FileError("write", target);
 }
 
 void CopyDirectory(SessionLogFolder& logs, const Path& source, const Path& target) {
