@@ -1,7 +1,5 @@
 #include "rules/detection/Threshold.h"
 
-#include <algorithm>
-
 #include "core/Settings.h"
 
 namespace ql {
@@ -16,7 +14,7 @@ bool IsFlood(const ThresholdRecord& limits, const ActivitySample& sample) {
 }
 
 bool IsTcpScan(const ThresholdRecord& limits, const ActivitySample& sample) {
-    return sample.serverPorts > limits.portNumberLimit && sample.tcpSessions > limits.tcpSessionsPerSource &&
+    return sample.serverLeaves > limits.portNumberLimit && sample.tcpSessions > limits.tcpSessionsPerSource &&
            sample.serverWindowBytes / sample.tcpSessions <= limits.sessionAverageSize;
 }
 
@@ -26,17 +24,16 @@ bool ThresholdRecord::Matches(const ActivitySample& sample) const {
     if (sample.protocol != protocol || sample.windowPackets == 0) return false;
     // Or the victim of a flood or a scan would be named as an attacker for answering it.
     if (sample.isAskedFor) return false;
-    // A flood on a port without a service is spread over a row for each client port.
-    if (std::max(sample.windowPackets, sample.clientPorts) <= minimumPackets) return false;
+    if (sample.windowPackets <= minimumPackets) return false;
     return IsFlood(*this, sample) || IsTcpScan(*this, sample) || sample.icmpTargets > icmpTargetsPerSource ||
-           sample.serverPorts > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
+           sample.udpSessions > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
 }
 
 ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind kind) {
     const auto read = [&](std::string_view section, std::string_view name, int32_t fallback) {
         return static_cast<uint32_t>(settings.GetInt(section, name, fallback));
     };
-    // Scans and sweeps send a single packet to each target, so they have no minimum.
+    // A sweep sends a single packet to each target, so it has no minimum.
     switch (kind) {
         case ViolationKind::PingFlooding:
             return {.kind = kind,
@@ -55,14 +52,12 @@ ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind k
         case ViolationKind::TcpPortScan:
             return {.kind = kind,
                     .protocol = IpProtocol::Tcp,
-                    .minimumPackets = 0,
                     .tcpSessionsPerSource = read("TCP Port Scan", "nMaxTCPSessionsPerSource", 50),
                     .sessionAverageSize = read("TCP Port Scan", "nSessionAvSize", 500),
                     .portNumberLimit = read("TCP Port Scan", "nPortNumberLimit", 30)};
         case ViolationKind::UdpPortScan:
             return {.kind = kind,
                     .protocol = IpProtocol::Udp,
-                    .minimumPackets = 0,
                     .udpSessionsPerSource = read("UDP Port Scan", "nMaxUDPSessionsPerSource", 20)};
         case ViolationKind::Sweep:
             return {.kind = kind,

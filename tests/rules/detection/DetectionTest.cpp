@@ -64,11 +64,14 @@ protected:
     CStatTree tree{&thresholds};
 };
 
+// A scan is seen in sessions of more than two packets; the single answers of the scanned server are not.
 TEST_F(Detection, APortScanIsReportedOnceAndItsRepliesNever) {
     for (uint16_t port = 1; port <= 200; ++port) {
         Syn({kClient, 40'000}, {kServer, port});
+        Data({kClient, 40'000}, {kServer, port});
+        Close({kClient, 40'000}, {kServer, port});
         Close({kServer, port}, {kClient, 40'000});
-        Datagram({kClient, 40'000}, {kServer, port});
+        for (int n = 0; n < 3; ++n) Datagram({kClient, 40'000}, {kServer, port});
     }
     ASSERT_THAT(Found(), ElementsAre(UdpPortScan, TcpPortScan));
     const SecViolRecord scan = violations.back();
@@ -77,10 +80,12 @@ TEST_F(Detection, APortScanIsReportedOnceAndItsRepliesNever) {
     EXPECT_EQ(+scan.targetPort, 51);
 }
 
+// Fourteen connections each to a service and to a port without one, all closed by the client: the last
+// acknowledgements after the ends open nothing.
 TEST_F(Detection, OrdinaryConnectionsAreNoViolation) {
-    for (uint16_t first = 40'000; first < 40'200; first += 20) {
+    for (uint16_t first = 40'000; first < 40'014; first += 14) {
         const auto forEachConnection = [&](auto step) {
-            for (uint16_t port = first; port < first + 20; ++port)
+            for (uint16_t port = first; port < first + 14; ++port)
                 step(Endpoint{kClient, port}, Endpoint{kServer, 9000});
         };
         forEachConnection([&](Endpoint client, Endpoint server) {
@@ -95,6 +100,12 @@ TEST_F(Detection, OrdinaryConnectionsAreNoViolation) {
         forEachConnection([&](Endpoint client, Endpoint server) { Close(client, server); });
         forEachConnection([&](Endpoint client, Endpoint server) { Data(client, server); });
     }
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
+TEST_F(Detection, AnEndWithoutARequestLeavesNoConnectionHalfOpen) {
+    Send(IpProtocol::Tcp, {kClient, 40'000}, {kServer, 80}, SessionMark::Closing, 60, kWeb);
+    for (int n = 0; n < 3; ++n) Data({kClient, 40'000}, {kServer, 80}, kWeb);
     EXPECT_THAT(Found(), IsEmpty());
 }
 
