@@ -14,7 +14,7 @@ bool IsFlood(const ThresholdRecord& limits, const ActivitySample& sample) {
 }
 
 bool IsTcpScan(const ThresholdRecord& limits, const ActivitySample& sample) {
-    return sample.serverLeaves > limits.portNumberLimit && sample.tcpSessions > limits.tcpSessionsPerSource &&
+    return sample.serverPorts > limits.portNumberLimit && sample.tcpSessions > limits.tcpSessionsPerSource &&
            sample.serverWindowBytes / sample.tcpSessions <= limits.sessionAverageSize;
 }
 
@@ -26,7 +26,7 @@ bool ThresholdRecord::Matches(const ActivitySample& sample) const {
     if (sample.isAskedFor) return false;
     if (sample.windowPackets <= minimumPackets) return false;
     return IsFlood(*this, sample) || IsTcpScan(*this, sample) || sample.icmpTargets > icmpTargetsPerSource ||
-           sample.udpSessions > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
+           sample.serverPorts > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
 }
 
 ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind kind) {

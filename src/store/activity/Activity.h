@@ -61,11 +61,10 @@ struct ActivitySample {
     // The service.
     uint32_t windowPackets = 0;
     uint32_t windowBytes = 0;
-    // The client at this server.
+    // The client at this server. Answers that only look like sessions of their own are left out.
     uint32_t halfOpenSessions = 0;
-    uint32_t serverLeaves = 0;  ///< services and port pairs, of every protocol
-    uint64_t tcpSessions = 0;   ///< of a TCP sample: each TCP service counts its connections, and at least 1
-    uint64_t udpSessions = 0;   ///< of a UDP sample: the same over the UDP services
+    uint32_t serverPorts = 0;  ///< different ones, of this protocol
+    uint64_t tcpSessions = 0;  ///< of a TCP sample: each TCP service counts its connections, and at least 1
     uint64_t serverWindowBytes = 0;
     // The client.
     uint32_t icmpTargets = 0;

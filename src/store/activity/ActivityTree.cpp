@@ -69,24 +69,49 @@ ActivitySample ActivityTree::Count(const ActivityRecord& record, Seconds now) {
     Branch& client = BranchOf(nullptr, record.client, first);
     Branch& server = BranchOf(&client, record.server, first);
     ++server.sent;
-    const ServiceKey service = ServiceOf(record);
 
-    if (const auto known = m_byService.find(LeafKey(server, service)); known != m_byService.end()) {
+    if (const auto known = m_byService.find(LeafKey(server, ServiceOf(record))); known != m_byService.end()) {
         m_leaves.splice(m_leaves.end(), m_leaves, known->second);
         CountOnLeaf(m_leaves.back(), record, now);
     } else {
-        Leaf leaf{.server = &server,
-                  .service = service,
-                  .clientPort = record.clientPort,
-                  .serverPort = record.serverPort,
-                  .counters = first};
-        leaf.counters.windowStart = static_cast<uint32_t>(now);
-        AddLeaf(leaf);
-        ++m_leafCounter;
+        AddNewLeaf(server, record, first, now);
     }
     Leaf& leaf = m_leaves.back();
     leaf.revision = m_revision.Next();
+    // An answer settles its request as it would on the request's own row: a refusal, too, answers one.
+    if (leaf.isReply && Increment::Of(record).bytes != 0) {
+        if (Leaf* request = FindReverseLeaf(leaf)) Settle(*request);
+    }
     return SampleOf(leaf, record, now);
+}
+
+void ActivityTree::AddNewLeaf(Branch& server, const ActivityRecord& record, const ActivityCounters& first,
+                              Seconds now) {
+    Leaf leaf{.server = &server,
+              .service = ServiceOf(record),
+              .clientPort = record.clientPort,
+              .serverPort = record.serverPort,
+              .counters = first};
+    leaf.counters.windowStart = static_cast<uint32_t>(now);
+    leaf.isReply = record.mark != SessionMark::Opening && FindReverseLeaf(leaf) != nullptr;
+    AddLeaf(leaf);
+    ++m_leafCounter;
+    // A flood of requests from ever new client ports makes a row for each: passed on only from rows already
+    // there, its connections would never be half open at the server. One request each to many ports is a scan,
+    // and not a flood.
+    if (!leaf.isReply && LeavesOfPort(leaf) > 1) {
+        for (Branch* branch = &server; branch; branch = branch->parent) PassOn(branch->counters, leaf.counters.pending);
+    }
+}
+
+void ActivityTree::Settle(Leaf& request) {
+    const int32_t pending = request.counters.pending;
+    if (pending <= 0) return;
+    AddToSums(request, -1);
+    request.counters.pending = 0;
+    Add(request.counters.closed, static_cast<uint64_t>(pending));
+    AddToSums(request, +1);
+    for (Branch* branch = request.server; branch; branch = branch->parent) PassOn(branch->counters, -int64_t{pending});
 }
 
 // The server and the client see only what changes on a leaf that they had already.
@@ -124,11 +149,11 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
                           .windowBytes = leaf.counters.windowBytes,
                           .halfOpenSessions = static_cast<uint32_t>(server.counters.pending)};
     if (record.protocol == IpProtocol::Tcp) {
-        sample.serverLeaves = server.children;
+        sample.serverPorts = server.tcpPorts;
         sample.tcpSessions = server.tcpSessions;
         sample.serverWindowBytes = server.windowBytes;
     } else if (record.protocol == IpProtocol::Udp) {
-        sample.udpSessions = server.udpSessions;
+        sample.serverPorts = server.udpPorts;
     } else if (record.protocol == IpProtocol::Icmp) {
         sample.icmpTargets = server.parent->icmpChildren;
     }
@@ -139,6 +164,15 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
 
 ActivityTree::Key ActivityTree::LeafKey(const Branch& server, ServiceKey service) {
     return {&server, uint64_t{service.flags} << 32 | service.key};
+}
+
+ActivityTree::Key ActivityTree::PortKey(const Leaf& leaf) {
+    return {leaf.server, static_cast<uint64_t>(leaf.service.Protocol()) << 16 | leaf.serverPort};
+}
+
+uint32_t ActivityTree::LeavesOfPort(const Leaf& leaf) const {
+    const auto found = m_leavesOfPort.find(PortKey(leaf));
+    return found == m_leavesOfPort.end() ? 0 : found->second;
 }
 
 ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const ActivityStation& station) {
@@ -169,35 +203,51 @@ ActivityTree::Branch* ActivityTree::FindReverseBranch(const Branch& server) {
     return client ? FindBranch(client, {.address = server.parent->station.address}) : nullptr;
 }
 
+ActivityTree::Leaf* ActivityTree::FindReverseLeaf(const Leaf& leaf) {
+    if (leaf.service.IsKnown() || leaf.service.Protocol() == IpProtocol::Icmp) return nullptr;
+    const Branch* server = FindReverseBranch(*leaf.server);
+    const auto reverse = ServiceKey::OfPorts(leaf.service.Protocol(), leaf.clientPort, leaf.serverPort);
+    const auto found = server ? m_byService.find(LeafKey(*server, reverse)) : m_byService.end();
+    return found == m_byService.end() ? nullptr : &*found->second;
+}
+
 void ActivityTree::AddLeaf(Leaf leaf) {
     leaf.id = ++m_lastId;
     m_byService[LeafKey(*leaf.server, leaf.service)] = m_leaves.insert(m_leaves.end(), leaf);
     ++leaf.server->children;
-    CountIcmp(leaf, +1);
+    CountPort(leaf, +1);
     AddToSums(leaf, +1);
 }
 
 void ActivityTree::AddToSums(const Leaf& leaf, int sign) {
+    if (leaf.isReply) return;
     const ActivityCounters& counters = leaf.counters;
     Branch& server = *leaf.server;
     server.windowBytes += sign * int64_t{counters.windowBytes};
-    const int64_t sessions = sign * std::max<int64_t>(int64_t{counters.closed} + counters.pending, 1);
-    if (leaf.service.Protocol() == IpProtocol::Tcp) server.tcpSessions += sessions;
-    if (leaf.service.Protocol() == IpProtocol::Udp) server.udpSessions += sessions;
+    if (leaf.service.Protocol() == IpProtocol::Tcp)
+        server.tcpSessions += sign * std::max<int64_t>(int64_t{counters.closed} + counters.pending, 1);
 }
 
-void ActivityTree::CountIcmp(const Leaf& leaf, int sign) {
-    if (leaf.service.Protocol() != IpProtocol::Icmp) return;
+void ActivityTree::CountPort(const Leaf& leaf, int sign) {
     Branch& server = *leaf.server;
-    server.icmpLeaves += sign;
-    if (server.icmpLeaves == (sign > 0 ? 1 : 0)) server.parent->icmpChildren += sign;
+    const IpProtocol protocol = leaf.service.Protocol();
+    const auto crossesZero = [sign](uint32_t& count) { return (count += sign) == (sign > 0 ? 1 : 0); };
+
+    if (protocol == IpProtocol::Icmp) {
+        if (crossesZero(server.icmpLeaves)) server.parent->icmpChildren += sign;
+    } else if (!leaf.isReply && (protocol == IpProtocol::Tcp || protocol == IpProtocol::Udp)) {
+        const Key port = PortKey(leaf);
+        if (!crossesZero(m_leavesOfPort[port])) return;
+        (protocol == IpProtocol::Tcp ? server.tcpPorts : server.udpPorts) += sign;
+        if (sign < 0) m_leavesOfPort.erase(port);
+    }
 }
 
 void ActivityTree::RemoveOldest() {
     const Leaf& leaf = m_leaves.front();
     Branch* branch = leaf.server;
     AddToSums(leaf, -1);
-    CountIcmp(leaf, -1);
+    CountPort(leaf, -1);
     m_byService.erase(LeafKey(*branch, leaf.service));
     NoteRemoval(leaf.id);
     m_leaves.pop_front();
@@ -274,11 +324,13 @@ void ActivityTree::Restore(std::span<const StoredActivity> leaves) {
         Branch& client = BranchOf(nullptr, row.client, clientCounters);
         Branch& server = BranchOf(&client, row.server, serverCounters);
         if (m_byService.contains(LeafKey(server, row.service))) continue;
-        AddLeaf({.server = &server,
-                 .service = row.service,
-                 .clientPort = row.clientPort,
-                 .serverPort = row.serverPort,
-                 .counters = counters});
+        Leaf leaf{.server = &server,
+                  .service = row.service,
+                  .clientPort = row.clientPort,
+                  .serverPort = row.serverPort,
+                  .counters = counters};
+        leaf.isReply = FindReverseLeaf(leaf) != nullptr;
+        AddLeaf(leaf);
     }
     m_leaves.sort([](const Leaf& a, const Leaf& b) { return a.counters.lastTime < b.counters.lastTime; });
 }

@@ -59,10 +59,11 @@ private:
         uint32_t children = 0;
         uint32_t icmpChildren = 0;  ///< of a client: its servers that have ICMP leaves
         uint64_t sent = 0;          ///< of a server: every packet that its client sent to it
-        // Running sums over a server's leaves.
+        // Running sums over a server's leaves. Answers belong to the sessions that they answer, and count in none.
         uint32_t icmpLeaves = 0;
+        uint32_t tcpPorts = 0;  ///< different server ports
+        uint32_t udpPorts = 0;
         uint64_t tcpSessions = 0;
-        uint64_t udpSessions = 0;
         uint64_t windowBytes = 0;
     };
 
@@ -72,6 +73,7 @@ private:
         ServiceKey service{};
         uint16_t clientPort = 0;
         uint16_t serverPort = 0;
+        bool isReply = false;  ///< the way back of another leaf: without a service, every sender looks like a client
         ActivityCounters counters{};
         RevisionNumber revision = 0;
     };
@@ -98,17 +100,22 @@ private:
     using Index = FlatMap<Key, T, KeyHash>;
 
     static Key LeafKey(const Branch& server, ServiceKey service);
+    static Key PortKey(const Leaf& leaf);
     static ActivityRow RowOf(const Leaf& leaf);
     static void AddToSums(const Leaf& leaf, int sign);
 
     Branch* FindBranch(const Branch* parent, const ActivityStation& station);
     Branch& BranchOf(Branch* parent, const ActivityStation& station, const ActivityCounters& first);
     Branch* FindReverseBranch(const Branch& server);
+    Leaf* FindReverseLeaf(const Leaf& leaf);
+    uint32_t LeavesOfPort(const Leaf& leaf) const;
+    void AddNewLeaf(Branch& server, const ActivityRecord& record, const ActivityCounters& first, Seconds now);
+    void Settle(Leaf& request);
     void CountOnLeaf(Leaf& leaf, const ActivityRecord& record, Seconds now);
     ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now);
     void NoteRemoval(uint64_t id);
     void AddLeaf(Leaf leaf);
-    void CountIcmp(const Leaf& leaf, int sign);
+    void CountPort(const Leaf& leaf, int sign);
     void RemoveOldest();
     void MakeRoom();
 
@@ -116,6 +123,7 @@ private:
     Index<Branch*> m_byStation;
     Leaves m_leaves;  ///< the one used longest ago first
     Index<Leaves::iterator> m_byService;
+    Index<uint32_t> m_leavesOfPort;  ///< of a server, by protocol and server port: the leaves that are no answers
     uint64_t m_lastId = 0;
     /// Raised by each new leaf, lowered by each client that goes: aging stops at a hundred.
     size_t m_leafCounter = 0;

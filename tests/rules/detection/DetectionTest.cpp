@@ -80,12 +80,12 @@ TEST_F(Detection, APortScanIsReportedOnceAndItsRepliesNever) {
     EXPECT_EQ(+scan.targetPort, 51);
 }
 
-// Fourteen connections each to a service and to a port without one, all closed by the client: the last
-// acknowledgements after the ends open nothing.
+// Two hundred short connections each to a service and to a port without one, twenty at a time and all closed by
+// the client: one busy client of one port scans nothing, and the last acknowledgements after the ends open nothing.
 TEST_F(Detection, OrdinaryConnectionsAreNoViolation) {
-    for (uint16_t first = 40'000; first < 40'014; first += 14) {
+    for (uint16_t first = 40'000; first < 40'200; first += 20) {
         const auto forEachConnection = [&](auto step) {
-            for (uint16_t port = first; port < first + 14; ++port)
+            for (uint16_t port = first; port < first + 20; ++port)
                 step(Endpoint{kClient, port}, Endpoint{kServer, 9000});
         };
         forEachConnection([&](Endpoint client, Endpoint server) {

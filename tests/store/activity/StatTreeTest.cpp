@@ -48,8 +48,9 @@ Counts CountsOf(const ActivityCounters& counters) {
     return {counters.pending, counters.closed, counters.packets, counters.bytes, counters.windowPackets};
 }
 
-// A leaf counts every record; its server and client only what changes on a leaf that they had already. They never
-// see fewer than no pending connections, nor a rise for data after an end.
+// A leaf counts every record; its server and client what changes on a leaf that they had already, and the request
+// of a new row of a port asked before. An answer on the reversed ports settles its request. They never see fewer
+// than no pending connections, nor a rise for data after an end.
 TEST(ActivityTree, CountsConnectionsOnTheLeafAndPassesTheChangesUp) {
     const ActivityRecord data = Traffic(1, 80);
     const ActivityRecord syn = Marked(data, SessionMark::Opening);
@@ -59,7 +60,7 @@ TEST(ActivityTree, CountsConnectionsOnTheLeafAndPassesTheChangesUp) {
         std::vector<ActivityRecord> records;
         Counts leaf;  ///< of the row used longest ago
         Counts server;
-        uint32_t serverLeaves;
+        uint32_t serverPorts;
     };
     const Case cases[]{
         {"a request, then data", {syn, data}, {0, 1, 2, 60, 2}, {0, 1, 1, 0, 2}, 1},
@@ -68,10 +69,19 @@ TEST(ActivityTree, CountsConnectionsOnTheLeafAndPassesTheChangesUp) {
         {"requests from three client ports",
          {syn, FromPort(syn, 1026), FromPort(syn, 1027)},
          {1, 0, 1, 0, 1},
+         {3, 0, 1, 0, 1},
+         1},
+        {"requests to three server ports",
+         {syn, Marked(Traffic(1, 81), SessionMark::Opening), Marked(Traffic(1, 82), SessionMark::Opening)},
+         {1, 0, 1, 0, 1},
          {1, 0, 1, 0, 1},
          3},
         {"two requests to one service", {syn, syn}, {2, 0, 2, 0, 2}, {2, 0, 1, 0, 2}, 1},
-        {"a request and its answer on the reversed ports", {syn, Reversed(data)}, {1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}, 1},
+        {"a request, its refusal on the reversed ports, and a request from another client port",
+         {syn, Reversed(data), Reversed(end), FromPort(syn, 1026)},
+         {0, 1, 1, 0, 1},
+         {1, 1, 1, 0, 1},
+         1},
     };
     for (const Case& test : cases) {
         ActivityTree tree;
@@ -83,7 +93,7 @@ TEST(ActivityTree, CountsConnectionsOnTheLeafAndPassesTheChangesUp) {
         const StoredActivity& first = tree.Export().front();
         EXPECT_EQ(CountsOf(first.service), test.leaf) << test.name;
         EXPECT_EQ(CountsOf(first.server), test.server) << test.name;
-        EXPECT_EQ(sample.serverLeaves, test.serverLeaves) << test.name;
+        EXPECT_EQ(sample.serverPorts, test.serverPorts) << test.name;
         EXPECT_EQ(sample.halfOpenSessions, static_cast<uint32_t>(test.server[0])) << test.name;
     }
 }
@@ -117,7 +127,7 @@ TEST(ActivityTree, AgingLeavesTheBusyRowAndTrueSums) {
     EXPECT_TRUE(tree.RemoveIdle(kNow + 599).empty());
     EXPECT_EQ(tree.RemoveIdle(kNow + 600).size(), 149u);
     const ActivitySample sample = tree.Count(Traffic(1, 150), kNow + 600);
-    EXPECT_EQ(sample.serverLeaves, 1u);
+    EXPECT_EQ(sample.serverPorts, 1u);
     EXPECT_EQ(sample.tcpSessions, 1u);
     EXPECT_EQ(sample.serverWindowBytes, 60u);
 }
