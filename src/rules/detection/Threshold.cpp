@@ -33,7 +33,8 @@ ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind k
     const auto read = [&](std::string_view section, std::string_view name, int32_t fallback) {
         return static_cast<uint32_t>(settings.GetInt(section, name, fallback));
     };
-    // A sweep sends a single packet to each target, so it has no minimum.
+    // A sweep sends a single packet to each target, a scan one to each port and a flood of requests one from each
+    // client port, so they have no minimum: their limits on targets, ports and requests need many packets anyway.
     switch (kind) {
         case ViolationKind::PingFlooding:
             return {.kind = kind,
@@ -48,16 +49,19 @@ ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind k
         case ViolationKind::SynAttack:
             return {.kind = kind,
                     .protocol = IpProtocol::Tcp,
+                    .minimumPackets = 0,
                     .halfOpenSessionsPerDest = read("Syn Attack", "nMaxHalfOpenSessionsPerDest", 10)};
         case ViolationKind::TcpPortScan:
             return {.kind = kind,
                     .protocol = IpProtocol::Tcp,
+                    .minimumPackets = 0,
                     .tcpSessionsPerSource = read("TCP Port Scan", "nMaxTCPSessionsPerSource", 50),
                     .sessionAverageSize = read("TCP Port Scan", "nSessionAvSize", 500),
                     .portNumberLimit = read("TCP Port Scan", "nPortNumberLimit", 30)};
         case ViolationKind::UdpPortScan:
             return {.kind = kind,
                     .protocol = IpProtocol::Udp,
+                    .minimumPackets = 0,
                     .udpSessionsPerSource = read("UDP Port Scan", "nMaxUDPSessionsPerSource", 20)};
         case ViolationKind::Sweep:
             return {.kind = kind,
