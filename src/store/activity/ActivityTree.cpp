@@ -96,9 +96,8 @@ void ActivityTree::AddNewLeaf(Branch& server, const ActivityRecord& record, cons
     leaf.isReply = record.mark != SessionMark::Opening && FindReverseLeaf(leaf) != nullptr;
     AddLeaf(leaf);
     ++m_leafCounter;
-    // A flood of requests from ever new client ports makes a row for each: passed on only from rows already
-    // there, its connections would never be half open at the server. One request each to many ports is a scan,
-    // and not a flood.
+    // A flood of requests from ever new client ports makes a row for each, so its requests count at the server from
+    // the second row of a port on. One request each to many ports is a scan, and not a flood.
     if (!leaf.isReply && LeavesOfPort(leaf) > 1) {
         for (Branch* branch = &server; branch; branch = branch->parent) PassOn(branch->counters, leaf.counters.pending);
     }
