@@ -1,7 +1,5 @@
 #include "rules/detection/Threshold.h"
 
-#include <algorithm>
-
 #include "core/Settings.h"
 
 namespace ql {
@@ -26,8 +24,7 @@ bool ThresholdRecord::Matches(const ActivitySample& sample) const {
     if (sample.protocol != protocol || sample.windowPackets == 0) return false;
     // Or the victim of a flood or a scan would be named as an attacker for answering it.
     if (sample.isAskedFor) return false;
-    // A flood on a port without a service is spread over a row for each client port.
-    if (std::max(sample.windowPackets, sample.clientPorts) <= minimumPackets) return false;
+    if (sample.windowPackets <= minimumPackets) return false;
     return IsFlood(*this, sample) || IsTcpScan(*this, sample) || sample.icmpTargets > icmpTargetsPerSource ||
            sample.serverPorts > udpSessionsPerSource || sample.halfOpenSessions > halfOpenSessionsPerDest;
 }
@@ -36,7 +33,8 @@ ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind k
     const auto read = [&](std::string_view section, std::string_view name, int32_t fallback) {
         return static_cast<uint32_t>(settings.GetInt(section, name, fallback));
     };
-    // Scans and sweeps send a single packet to each target, so they have no minimum.
+    // A sweep sends a single packet to each target, a scan one to each port and a flood of requests one from each
+    // client port, so they have no minimum: their limits on targets, ports and requests need many packets anyway.
     switch (kind) {
         case ViolationKind::PingFlooding:
             return {.kind = kind,
@@ -51,6 +49,7 @@ ThresholdRecord ReadDetectionParams(const CRegProfile& settings, ViolationKind k
         case ViolationKind::SynAttack:
             return {.kind = kind,
                     .protocol = IpProtocol::Tcp,
+                    .minimumPackets = 0,
                     .halfOpenSessionsPerDest = read("Syn Attack", "nMaxHalfOpenSessionsPerDest", 10)};
         case ViolationKind::TcpPortScan:
             return {.kind = kind,

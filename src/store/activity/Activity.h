@@ -14,7 +14,7 @@ namespace ql {
 enum class SessionMark : int8_t {
     Traffic = 0,
     Opening = 1,   ///< SYN without ACK to an inside server: a packet, but no bytes
-    Closing = -1,  ///< FIN or RST at an inside server: follows the packet's traffic record and counts nothing again
+    Closing = -1,  ///< FIN or RST at an inside server: follows the packet's traffic record, and is no packet
 };
 
 struct ActivityStation {
@@ -61,12 +61,10 @@ struct ActivitySample {
     // The service.
     uint32_t windowPackets = 0;
     uint32_t windowBytes = 0;
-    uint32_t clientPorts =
-        0;  ///< with a TCP request: the rows for its server port, one per client port without a service
-    // The client at this server. Replies that only look like sessions of their own are left out.
+    // The client at this server. Answers that only look like sessions of their own are left out.
     uint32_t halfOpenSessions = 0;
     uint32_t serverPorts = 0;  ///< different ones, of this protocol
-    uint64_t tcpSessions = 0;
+    uint64_t tcpSessions = 0;  ///< of a TCP sample: each TCP service counts its connections, and at least 1
     uint64_t serverWindowBytes = 0;
     // The client.
     uint32_t icmpTargets = 0;

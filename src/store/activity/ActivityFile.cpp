@@ -1,5 +1,6 @@
 #include "store/activity/ActivityFile.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -41,7 +42,7 @@ static_assert(kNodeSize == 64);
 StatTreeNode NodeOf(uint32_t key, uint32_t value, const ActivityCounters& counters) {
     return {.key = key,
             .value = value,
-            .pending = static_cast<int32_t>(std::min<uint32_t>(counters.pending, INT32_MAX)),
+            .pending = counters.pending,
             .closed = counters.closed,
             .packets = counters.packets,
             .bytes = counters.bytes,
@@ -52,7 +53,7 @@ StatTreeNode NodeOf(uint32_t key, uint32_t value, const ActivityCounters& counte
 }
 
 ActivityCounters CountersOf(const StatTreeNode& node) {
-    return {.pending = static_cast<uint32_t>(std::max(node.pending, 0)),
+    return {.pending = node.pending,
             .closed = node.closed,
             .packets = node.packets,
             .bytes = node.bytes,
@@ -181,7 +182,7 @@ ByteBuffer WriteActivityFile(std::span<const StoredActivity> leaves) {
     ByteWriter out(file);
     out.TerminatedText(kMagic);
     out.U32LE(kVersion);
-    out.U32LE((count / kCapacityStep + 1) * kCapacityStep);
+    out.U32LE(std::max<uint32_t>((count + kCapacityStep - 1) / kCapacityStep, 1) * kCapacityStep);
     out.U32LE(count * kNodeSize);
     out.I32LE(kNone);  // no free nodes
     out.I32LE(kRoot);  // the current node

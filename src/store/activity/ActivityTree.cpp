@@ -11,7 +11,7 @@ constexpr size_t kLeavesAlwaysKept = 100;
 constexpr size_t kNodesOfARecord = 3;
 constexpr size_t kRemovalsRemembered = 65'536;
 
-void Add(uint32_t& counter, uint32_t amount) {
+void Add(uint32_t& counter, uint64_t amount) {
     counter = Saturate32(uint64_t{counter} + amount);
 }
 
@@ -21,82 +21,122 @@ ServiceKey ServiceOf(const ActivityRecord& record) {
     return ServiceKey::OfService(record.protocol, record.serviceKey);
 }
 
-void CountTraffic(ActivityCounters& counters, const ActivityRecord& record, Seconds now) {
-    if (counters.lastTime + kPauseThatEndsAWindow < now || counters.windowStart == 0) {
+/// What a record adds: a closing record is no packet, and only traffic records carry bytes.
+struct Increment {
+    uint32_t packets = 0;
+    uint32_t bytes = 0;
+    int32_t mark = 0;
+
+    static Increment Of(const ActivityRecord& record) {
+        return {.packets = record.mark == SessionMark::Closing ? 0u : 1u,
+                .bytes = record.mark == SessionMark::Traffic ? record.bytes : 0,
+                .mark = static_cast<int32_t>(record.mark)};
+    }
+};
+
+/// Of a new node. A window of a client or a server starts with its first pause.
+ActivityCounters FirstCounters(const Increment& increment, Seconds now) {
+    return {.pending = increment.mark,
+            .packets = increment.packets,
+            .bytes = increment.bytes,
+            .windowPackets = increment.packets,
+            .windowBytes = increment.bytes,
+            .lastTime = static_cast<uint32_t>(now)};
+}
+
+void CountWindow(ActivityCounters& counters, const Increment& increment, Seconds now) {
+    if (counters.lastTime + kPauseThatEndsAWindow < now) {
         counters.windowStart = static_cast<uint32_t>(now);
         counters.windowPackets = counters.windowBytes = 0;
     }
     counters.lastTime = static_cast<uint32_t>(now);
-    const uint32_t packets = record.mark == SessionMark::Closing ? 0 : 1;
-    const uint32_t bytes = record.mark == SessionMark::Traffic ? record.bytes : 0;
-    Add(counters.packets, packets);
-    Add(counters.windowPackets, packets);
-    Add(counters.bytes, bytes);
-    Add(counters.windowBytes, bytes);
+    Add(counters.windowPackets, increment.packets);
+    Add(counters.windowBytes, increment.bytes);
 }
 
-/// What a record does to the connections of its service.
-struct ConnectionChange {
-    uint32_t opened = 0;
-    uint32_t settled = 0;
-    uint32_t closed = 0;
-
-    static ConnectionChange Of(const ActivityRecord& record, uint32_t pending) {
-        if (record.mark == SessionMark::Traffic) return {.settled = pending, .closed = pending};
-        if (record.mark == SessionMark::Closing) return {.settled = std::min(pending, 1u), .closed = 1};
-        return {.opened = 1};
-    }
-
-    void ApplyTo(ActivityCounters& counters) const {
-        Add(counters.pending, opened);
-        counters.pending -= std::min(counters.pending, settled);
-        Add(counters.closed, closed);
-    }
-};
+/// A change of a leaf's pending connections, as its server and client see it: never below none.
+void PassOn(ActivityCounters& counters, int64_t delta) {
+    if (delta == 0) return;
+    counters.pending = static_cast<int32_t>(std::clamp<int64_t>(counters.pending + delta, 0, INT32_MAX));
+    if (delta < 0) Add(counters.closed, static_cast<uint64_t>(-delta));
+}
 
 }  // namespace
 
 ActivitySample ActivityTree::Count(const ActivityRecord& record, Seconds now) {
     MakeRoom();
-    Branch& client = BranchOf(nullptr, record.client);
-    Branch& server = BranchOf(&client, record.server);
-    const ServiceKey service = ServiceOf(record);
+    const ActivityCounters first = FirstCounters(Increment::Of(record), now);
+    Branch& client = BranchOf(nullptr, record.client, first);
+    Branch& server = BranchOf(&client, record.server, first);
+    ++server.sent;
 
-    const auto known = m_byService.find(LeafKey(server, service));
-    const bool isNew = known == m_byService.end();
-    if (isNew) {
-        Leaf leaf{
-            .server = &server, .service = service, .clientPort = record.clientPort, .serverPort = record.serverPort};
-        Leaf* const request = record.mark == SessionMark::Opening ? nullptr : FindReverseLeaf(leaf);
-        leaf.isReply = request != nullptr;
-        // A refusal, too, answers a request.
-        if (request) Settle(*request);
-        AddLeaf(leaf);
-    } else {
+    if (const auto known = m_byService.find(LeafKey(server, ServiceOf(record))); known != m_byService.end()) {
         m_leaves.splice(m_leaves.end(), m_leaves, known->second);
+        CountOnLeaf(m_leaves.back(), record, now);
+    } else {
+        AddNewLeaf(server, record, first, now);
     }
     Leaf& leaf = m_leaves.back();
     leaf.revision = m_revision.Next();
-
-    const auto change = ConnectionChange::Of(record, leaf.counters.pending);
-    AddToSums(leaf, -1);
-    change.ApplyTo(leaf.counters);
-    CountTraffic(leaf.counters, record, now);
-    AddToSums(leaf, +1);
-    // One request each to many ports is a scan, or just bad luck, and not a flood of half-open connections.
-    const bool askedBefore = !isNew || LeavesOfPort(leaf) > 1;
-    for (Branch* branch : {&server, &client}) {
-        if (askedBefore || branch->counters.lastTime == 0) change.ApplyTo(branch->counters);
-        CountTraffic(branch->counters, record, now);
+    // An answer settles its request as it would on the request's own row: a refusal, too, answers one.
+    if (leaf.isReply && Increment::Of(record).bytes != 0) {
+        if (Leaf* request = FindReverseLeaf(leaf)) Settle(*request);
     }
-
-    ActivitySample sample = SampleOf(leaf, record, now);
-    const Branch* asker = record.isIcmpAnswer ? FindReverseBranch(server) : nullptr;
-    sample.isAskedFor = asker && leaf.counters.windowPackets <= asker->counters.packets;
-    return sample;
+    return SampleOf(leaf, record, now);
 }
 
-ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const {
+void ActivityTree::AddNewLeaf(Branch& server, const ActivityRecord& record, const ActivityCounters& first,
+                              Seconds now) {
+    Leaf leaf{.server = &server,
+              .service = ServiceOf(record),
+              .clientPort = record.clientPort,
+              .serverPort = record.serverPort,
+              .counters = first};
+    leaf.counters.windowStart = static_cast<uint32_t>(now);
+    leaf.isReply = record.mark != SessionMark::Opening && FindReverseLeaf(leaf) != nullptr;
+    AddLeaf(leaf);
+    ++m_leafCounter;
+    // A flood of requests from ever new client ports makes a row for each, so its requests count at the server from
+    // the second row of a port on. One request each to many ports is a scan, and not a flood.
+    if (!leaf.isReply && LeavesOfPort(leaf) > 1) {
+        for (Branch* branch = &server; branch; branch = branch->parent) PassOn(branch->counters, leaf.counters.pending);
+    }
+}
+
+void ActivityTree::Settle(Leaf& request) {
+    const int32_t pending = request.counters.pending;
+    if (pending <= 0) return;
+    AddToSums(request, -1);
+    request.counters.pending = 0;
+    Add(request.counters.closed, static_cast<uint64_t>(pending));
+    AddToSums(request, +1);
+    for (Branch* branch = request.server; branch; branch = branch->parent) PassOn(branch->counters, -int64_t{pending});
+}
+
+// The server and the client see only what changes on a leaf that they had already.
+void ActivityTree::CountOnLeaf(Leaf& leaf, const ActivityRecord& record, Seconds now) {
+    const Increment increment = Increment::Of(record);
+    ActivityCounters& counters = leaf.counters;
+    AddToSums(leaf, -1);
+    Add(counters.packets, increment.packets);
+    Add(counters.bytes, increment.bytes);
+    const int32_t before = counters.pending;
+    counters.pending =
+        increment.bytes != 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(int64_t{before} + increment.mark, INT32_MIN));
+    const int64_t delta = int64_t{counters.pending} - before;
+    if (delta < 0) Add(counters.closed, static_cast<uint64_t>(-delta));
+    CountWindow(counters, increment, now);
+    AddToSums(leaf, +1);
+    // Data after an end only settles the end: passed on as a rise, the last acknowledgement of every closed
+    // connection would count at the server as a new half-open one.
+    const int64_t passedOn = increment.bytes != 0 ? std::min<int64_t>(delta, 0) : delta;
+    for (Branch* branch = leaf.server; branch; branch = branch->parent) {
+        CountWindow(branch->counters, increment, now);
+        PassOn(branch->counters, passedOn);
+    }
+}
+
+ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) {
     const Branch& server = *leaf.server;
     ActivitySample sample{.now = now,
                           .windowStart = leaf.counters.windowStart,
@@ -106,10 +146,9 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
                           .protocol = record.protocol,
                           .windowPackets = leaf.counters.windowPackets,
                           .windowBytes = leaf.counters.windowBytes,
-                          .halfOpenSessions = server.counters.pending};
+                          .halfOpenSessions = static_cast<uint32_t>(server.counters.pending)};
     if (record.protocol == IpProtocol::Tcp) {
         sample.serverPorts = server.tcpPorts;
-        if (record.mark == SessionMark::Opening) sample.clientPorts = LeavesOfPort(leaf);
         sample.tcpSessions = server.tcpSessions;
         sample.serverWindowBytes = server.windowBytes;
     } else if (record.protocol == IpProtocol::Udp) {
@@ -117,6 +156,8 @@ ActivitySample ActivityTree::SampleOf(const Leaf& leaf, const ActivityRecord& re
     } else if (record.protocol == IpProtocol::Icmp) {
         sample.icmpTargets = server.parent->icmpChildren;
     }
+    const Branch* asker = record.isIcmpAnswer ? FindReverseBranch(server) : nullptr;
+    sample.isAskedFor = asker && leaf.counters.windowPackets <= asker->sent;
     return sample;
 }
 
@@ -141,11 +182,15 @@ ActivityTree::Branch* ActivityTree::FindBranch(const Branch* parent, const Activ
     return found == m_byStation.end() ? nullptr : found->second;
 }
 
-ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStation& station) {
+ActivityTree::Branch& ActivityTree::BranchOf(Branch* parent, const ActivityStation& station,
+                                             const ActivityCounters& first) {
     if (Branch* known = FindBranch(parent, station)) return *known;
     auto& slot = m_branches[{parent, station.address.HostOrder()}];
-    slot = std::make_unique<Branch>(Branch{.parent = parent, .station = station});
+    slot = std::make_unique<Branch>(Branch{.parent = parent, .station = station, .counters = first});
     Branch& branch = *slot;
+    // An end that no request went before leaves nothing pending: with -1 the server would seem to have every
+    // connection half open.
+    branch.counters.pending = std::max(branch.counters.pending, 0);
     if (station.id != kNoStation) m_byStation[{parent, static_cast<uint32_t>(station.id)}] = &branch;
     if (parent) ++parent->children;
     return branch;
@@ -165,14 +210,6 @@ ActivityTree::Leaf* ActivityTree::FindReverseLeaf(const Leaf& leaf) {
     return found == m_byService.end() ? nullptr : &*found->second;
 }
 
-void ActivityTree::Settle(Leaf& leaf) {
-    const ConnectionChange change{.settled = leaf.counters.pending, .closed = leaf.counters.pending};
-    AddToSums(leaf, -1);
-    for (ActivityCounters* counters : {&leaf.counters, &leaf.server->counters, &leaf.server->parent->counters})
-        change.ApplyTo(*counters);
-    AddToSums(leaf, +1);
-}
-
 void ActivityTree::AddLeaf(Leaf leaf) {
     leaf.id = ++m_lastId;
     m_byService[LeafKey(*leaf.server, leaf.service)] = m_leaves.insert(m_leaves.end(), leaf);
@@ -184,9 +221,10 @@ void ActivityTree::AddLeaf(Leaf leaf) {
 void ActivityTree::AddToSums(const Leaf& leaf, int sign) {
     if (leaf.isReply) return;
     const ActivityCounters& counters = leaf.counters;
-    leaf.server->windowBytes += sign * int64_t{counters.windowBytes};
+    Branch& server = *leaf.server;
+    server.windowBytes += sign * int64_t{counters.windowBytes};
     if (leaf.service.Protocol() == IpProtocol::Tcp)
-        leaf.server->tcpSessions += sign * std::max<int64_t>(int64_t{counters.closed} + counters.pending, 1);
+        server.tcpSessions += sign * std::max<int64_t>(int64_t{counters.closed} + counters.pending, 1);
 }
 
 void ActivityTree::CountPort(const Leaf& leaf, int sign) {
@@ -195,7 +233,7 @@ void ActivityTree::CountPort(const Leaf& leaf, int sign) {
     const auto crossesZero = [sign](uint32_t& count) { return (count += sign) == (sign > 0 ? 1 : 0); };
 
     if (protocol == IpProtocol::Icmp) {
-        if (crossesZero(server.icmpChildren)) server.parent->icmpChildren += sign;
+        if (crossesZero(server.icmpLeaves)) server.parent->icmpChildren += sign;
     } else if (!leaf.isReply && (protocol == IpProtocol::Tcp || protocol == IpProtocol::Udp)) {
         const Key port = PortKey(leaf);
         if (!crossesZero(m_leavesOfPort[port])) return;
@@ -209,8 +247,6 @@ void ActivityTree::RemoveOldest() {
     Branch* branch = leaf.server;
     AddToSums(leaf, -1);
     CountPort(leaf, -1);
-    for (Branch* above : {branch, branch->parent})
-        ConnectionChange{.settled = leaf.counters.pending}.ApplyTo(above->counters);
     m_byService.erase(LeafKey(*branch, leaf.service));
     NoteRemoval(leaf.id);
     m_leaves.pop_front();
@@ -218,6 +254,7 @@ void ActivityTree::RemoveOldest() {
     while (branch && --branch->children == 0) {
         const ActivityStation station = branch->station;
         branch = branch->parent;
+        if (!branch) m_leafCounter -= std::min<size_t>(m_leafCounter, 1);
         m_byStation.erase({branch, static_cast<uint32_t>(station.id)});
         m_branches.erase({branch, station.address.HostOrder()});
     }
@@ -236,7 +273,8 @@ void ActivityTree::MakeRoom() {
 
 std::vector<ActivityRow> ActivityTree::RemoveIdle(Seconds now) {
     std::vector<ActivityRow> removed;
-    while (m_leaves.size() > kLeavesAlwaysKept && now - m_leaves.front().counters.lastTime >= kIdleTime) {
+    while (!m_leaves.empty() && m_leafCounter > kLeavesAlwaysKept &&
+           now - m_leaves.front().counters.lastTime >= kIdleTime) {
         removed.push_back(RowOf(m_leaves.front()));
         RemoveOldest();
     }
@@ -282,14 +320,14 @@ void ActivityTree::Restore(std::span<const StoredActivity> leaves) {
     m_lastId = lastId;
     for (const auto& [row, clientCounters, serverCounters, counters] : leaves) {
         MakeRoom();
-        Branch& client = BranchOf(nullptr, row.client);
-        Branch& server = BranchOf(&client, row.server);
+        Branch& client = BranchOf(nullptr, row.client, clientCounters);
+        Branch& server = BranchOf(&client, row.server, serverCounters);
         if (m_byService.contains(LeafKey(server, row.service))) continue;
-        client.counters = clientCounters;
-        server.counters = serverCounters;
-        Leaf leaf{
-            .server = &server, .service = row.service, .clientPort = row.clientPort, .serverPort = row.serverPort};
-        leaf.counters = counters;
+        Leaf leaf{.server = &server,
+                  .service = row.service,
+                  .clientPort = row.clientPort,
+                  .serverPort = row.serverPort,
+                  .counters = counters};
         leaf.isReply = FindReverseLeaf(leaf) != nullptr;
         AddLeaf(leaf);
     }

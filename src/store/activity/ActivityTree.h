@@ -15,8 +15,8 @@ namespace ql {
 
 /// Every counter stops at its largest value.
 struct ActivityCounters {
-    uint32_t pending = 0;  ///< connection requests that nothing has followed yet
-    uint32_t closed = 0;   ///< requests that were followed up, and connection ends
+    int32_t pending = 0;  ///< connection requests less ends that nothing has settled yet; never below 0 above a leaf
+    uint32_t closed = 0;  ///< requests that were followed up, and connection ends
     uint32_t packets = 0;
     uint32_t bytes = 0;
     uint32_t windowPackets = 0;
@@ -39,7 +39,7 @@ public:
     static constexpr size_t kMaxNodes = 1 << 18;
 
     ActivitySample Count(const ActivityRecord& record, Seconds now);
-    /// Removes the services that have long been idle, while more than a hundred are left, and returns them.
+    /// Removes the services that have long been idle, while more than a hundred were ever seen, and returns them.
     std::vector<ActivityRow> RemoveIdle(Seconds now);
 
     size_t NodeCount() const { return m_branches.size() + m_leaves.size(); }
@@ -58,8 +58,10 @@ private:
         ActivityCounters counters{};
         uint32_t children = 0;
         uint32_t icmpChildren = 0;  ///< of a client: its servers that have ICMP leaves
-        // Running sums over a server's leaves.
-        uint32_t tcpPorts = 0;
+        uint64_t sent = 0;          ///< of a server: every packet that its client sent to it
+        // Running sums over a server's leaves. Answers belong to the sessions that they answer, and count in none.
+        uint32_t icmpLeaves = 0;
+        uint32_t tcpPorts = 0;  ///< different server ports
         uint32_t udpPorts = 0;
         uint64_t tcpSessions = 0;
         uint64_t windowBytes = 0;
@@ -103,12 +105,14 @@ private:
     static void AddToSums(const Leaf& leaf, int sign);
 
     Branch* FindBranch(const Branch* parent, const ActivityStation& station);
-    Branch& BranchOf(Branch* parent, const ActivityStation& station);
+    Branch& BranchOf(Branch* parent, const ActivityStation& station, const ActivityCounters& first);
     Branch* FindReverseBranch(const Branch& server);
     Leaf* FindReverseLeaf(const Leaf& leaf);
     uint32_t LeavesOfPort(const Leaf& leaf) const;
-    ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now) const;
-    void Settle(Leaf& leaf);
+    void AddNewLeaf(Branch& server, const ActivityRecord& record, const ActivityCounters& first, Seconds now);
+    void Settle(Leaf& request);
+    void CountOnLeaf(Leaf& leaf, const ActivityRecord& record, Seconds now);
+    ActivitySample SampleOf(const Leaf& leaf, const ActivityRecord& record, Seconds now);
     void NoteRemoval(uint64_t id);
     void AddLeaf(Leaf leaf);
     void CountPort(const Leaf& leaf, int sign);
@@ -119,8 +123,10 @@ private:
     Index<Branch*> m_byStation;
     Leaves m_leaves;  ///< the one used longest ago first
     Index<Leaves::iterator> m_byService;
-    Index<uint32_t> m_leavesOfPort;
+    Index<uint32_t> m_leavesOfPort;  ///< of a server, by protocol and server port: the leaves that are no answers
     uint64_t m_lastId = 0;
+    /// Raised by each new leaf, lowered by each client that goes: aging stops at a hundred.
+    size_t m_leafCounter = 0;
 
     RevisionCounter m_revision;
     std::deque<Removal> m_removals;  ///< the latest

@@ -28,7 +28,7 @@ std::string KnownName(ServiceKey service, const ServiceNames& names) {
 }  // namespace
 
 ServiceKey ServiceKey::OfPorts(IpProtocol protocol, uint16_t serverPort, uint16_t clientPort) {
-    return {uint32_t{__builtin_bswap16(serverPort)} << 16 | __builtin_bswap16(clientPort),
+    return {uint32_t{__builtin_bswap16(clientPort)} << 16 | __builtin_bswap16(serverPort),
             static_cast<uint32_t>(protocol)};
 }
 
@@ -45,7 +45,7 @@ std::string FormatServiceName(ServiceKey service, const ServiceNames& names, Por
     if (service.IsKnown() && !isIcmp) return KnownName(service, names).substr(0, kLongestName);
 
     const uint16_t serverPort = service.ServerPort();
-    const uint16_t clientPort = __builtin_bswap16(static_cast<uint16_t>(service.key));
+    const uint16_t clientPort = service.ClientPort();
     if (ports == PortsShown::ServerOnly && !isIcmp) return Format("%s:%d", NameOf(service.Protocol()), serverPort);
     return Format("%s:%d (%d)", NameOf(service.Protocol()), serverPort, clientPort);
 }

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "rules/detection/SecViolThreshold.h"
 #include "store/MyNetwork.h"
 #include "store/ViolationSink.h"
@@ -64,11 +66,14 @@ protected:
     CStatTree tree{&thresholds};
 };
 
+// A scan is seen in sessions of more than two packets; the single answers of the scanned server are not.
 TEST_F(Detection, APortScanIsReportedOnceAndItsRepliesNever) {
     for (uint16_t port = 1; port <= 200; ++port) {
         Syn({kClient, 40'000}, {kServer, port});
+        Data({kClient, 40'000}, {kServer, port});
+        Close({kClient, 40'000}, {kServer, port});
         Close({kServer, port}, {kClient, 40'000});
-        Datagram({kClient, 40'000}, {kServer, port});
+        for (int n = 0; n < 3; ++n) Datagram({kClient, 40'000}, {kServer, port});
     }
     ASSERT_THAT(Found(), ElementsAre(UdpPortScan, TcpPortScan));
     const SecViolRecord scan = violations.back();
@@ -77,6 +82,8 @@ TEST_F(Detection, APortScanIsReportedOnceAndItsRepliesNever) {
     EXPECT_EQ(+scan.targetPort, 51);
 }
 
+// Two hundred short connections each to a service and to a port without one, twenty at a time and all closed by
+// the client: one busy client of one port scans nothing, and the last acknowledgements after the ends open nothing.
 TEST_F(Detection, OrdinaryConnectionsAreNoViolation) {
     for (uint16_t first = 40'000; first < 40'200; first += 20) {
         const auto forEachConnection = [&](auto step) {
@@ -95,6 +102,71 @@ TEST_F(Detection, OrdinaryConnectionsAreNoViolation) {
         forEachConnection([&](Endpoint client, Endpoint server) { Close(client, server); });
         forEachConnection([&](Endpoint client, Endpoint server) { Data(client, server); });
     }
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
+// Without a service each port pair is a row of its own, so these send one packet to each of their rows. Each case
+// has a client of its own.
+TEST_F(Detection, RequestsToManyPortsOrFromManyClientPortsAreAScanOrAFloodButRefusalsAreNot) {
+    struct Case {
+        const char* name;
+        uint16_t count;
+        std::function<void(Endpoint client, uint16_t n)> send;
+        std::vector<ViolationKind> found;
+    };
+    const Case cases[]{
+        {"a SYN scan of closed ports",
+         200,
+         [&](Endpoint client, uint16_t n) {
+             Syn(client, {kServer, n});
+             Close({kServer, n}, client);
+         },
+         {TcpPortScan}},
+        {"a SYN scan of filtered ports",
+         200,
+         [&](Endpoint client, uint16_t n) {
+             Syn(client, {kServer, n});
+         },
+         {TcpPortScan}},
+        {"a UDP scan",
+         200,
+         [&](Endpoint client, uint16_t n) {
+             Datagram(client, {kServer, n});
+         },
+         {UdpPortScan}},
+        {"a SYN flood of one port from one source",
+         100,
+         [&](Endpoint client, uint16_t n) {
+             Syn({client.address, static_cast<uint16_t>(client.port + n)}, {kServer, 9000});
+         },
+         {SynAttack}},
+        {"connections refused at one port",
+         100,
+         [&](Endpoint client, uint16_t n) {
+             const Endpoint from{client.address, static_cast<uint16_t>(client.port + n)};
+             Syn(from, {kServer, 9000});
+             Close({kServer, 9000}, from);
+         },
+         {}},
+        {"datagrams to one port from ever new client ports",
+         100,
+         [&](Endpoint client, uint16_t n) {
+             Datagram({client.address, static_cast<uint16_t>(client.port + n)}, {kServer, 9000});
+         },
+         {}},
+    };
+    uint8_t host = 100;
+    for (const Case& test : cases) {
+        violations.clear();
+        const Endpoint client{{10, 0, 1, host++}, 40'000};
+        for (uint16_t n = 1; n <= test.count; ++n) test.send(client, n);
+        EXPECT_EQ(Found(), test.found) << test.name;
+    }
+}
+
+TEST_F(Detection, AnEndWithoutARequestLeavesNoConnectionHalfOpen) {
+    Send(IpProtocol::Tcp, {kClient, 40'000}, {kServer, 80}, SessionMark::Closing, 60, kWeb);
+    for (int n = 0; n < 3; ++n) Data({kClient, 40'000}, {kServer, 80}, kWeb);
     EXPECT_THAT(Found(), IsEmpty());
 }
 
