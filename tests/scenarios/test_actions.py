@@ -98,10 +98,15 @@ StrictModes no
 """
 
 class KeysForSsh:
-    """Runs programs of a host with a root's ~/.ssh of their own, so that the machine's stays untouched."""
+    """Runs programs of a host with a root's ~/.ssh of their own, so that the machine's stays untouched. A machine
+    whose root has none gets an empty one to mount over, for as long as the test runs."""
 
-    def __init__(self, host, folder):
+    def __init__(self, test, host, folder):
         self.host, self.folder = host, folder
+        ours = Path("/root/.ssh")
+        if not ours.exists():
+            ours.mkdir(mode=0o700)
+            test.addCleanup(ours.rmdir)
 
     def command(self, *arguments):
         mount = 'mount --bind "$0" /root/.ssh && exec "$@"'
@@ -272,7 +277,7 @@ class ActionsTest(unittest.TestCase):
             INSERT INTO ActionOPSEC (ActionID, OPSECServerAddress, OPSECFilter, OPSECHost, OPSECAction,
                     OPSECExpiration)
                 SELECT Id, 'root@10.9.0.2', 1, '$(ClientIP)', 0, 10 FROM Actions WHERE SpecId = {TCP_SCAN}""")
-        run = self.home.start("eth0", host=KeysForSsh(self.monitor, keys)).wait_until_tracing()
+        run = self.home.start("eth0", host=KeysForSsh(self, self.monitor, keys)).wait_until_tracing()
         self.client.run("nmap", "-n", "-Pn", "-T5", "-sS", "-p", "1-200", "10.9.0.2", check=True)
         ruleset = wait_until(lambda: "10.9.0.3" in (text := self.server.run("nft", "list", "ruleset").stdout) and text,
                              "the scanner in the firewall's set")

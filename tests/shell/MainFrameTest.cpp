@@ -347,17 +347,20 @@ TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
 
 TEST_F(MainFrame, OffersToCompactLongLists) {
     Start();
-    const size_t before = app->Data().alerts.Count();  // the stations of the replay are new
     for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
+    // The replay's new stations raise alerts of their own, as its frames please.
+    const auto added = [&] {
+        return std::ranges::count(app->Data().alerts.ChangesSince(0).rows, "Again", &AlertItem::message);
+    };
     dialogs.Expect([](QDialog& question) {
         Screenshot(question, "compact");
         ClickButton(question, "Leave as is");
     });
     Start();
-    EXPECT_EQ(app->Data().alerts.Count(), before + 10'000U);
+    EXPECT_EQ(added(), 10'000);
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
-    EXPECT_EQ(app->Data().alerts.Count(), 0U);
+    EXPECT_EQ(added(), 0);
 }
 
 /// Types a folder into the folder browser and accepts it.
