@@ -142,7 +142,6 @@ inline constexpr StringEntry WwwBrowserHelper{11646, "WWW Browser"};
 inline constexpr StringEntry ServerNameToken{11647, "$(ServerName)"};
 inline constexpr StringEntry FullUrlToken{12490, "$(FullURL)"};
 
-
 // The Communications page and the link key.
 inline constexpr StringEntry ConsoleClientMissing{1258, "QZ central agent is not installed on this computer"};
 inline constexpr StringEntry SelectPhoneLine{12466, "Please select phone line"};
