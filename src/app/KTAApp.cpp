@@ -4,11 +4,16 @@
 
 #include "app/startup/NTAccount.h"
 #include "app/workspace/WorkspaceFiles.h"
+#include "core/Blowfish.h"
+#include "core/LinkKey.h"
 #include "core/strings/App.h"
 
 namespace ql {
 
 using Severity = notice::MessageBox::Severity;
+
+/// How long the console client may take to end once told that we close.
+constexpr Duration kConsolePatience = 5s;
 
 CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
     : m_line(std::move(line)),
@@ -21,6 +26,8 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_coder(home.CoderKeyFile()),
       m_engine(m_workspace, Settings(), m_options, m_coder, m_notices, [this] { m_notices.Wake(); }),
       m_user(m_engine.rules, Data().trees, m_options),
+      m_console([this] { return LoginForConsole(); },
+                [this](ActivationCode code, const std::string& name) { OnConsoleRequest(code, name); }),
       m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
       m_saver(Data(), m_installation, m_notices),
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
@@ -109,7 +116,59 @@ void CKTAApp::StartThreads() {
     // The addresses in a capture file are not looked up.
     m_resolver.emplace(Data().clients, Data().servers, m_engine.nameCache, m_engine.rules.NetObjects(), m_options,
                        AreAllFiles(m_tracing.Adapters()) ? HostLookup() : AskSystemResolver);
-    m_instance->Serve([this](Activation request) { return OnActivation(request); });
+    StartConsoleClient();
+    m_instance->Serve([this](Activation request) { return OnActivation(request); },
+                      [this](Socket peer) { m_console.Accept(std::move(peer)); });
+}
+
+void CKTAApp::StartConsoleClient() {
+    const Path program = OwnProgramPath().parent_path() / "qzcc";
+    if (access(program.c_str(), X_OK) != 0) return;
+    const CRegProfile& settings = Settings();
+    constexpr std::string_view kEnterprise = "Enterprise";
+    const auto number = [&](const char* flag, int32_t value) { return flag + std::to_string(value); };
+    ProgramCall call{.program = program};
+    call.arguments = {number("_w", getpid()), number("_p", m_options.consolePort & 0xFFFF),
+                      number("_t", m_line.accountLogon), number("_y", settings.GetInt(kEnterprise, "Encryption", 1)),
+                      "_s"};
+    if (settings.GetInt(kEnterprise, "EnableTlphControl", 0) != 0) {
+        call.arguments.push_back("_l" + settings.GetString(kEnterprise, "Phone line"));
+        call.arguments.push_back("_n" + settings.GetString(kEnterprise, "CallbackNumber"));
+    }
+    call.arguments.push_back(number("_q", settings.GetInt(kEnterprise, "CCPort", 1680)));
+    // The key stays out of the process list.
+    call.arguments.push_back("_k");
+    call.environment.push_back("QUENDERLANE_LINK_KEY=" + GetEncryptionKeyHex(settings, CBlowfish(settings)));
+    if (!m_console.StartConsoleClient(call)) return;
+
+    AlertListener listener;
+    listener.added = [this](const AlertItem& alert) {
+        m_console.SendToConsole(ConsoleData::Alert, AlertRecord(alert));
+    };
+    listener.deleted = [this](std::span<const AlertId> ids) {
+        constexpr size_t kMaxIds = 100;
+        if (ids.size() > kMaxIds) return m_console.NotifyConsole(ConsoleNotice::AlertFileRewritten);
+        ByteBuffer record;
+        for (const AlertId id : ids) Append(record, BytesOf(id));
+        m_console.SendToConsole(ConsoleData::DeletedAlerts, record);
+    };
+    listener.emptied = [this] { m_console.NotifyConsole(ConsoleNotice::AlertsEmptied); };
+    Data().alerts.SetListener(std::move(listener));
+}
+
+ConsoleLogin CKTAApp::LoginForConsole() const {
+    std::string password = GetAdminPassword(m_installation.settings, m_coder).value_or("");
+    if (password == "\n") password.clear();
+    return {.workspaceFolder = m_workspace.Folder().string(), .userName = m_user.Name(), .adminPassword = password};
+}
+
+void CKTAApp::OnConsoleRequest(ActivationCode code, const std::string& name) {
+    TraceWrite("The console client asks for %u (%s).\r\n", static_cast<uint32_t>(code), name);
+    if (code == ActivationCode::ConsoleLock || code == ActivationCode::ConsoleLogOff) {
+        if (m_user.State() != LoginState::LoggedOn) return;
+        m_user.LogOff();
+        m_console.NotifyConsole(ConsoleNotice::LoggedOff);
+    }
 }
 
 bool CKTAApp::OnActivation(Activation request) {
@@ -128,6 +187,7 @@ bool CKTAApp::OnActivation(Activation request) {
 bool CKTAApp::ExitInstance() {
     if (!std::exchange(m_running, false)) return true;
     if (m_instance) m_instance->StopServing();
+    m_console.Stop(kConsolePatience);
     m_signals.reset();
     m_control.Stop();
     m_tracing.StopTracing();

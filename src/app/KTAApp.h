@@ -2,6 +2,7 @@
 // in a notice sink and forwards the user's commands.
 #pragma once
 
+#include "app/ConsoleLink.h"
 #include "app/ControlThread.h"
 #include "app/Engine.h"
 #include "app/Tracing.h"
@@ -61,6 +62,7 @@ public:
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
     WorkspaceOperations& Workspaces() { return m_operations; }
+    ConsoleLink& Console() { return m_console; }
 
 private:
     static std::optional<SingleInstance> HoldHome(const Home& home, const CommandLine& line);
@@ -74,6 +76,9 @@ private:
     std::string DamageText(const std::string& file);
     void StartThreads();
     bool OnActivation(Activation request);
+    void StartConsoleClient();
+    ConsoleLogin LoginForConsole() const;
+    void OnConsoleRequest(ActivationCode code, const std::string& name);
     void NextWorkspaceId();
 
     // In the order of the start.
@@ -88,6 +93,7 @@ private:
     const CKTAStrCrypt m_coder;
     Engine m_engine;
     CurrentUser m_user;
+    ConsoleLink m_console;
     Tracing m_tracing;
     Saver m_saver;
     ControlThread m_control;

@@ -112,6 +112,7 @@ void Options::VisitStored(Visitor visit) {
     visit(kOptions, "MaxSMTPFragment", maxSmtpFragment, kDefaultMessageLimit);
     visit(kOptions, "MaxPOPFragment", maxPopFragment, kDefaultMessageLimit);
     visit(kOptions, "MaxBufferLen", maxBufferLength, 0x10000);
+    visit(kOptions, "SessionTimeout", sessionTimeoutMinutes, 60);
 }
 
 Options::Options(CRegProfile& settings) : m_settings(settings) {

@@ -128,6 +128,8 @@ public:
     Size maxSmtpFragment;  ///< bytes
     Size maxPopFragment;
     Number maxBufferLength;
+    /// The time-out of a session that has data, where its protocol sets none of its own.
+    Number sessionTimeoutMinutes;
 
 private:
     struct HelperSlot {

@@ -57,6 +57,9 @@ public:
         m_arguments.push_back(call.program.c_str());
         for (const std::string& argument : call.arguments) m_arguments.push_back(argument.c_str());
         m_arguments.push_back(nullptr);
+        for (char** entry = environ; *entry != nullptr; ++entry) m_environment.push_back(*entry);
+        for (const std::string& entry : call.environment) m_environment.push_back(entry.c_str());
+        m_environment.push_back(nullptr);
     }
 
     /// The process to reap.
@@ -85,7 +88,8 @@ private:
         if (program > 0) syscall(SYS_exit_group, 0);
         if (program == 0 && DropPrivileges() && (parent == Parent::Init || EndsWithUs())) {
             ResetProcess();
-            execvp(m_arguments.front(), const_cast<char* const*>(m_arguments.data()));
+            execvpe(m_arguments.front(), const_cast<char* const*>(m_arguments.data()),
+                    const_cast<char* const*>(m_environment.data()));
         }
         const int reason = errno;
         std::ignore = write(m_report.Number(), &reason, sizeof reason);
@@ -139,6 +143,7 @@ private:
     std::optional<Account> m_account;
     const pid_t m_parent;
     std::vector<const char*> m_arguments;
+    std::vector<const char*> m_environment;
     Descriptor m_report;
 };
 
@@ -147,6 +152,25 @@ private:
 void StartProgram(const ProgramCall& call) {
     const File nowhere(open("/dev/null", O_RDWR | O_CLOEXEC));
     Reap(Launch(call, nowhere).Start(Launch::Parent::Init));
+}
+
+bool ChildProcess::HasEnded() const {
+    return m_id <= 0 || ql::HasEnded(m_id);
+}
+
+void ChildProcess::Stop(Duration patience) {
+    if (m_id <= 0) return;
+    const Duration deadline = Clock::Monotonic() + patience;
+    for (Duration pause = 1ms; !HasEnded() && Clock::Monotonic() < deadline; pause = std::min(2 * pause, 20ms)) {
+        SleepFor(pause, {});
+    }
+    if (!HasEnded()) kill(-m_id, SIGKILL);
+    Reap(std::exchange(m_id, 0));
+}
+
+ChildProcess StartChild(const ProgramCall& call) {
+    const File nowhere(open("/dev/null", O_RDWR | O_CLOEXEC));
+    return ChildProcess(Launch(call, nowhere).Start(Launch::Parent::Us));
 }
 
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop) {

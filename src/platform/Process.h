@@ -2,6 +2,8 @@
 // impersonated account if there is one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,6 +18,8 @@ struct ProgramCall {
     Path program;  ///< a name without '/' is looked up in PATH
     std::vector<std::string> arguments;
     std::string input;  ///< all that the program reads on its standard input
+    /// Added to our environment as NAME=value; a secret travels here rather than where `ps` shows it.
+    std::vector<std::string> environment;
 };
 
 struct ProgramResult {
@@ -28,6 +32,32 @@ struct ProgramResult {
 
 /// Starts the program and leaves it to itself. Throws Error when it cannot be started.
 void StartProgram(const ProgramCall& call);
+
+/// A program that runs beside us and dies with us.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    explicit ChildProcess(pid_t id) : m_id(id) {}
+    ChildProcess(ChildProcess&& other) noexcept : m_id(std::exchange(other.m_id, 0)) {}
+    ChildProcess& operator=(ChildProcess other) noexcept {
+        std::swap(m_id, other.m_id);
+        return *this;
+    }
+    /// Ends it as Stop does, with no time to end by itself.
+    ~ChildProcess() { Stop(0ms); }
+
+    explicit operator bool() const { return m_id > 0; }
+    pid_t Id() const { return m_id; }
+    bool HasEnded() const;
+    /// Gives it the time to end by itself, then kills it, and reaps it.
+    void Stop(Duration patience);
+
+private:
+    pid_t m_id = 0;
+};
+
+/// Starts the program as our child. Throws Error when it cannot be started.
+ChildProcess StartChild(const ProgramCall& call);
 
 /// Runs the program to its end, or to ours: a crash of ours kills it. Throws Error when it cannot be started.
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop = {});

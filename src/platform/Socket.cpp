@@ -146,6 +146,25 @@ std::optional<ByteBuffer> Socket::Receive(Duration timeout, const std::stop_toke
     return bytes;
 }
 
+std::optional<ByteBuffer> Socket::ReceiveExactly(size_t size, Duration timeout, const std::stop_token& stop) const {
+    ByteBuffer bytes(size);
+    for (size_t filled = 0; filled < size;) {
+        if (!WaitUntil(Readiness::Readable, *this, timeout, stop)) return std::nullopt;
+        const ssize_t count = recv(Number(), bytes.data() + filled, size - filled, 0);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count < 0) throw Error("Cannot receive: " + ErrorText());
+        if (count == 0) return std::nullopt;
+        filled += static_cast<size_t>(count);
+    }
+    return bytes;
+}
+
+pid_t Socket::PeerProcess() const {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(Number(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
+}
+
 Endpoint Socket::LocalEndpoint() const {
     sockaddr_in address{};
     socklen_t size = sizeof address;

@@ -1,6 +1,8 @@
 // Stream and datagram sockets whose every wait is bounded and heeds a stop request.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -36,6 +38,11 @@ public:
     void Send(ByteView bytes, Duration timeout, const std::stop_token& stop = {}) const;
     /// What has arrived; empty when the peer has closed; nothing after the time-out or at a stop request.
     std::optional<ByteBuffer> Receive(Duration timeout, const std::stop_token& stop = {}) const;
+    /// Exactly `size` bytes, each wait bounded by the time-out; nothing when the peer closes or is too slow.
+    std::optional<ByteBuffer> ReceiveExactly(size_t size, Duration timeout, const std::stop_token& stop = {}) const;
+
+    /// The process at the other end of a local connection, as the kernel saw it connect.
+    pid_t PeerProcess() const;
 
     Endpoint LocalEndpoint() const;
 };

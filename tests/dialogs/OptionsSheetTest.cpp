@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,6 +19,8 @@
 #include "controls/AddressEdit.h"
 #include "controls/CheckListView.h"
 #include "controls/support/AppFixture.h"
+#include "core/Blowfish.h"
+#include "core/LinkKey.h"
 #include "platform/File.h"
 
 namespace ql::test {
@@ -223,6 +228,56 @@ TEST_F(OptionsSheet, BadInputIsRefusedWithAMessage) {
         chmod(rig.home.SettingsFile().c_str(), 0600);
         ClickButton(sheet, "Cancel");
     });
+}
+
+TEST_F(OptionsSheet, TheCommunicationsPageStoresThePortsAndAKeyTypedTwice) {
+    Run([](COptionsSheet& sheet) {
+        QWidget& page = *ShowPage(sheet, "Communications");
+        EXPECT_EQ(page.findChild<QLabel*>()->text().toStdString(),
+                  "QZ central agent is not installed on this computer");
+        EXPECT_EQ(page.findChild<QSpinBox*>(), nullptr);
+        ClickButton(sheet, "Cancel");
+    });
+
+    ASSERT_TRUE(app.Console().StartConsoleClient({.program = "/bin/sleep", .arguments = {"60"}}));
+    const std::string typed = "6B65792D6F6E6521";
+    Run([&](COptionsSheet& sheet) {
+        QWidget& page = *ShowPage(sheet, "Communications");
+        page.findChild<QSpinBox*>("port")->setValue(7000);
+        page.findChild<QSpinBox*>("desktopPort")->setValue(1681);
+        EXPECT_EQ(page.findChild<QSpinBox*>("port")->minimum(), 1);
+        dialogs.Expect([&](QDialog& dialog) {
+            auto* form = dialog.findChild<QComboBox*>();
+            const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+            EXPECT_EQ(fields[0]->echoMode(), QLineEdit::Password);
+            fields[0]->setText(QString::fromStdString(typed));
+            fields[1]->setText("0A");
+            // A key that is no text cannot be shown as characters.
+            dialogs.ExpectBox("Invalid encryption key entered");
+            form->setCurrentIndex(0);
+            EXPECT_EQ(form->currentIndex(), 1);
+            fields[1]->setText(QString::fromStdString(typed));
+            form->setCurrentIndex(0);
+            EXPECT_EQ(fields[0]->text(), "key-one!");
+            fields[1]->setText("key-one!x");
+            dialogs.ExpectBox("Invalid encryption key entered");
+            ClickButton(dialog, "OK");
+            ASSERT_TRUE(dialog.isVisible());
+            fields[1]->setText("key-one?");
+            dialogs.ExpectBox("Please re-enter encryption key");
+            ClickButton(dialog, "OK");
+            fields[1]->setText("key-one!");
+            ClickButton(dialog, "OK");
+        });
+        ClickButton(page, "Key");
+        ClickButton(sheet, "OK");
+    });
+    const CRegProfile& settings = app.Settings();
+    EXPECT_EQ(settings.GetInt("Enterprise", "Port", 0), 7000);
+    EXPECT_EQ(settings.GetInt("Enterprise", "CCPort", 0), 1681);
+    EXPECT_EQ(FormatEncryptionKey(LoadEncryptionKey(settings, CBlowfish(settings)), KeyForm::Characters), "key-one!");
+    EXPECT_EQ(ReadText(rig.home.TraceFile()).find(typed), std::string::npos);
+    EXPECT_EQ(SettingsText().find("key-one"), std::string::npos);
 }
 
 }  // namespace

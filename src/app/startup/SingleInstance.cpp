@@ -2,6 +2,7 @@
 
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 namespace ql {
 namespace {
@@ -20,25 +21,73 @@ FileLock HoldHome(const Home& home) {
     return std::move(*lock);
 }
 
-void Answer(const Socket& peer, const SingleInstance::Handler& handler, const std::stop_token& stop) {
-    const ByteBuffer message = peer.Receive(kPeerPatience, stop).value_or(ByteBuffer());
-    ByteReader in(message);
-    const auto request = in.Read<Activation>();
-    if (in.Overrun()) return;
-    const uint8_t done = handler(request);
+constexpr size_t kHeaderSize = 16;
+/// More than any record of the exchange needs.
+constexpr size_t kMaxData = 64 * 1024;
+
+bool IsFromConsole(ActivationCode code) {
+    return code == ActivationCode::ConsoleLogOn || code == ActivationCode::ConsoleLock ||
+           code == ActivationCode::ConsoleLogOff;
+}
+
+void Answer(Socket peer, const SingleInstance::Handler& handler, const SingleInstance::ConsoleHandler& onConsole,
+            const std::stop_token& stop) {
+    std::optional<Activation> request = ReadLinkMessage(peer, kPeerPatience, stop);
+    if (!request || request->kind != LinkKind::Activation) return;
+    if (request->code == ActivationCode::ConsoleAnnounce) {
+        if (onConsole) onConsole(std::move(peer));
+        return;
+    }
+    // The console's requests count only on the link of the client that we started.
+    if (IsFromConsole(request->code)) {
+        TraceWrite("A console request %u from process %d outside the console link was ignored.\r\n",
+                   static_cast<uint32_t>(request->code), peer.PeerProcess());
+        return;
+    }
+    const uint8_t done = handler(std::move(*request));
     peer.Send(BytesOf(done), kPeerPatience, stop);
 }
 
 }  // namespace
 
+ByteBuffer LinkMessage(const Activation& message) {
+    ByteBuffer bytes;
+    ByteWriter out(bytes);
+    out.U32LE(static_cast<uint32_t>(message.kind));
+    out.U32LE(static_cast<uint32_t>(message.code));
+    out.U32LE(message.argument);
+    out.U32LE(static_cast<uint32_t>(message.data.size()));
+    out.Bytes(message.data);
+    return bytes;
+}
+
+std::optional<Activation> ReadLinkMessage(const Socket& peer, Duration patience, const std::stop_token& stop) {
+    const std::optional<ByteBuffer> header = peer.ReceiveExactly(kHeaderSize, patience, stop);
+    if (!header) return std::nullopt;
+    ByteReader in(*header);
+    Activation message;
+    message.kind = static_cast<LinkKind>(in.U32LE());
+    message.code = static_cast<ActivationCode>(in.U32LE());
+    message.argument = in.U32LE();
+    const uint32_t size = in.U32LE();
+    if (size > kMaxData) return std::nullopt;
+    if (size > 0) {
+        std::optional<ByteBuffer> data = peer.ReceiveExactly(size, patience, stop);
+        if (!data) return std::nullopt;
+        message.data = std::move(*data);
+    }
+    return message;
+}
+
 SingleInstance::SingleInstance(const Home& home)
     : m_running(HoldHome(home)), m_listener(Socket::ListenLocal(SocketPath(home))) {}
 
-void SingleInstance::Serve(Handler handler) {
-    m_thread = StartThread("activation", [this, handler = std::move(handler)](const std::stop_token& stop) {
-        while (const std::optional<Socket> peer = m_listener.AcceptOwnUser(stop)) {
+void SingleInstance::Serve(Handler handler, ConsoleHandler onConsole) {
+    m_thread = StartThread("activation", [this, handler = std::move(handler),
+                                          onConsole = std::move(onConsole)](const std::stop_token& stop) {
+        while (std::optional<Socket> peer = m_listener.AcceptOwnUser(stop)) {
             try {
-                Answer(*peer, handler, stop);
+                Answer(std::move(*peer), handler, onConsole, stop);
             } catch (const Error& error) {
                 TraceReport(TraceLevel::Warning, "Activation exchange: %s", error.what());
             }
@@ -49,7 +98,7 @@ void SingleInstance::Serve(Handler handler) {
 bool SingleInstance::Send(const Home& home, Activation request) {
     try {
         const Socket running = Socket::ConnectLocal(SocketPath(home));
-        running.Send(BytesOf(request), kPeerPatience);
+        running.Send(LinkMessage(request), kPeerPatience);
         return running.Receive(kAnswerPatience) == ByteBuffer{1};
     } catch (const Error&) {
         return false;

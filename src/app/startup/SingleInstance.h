@@ -11,15 +11,30 @@
 
 namespace ql {
 
-enum class ActivationCode : int32_t {
-    Raise = 0,         ///< a second start asks for the window
-    TestControl = 81,  ///< in a test run: argument 1 ends it at once, 2 lets its time run out
+enum class ActivationCode : uint32_t {
+    Raise = 0,             ///< a second start asks for the window
+    ConsoleAnnounce = 13,  ///< the console client begins its link
+    ConsoleAnswer = 14,    ///< to the console client, with our process id
+    ConsoleNotice = 15,    ///< to the console client, with a ConsoleNotice
+    ConsoleLogOn = 17,     ///< from the console client: log on the user named in the data
+    ConsoleLock = 18,      ///< from the console client: log off and lock
+    ConsoleLogOff = 20,    ///< from the console client: forced log-off
+    TestControl = 81,      ///< in a test run: argument 1 ends it at once, 2 lets its time run out
 };
 
+enum class LinkKind : uint32_t { Activation = 0, Data = 1 };
+
+/// One message of the exchange: {kind, code, argument, size} as little-endian 32-bit words, then the data.
 struct Activation {
     ActivationCode code{};
-    int32_t argument = 0;
+    uint32_t argument = 0;
+    ByteBuffer data{};
+    LinkKind kind = LinkKind::Activation;
 };
+
+ByteBuffer LinkMessage(const Activation& message);
+/// Nothing when the peer closes, sends too much or is slower than `patience` for any part.
+std::optional<Activation> ReadLinkMessage(const Socket& peer, Duration patience, const std::stop_token& stop);
 
 class AlreadyRunning : public Error {
 public:
@@ -30,12 +45,14 @@ class SingleInstance {
 public:
     /// Called on a thread of its own; answers whether the request was carried out.
     using Handler = std::function<bool(Activation)>;
+    /// Takes the connection of a process that announced itself as the console client.
+    using ConsoleHandler = std::function<void(Socket)>;
 
     /// Throws AlreadyRunning when another program holds the home.
     explicit SingleInstance(const Home& home);
 
     /// Requests that arrive earlier wait until this is called.
-    void Serve(Handler handler);
+    void Serve(Handler handler, ConsoleHandler onConsole = {});
     void StopServing() { m_thread.Stop(); }
 
     /// The running program's answer; false too when there is none.

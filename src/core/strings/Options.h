@@ -142,4 +142,23 @@ inline constexpr StringEntry WwwBrowserHelper{11646, "WWW Browser"};
 inline constexpr StringEntry ServerNameToken{11647, "$(ServerName)"};
 inline constexpr StringEntry FullUrlToken{12490, "$(FullURL)"};
 
+// The Communications page and the link key.
+inline constexpr StringEntry ConsoleClientMissing{1258, "QZ central agent is not installed on this computer"};
+inline constexpr StringEntry SelectPhoneLine{12466, "Please select phone line"};
+inline constexpr StringEntry InvalidPhoneNumber{12467, "Please define a valid phone number"};
+inline constexpr StringEntry InvalidEncryptionKey{12475, "Invalid encryption key entered"};
+inline constexpr StringEntry ReenterEncryptionKey{12476, "Please re-enter encryption key"};
+
+// The workstation users and the agents.
+inline constexpr StringEntry DcNameColumn{12478, "DC Name"};
+inline constexpr StringEntry PortColumn{12480, "Port"};
+inline constexpr StringEntry AddDomainController{12482, "Add Domain Controller to List"};
+inline constexpr StringEntry EditDomainController{12483, "Edit Domain Controller Properties"};
+inline constexpr StringEntry DomainControllerNotListed{12484, "Domain controller %s is not in the list."};
+inline constexpr StringEntry DomainControllerPresent{12485, "Domain controller %s already present."};
+inline constexpr StringEntry DcNameEmpty{12486, "DC name shouldn't be empty."};
+inline constexpr StringEntry DeleteStationQuestion{12487, "Delete station %s from the list?"};
+inline constexpr StringEntry NoDomainController{12489, "No domain controller defined. "};
+inline constexpr StringEntry ConnectionEstablished{12492, "Connection already established."};
+
 }  // namespace ql::Str

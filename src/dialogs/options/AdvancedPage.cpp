@@ -57,7 +57,7 @@ const Row kRows[] = {
     {Str::StatisticFrames, Str::StatisticFramesHint, 0, 1, 32767, &Options::statisticsFrames},
     {Str::StatisticsInterval, Str::StatisticsIntervalHint, 0, 15, 32767, &Options::statisticsIntervalMinutes},
     {Str::AutosaveInterval, Str::AutosaveIntervalHint, 0, 15, 32767, &Options::autosaveMinutes},
-    {Str::SessionTimeout, Str::SessionTimeoutHint, 1, 1, 32767, {}, {}, "SessionTimeout", 60},
+    {Str::SessionTimeout, Str::SessionTimeoutHint, 1, 1, 32767, &Options::sessionTimeoutMinutes},
     {Str::TraceFileSize, Str::TraceFileSizeHint, 2, 1, kMaxTraceMegabytes, {}, {}, "TraceFileSize", 32},
     {Str::MinDiskSpace, Str::MinDiskSpaceHint, 1, 1, 99, {}, {}, "MinDiskSpace", 7},
     {Str::MaxDroppedPackets, Str::MaxDroppedPacketsHint, 1, 1, 32767, {}, {}, "MaxDroppedPackets", 200},

@@ -12,6 +12,7 @@
 #include "core/strings/Frame.h"
 #include "core/strings/Options.h"
 #include "dialogs/options/AdvancedPage.h"
+#include "dialogs/options/CommPage.h"
 #include "dialogs/options/NetworkPage.h"
 #include "dialogs/options/PreferencesPage.h"
 #include "dialogs/options/SmallPages.h"
@@ -41,6 +42,7 @@ constexpr PageRow kPages[] = {
     {kEmailPage, "Email", &Make<CEmailPage>},
     {kTelematePage, "Telemate", &Make<CTelematePage>},
     {kWebTrendsPage, "WebTrends", &Make<CWebTrendsPage>},
+    {kCommunicationsPage, "Communications", &Make<CCommPage>},
 };
 // clang-format on
 

@@ -22,6 +22,7 @@ enum OptionsPageMask : uint16_t {
     kEmailPage = 0x0020,
     kTelematePage = 0x0040,
     kWebTrendsPage = 0x0080,
+    kCommunicationsPage = 0x0100,
     kAllOptionsPages = 0xFFFF,
 };
 

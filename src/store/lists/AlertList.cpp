@@ -27,6 +27,7 @@ std::string UpToNul(std::string text) {
 }
 
 void WriteAlert(ByteWriter& out, const AlertItem& alert) {
+    // The record is the same in the file and on the console link.
     const size_t lengthField = out.Position();
     out.U32LE(0);
     out.U32LE(static_cast<uint32_t>(alert.time));
@@ -49,6 +50,13 @@ std::optional<AlertItem> ReadAlert(ByteReader& file) {
 
 }  // namespace
 
+ByteBuffer AlertRecord(const AlertItem& alert) {
+    ByteBuffer record;
+    ByteWriter out(record);
+    WriteAlert(out, alert);
+    return record;
+}
+
 AlertList::AlertList(CRegProfile& settings) : m_settings(settings), m_lastId(StoredLastId(settings)) {}
 
 AlertId AlertList::AddAlert(AlertTextRequest request) {
@@ -63,11 +71,13 @@ AlertId AlertList::AddAlert(AlertTextRequest request) {
         alert.ruleName = Text(request.source == AlertSource::System ? Str::SystemAlert : Str::SuspiciousActivityAlert);
     }
 
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_rows.size() >= kMaxRows) MakeRoom();
-    alert.id = ++m_lastId;
-    m_rows.push_back({std::move(alert), m_revision.Next()});
-    return m_lastId;
+    const AlertId id = alert.id = ++m_lastId;
+    m_rows.push_back({m_listener.added ? alert : std::move(alert), m_revision.Next()});
+    lock.unlock();
+    if (m_listener.added) m_listener.added(alert);
+    return id;
 }
 
 void AlertList::MakeRoom() {
@@ -82,20 +92,29 @@ void AlertList::MakeRoom() {
 
 size_t AlertList::Delete(std::span<const AlertId> ids) {
     const std::unordered_set<AlertId> doomed(ids.begin(), ids.end());
-    return DeleteIf([&](const AlertItem& alert) { return doomed.contains(alert.id); });
+    const std::vector<AlertId> deleted = DeleteIf([&](const AlertItem& alert) { return doomed.contains(alert.id); });
+    if (!deleted.empty() && m_listener.deleted) m_listener.deleted(deleted);
+    return deleted.size();
 }
 
 size_t AlertList::DeleteOlderThan(int days, const EventFilter& mayDelete) {
     const Seconds now = Clock::Now();
-    return DeleteIf([&](const AlertItem& alert) {
+    const std::vector<AlertId> deleted = DeleteIf([&](const AlertItem& alert) {
         return (days < 0 || WholeDays(now - alert.time) >= days) && (!mayDelete || mayDelete(alert.eventId));
     });
+    if (!deleted.empty() && m_listener.deleted) m_listener.deleted(deleted);
+    return deleted.size();
 }
 
-size_t AlertList::DeleteIf(const std::function<bool(const AlertItem&)>& doomed) {
+std::vector<AlertId> AlertList::DeleteIf(const std::function<bool(const AlertItem&)>& doomed) {
+    std::vector<AlertId> deleted;
     const std::lock_guard lock(m_mutex);
-    const size_t deleted = std::erase_if(m_rows, [&](const Row& row) { return doomed(row.values); });
-    if (deleted > 0) m_revision.Restart();
+    std::erase_if(m_rows, [&](const Row& row) {
+        if (!doomed(row.values)) return false;
+        deleted.push_back(row.values.id);
+        return true;
+    });
+    if (!deleted.empty()) m_revision.Restart();
     return deleted;
 }
 
@@ -152,6 +171,7 @@ bool AlertList::Load(ByteView file) {
 
 void AlertList::Clear() {
     DeleteIf([](const AlertItem&) { return true; });
+    if (m_listener.emptied) m_listener.emptied();
 }
 
 }  // namespace ql

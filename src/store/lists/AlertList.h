@@ -41,6 +41,16 @@ struct AlertItem {
     bool operator==(const AlertItem&) const = default;
 };
 
+/// The byte form of one alert, as the file and the console keep it.
+ByteBuffer AlertRecord(const AlertItem& alert);
+
+/// Told outside the list's lock, on the thread that changed the list.
+struct AlertListener {
+    std::function<void(const AlertItem&)> added;
+    std::function<void(std::span<const AlertId>)> deleted;
+    std::function<void()> emptied;
+};
+
 /// Locks itself.
 class AlertList final : public SavedTable {
 public:
@@ -54,6 +64,8 @@ public:
 
     /// Before any alert is added. It is called outside the list's lock.
     void SetRuleNameLookup(RuleNameLookup lookup) { m_ruleName = std::move(lookup); }
+    /// Before any alert is added, like the lookup.
+    void SetListener(AlertListener listener) { m_listener = std::move(listener); }
 
     AlertId AddAlert(AlertTextRequest request);
 
@@ -82,10 +94,12 @@ private:
     };
 
     void MakeRoom();
-    size_t DeleteIf(const std::function<bool(const AlertItem&)>& doomed);
+    /// The ids that went.
+    std::vector<AlertId> DeleteIf(const std::function<bool(const AlertItem&)>& doomed);
 
     CRegProfile& m_settings;
     RuleNameLookup m_ruleName;
+    AlertListener m_listener;
 
     mutable std::mutex m_mutex;
     std::vector<Row> m_rows;

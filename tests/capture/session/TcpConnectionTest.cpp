@@ -186,6 +186,23 @@ TEST_F(TcpConnectionTest, TimesOutSoonerWithoutDataAndFlushesThen) {
     EXPECT_EQ(Logged(), Texts{"hello|pending"});
 }
 
+TEST_F(TcpConnectionTest, ASessionWithDataEndsAfterTheSessionTimeout) {
+    struct Case {
+        int32_t minutes;
+        Duration stillOpen;
+    };
+    // The default is the hour that sessions always had; 0 stored by hand counts as one minute.
+    for (const Case& c : {Case{60, 59min}, Case{5, 4min}, Case{0, 50s}}) {
+        if (c.minutes != 60) home.options.sessionTimeoutMinutes = c.minutes;
+        TcpScript used = Connect();
+        Feed(used.Client("hello"));
+        Wait(c.stillOpen);
+        EXPECT_EQ(OpenFlows(), 1U) << c.minutes;
+        Wait(c.stillOpen / 20 + 2min);
+        EXPECT_EQ(OpenFlows(), 0U) << c.minutes;
+    }
+}
+
 /// One end of a modelled connection: what it sent, which bytes the peer has, and which ones the capture saw.
 struct ModelEnd {
     Host host;

@@ -7,6 +7,12 @@
 
 namespace ql {
 
+Duration CTcpSession::GetTimeout() const {
+    constexpr int32_t kMaxMinutes = 32767;
+    return TimeoutOnceUsed(
+        std::chrono::minutes(std::clamp<int32_t>(Context().options.sessionTimeoutMinutes, 1, kMaxMinutes)));
+}
+
 CTcpSession::CTcpSession(TcpConnection& connection) : CNSession(connection), m_connection(connection) {}
 
 void CTcpSession::OnGap(Direction direction, uint64_t length) {

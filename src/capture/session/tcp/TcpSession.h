@@ -20,7 +20,7 @@ public:
     /// `Update` gets blanks in place of the missing bytes.
     void OnGap(Direction direction, uint64_t length) override;
     void OnConnectionEnded() override { CloseData(); }
-    Duration GetTimeout() const override { return TimeoutOnceUsed(1h); }
+    Duration GetTimeout() const override;
 
 protected:
     /// As many of the blanks for a gap as the parser allows; at least one.

@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "app/ConsoleLink.h"
+#include "platform/Socket.h"
+#include "support/TestHome.h"
+
+namespace ql {
+namespace {
+
+using testing::HasSubstr;
+
+/// Announces itself on the socket of its first argument and writes each message that it receives as a line of its
+/// second: kind, code, argument, size and the data's first 48 bytes.
+constexpr std::string_view kClient = R"(#!/usr/bin/env python3
+import os, socket, struct, sys
+log = open(sys.argv[2], "a", buffering=1)
+log.write("pid %d key %s args %s\n" % (os.getpid(), os.environ.get("QUENDERLANE_LINK_KEY"), " ".join(sys.argv[3:])))
+link = socket.socket(socket.AF_UNIX)
+link.connect(sys.argv[1])
+link.sendall(struct.pack("<4I", 0, 13, 0, 0))
+def exactly(size):
+    data = b""
+    while len(data) < size:
+        part = link.recv(size - len(data))
+        if not part:
+            sys.exit(0)
+        data += part
+    return data
+while True:
+    kind, code, argument, size = struct.unpack("<4I", exactly(16))
+    data = exactly(size)
+    log.write("%d %d %d %d %s\n" % (kind, code, argument, size, data[:48].hex()))
+    if (kind, code) == (1, 1):
+        link.sendall(struct.pack("<4I", 0, 20, 0, 0))
+)";
+
+/// Sends one message on a connection of its own and says what came back.
+std::string Stranger(const Path& socket, uint32_t code, const std::string& data) {
+    const Socket peer = Socket::ConnectLocal(socket);
+    ByteBuffer message;
+    for (const uint32_t word : {0u, code, 0u, static_cast<uint32_t>(data.size())}) Append(message, BytesOf(word));
+    Append(message, AsBytes(data));
+    peer.Send(message, 1s);
+    return std::string(AsText(peer.Receive(2s).value_or(ByteBuffer{'?'})));
+}
+
+class ConsoleLinks : public testing::Test, protected TestHome {
+protected:
+    ConsoleLinks() {
+        WriteText(folder / "qzcc", kClient);
+        chmod((folder / "qzcc").c_str(), 0700);
+        instance.Serve([this](Activation) { return ++otherRequests, true; },
+                       [this](Socket peer) { link.Accept(std::move(peer)); });
+    }
+    ~ConsoleLinks() override {
+        instance.StopServing();
+        link.Stop(1s);
+    }
+
+    std::string Log() const { return ReadText(folder / "client.log"); }
+    bool Logged(std::string_view line) const { return Log().find(line) != std::string::npos; }
+
+    ProgramCall Client() const {
+        return {.program = folder / "qzcc",
+                .arguments = {SocketPath().string(), (folder / "client.log").string(), "_w1", "_k"},
+                .environment = {"QUENDERLANE_LINK_KEY=0A00FF7801020304"}};
+    }
+    Path SocketPath() const { return home.RuntimeFolder() / "KTA_App_Activate"; }
+
+    SingleInstance instance{home};
+    std::vector<std::pair<ActivationCode, std::string>> requests;
+    std::mutex requestsMutex;
+    int otherRequests = 0;
+    ConsoleLink link{[] {
+                         return ConsoleLogin{"/srv/workspace", "anna", "secret"};
+                     },
+                     [this](ActivationCode code, const std::string& name) {
+                         const std::lock_guard lock(requestsMutex);
+                         requests.emplace_back(code, name);
+                     }};
+};
+
+TEST_F(ConsoleLinks, OurClientGetsTheAnswerTheLoginAndEachAlertAndItsRequestsCount) {
+    ASSERT_TRUE(link.StartConsoleClient(Client()));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); })) << Log();
+    EXPECT_THAT(Log(), HasSubstr("key 0A00FF7801020304 args _w1 _k\n"));
+    EXPECT_THAT(Log(), HasSubstr("0 14 " + std::to_string(getpid()) + " 0 \n"));
+    // The four texts, each with its NUL.
+    EXPECT_THAT(Log(),
+                HasSubstr(" 2f7372762f776f726b737061636500616e6e610041444d494e4953545241544f52007365637265740000"));
+
+    link.SendToConsole(ConsoleData::Alert, AsBytes("first"));
+    link.NotifyConsole(ConsoleNotice::RulesReapplied);
+    link.SendToConsole(ConsoleData::Alert, AsBytes("second"));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 2 0 6 7365636f6e64\n"); })) << Log();
+    EXPECT_THAT(Log(), HasSubstr("1 2 0 5 6669727374\n0 15 3 0 \n1 2 0 6"));
+    ASSERT_TRUE(Eventually([&] { return !requests.empty(); }));
+    const std::lock_guard lock(requestsMutex);
+    EXPECT_EQ(requests.front().first, ActivationCode::ConsoleLogOff);
+}
+
+TEST_F(ConsoleLinks, AnotherProcessThatAnnouncesItselfOrAsksGetsNothing) {
+    ASSERT_TRUE(link.StartConsoleClient(Client()));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); }));
+    const std::string logBefore = Log();
+
+    EXPECT_EQ(Stranger(SocketPath(), 13, ""), "");
+    EXPECT_EQ(Stranger(SocketPath(), 17, std::string("admin\0", 6)), "");
+    EXPECT_EQ(Stranger(SocketPath(), 18, ""), "");
+    link.SendToConsole(ConsoleData::Alert, AsBytes("after"));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 2 0 5 6166746572\n"); }));
+    // The client's link survived, and the strangers were neither linked nor served.
+    EXPECT_EQ(Log().find("1 1 0 1040 ", logBefore.size()), std::string::npos);
+    EXPECT_EQ(otherRequests, 0);
+    const std::lock_guard lock(requestsMutex);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_THAT(TraceText(), HasSubstr("announced itself as the console client and was ignored"));
+    EXPECT_THAT(TraceText(), HasSubstr("console request 17 from process"));
+}
+
+TEST_F(ConsoleLinks, AStoppedClientLosesTheLinkWithoutHoldingUpTheSender) {
+    ASSERT_TRUE(link.StartConsoleClient(Client()));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); }));
+    const pid_t client = std::stoi(Log().substr(std::string_view("pid ").size()));
+    ASSERT_EQ(kill(client, SIGSTOP), 0);
+
+    const ByteBuffer alert(60'000, 'a');
+    const Duration start = Clock::Monotonic();
+    for (int i = 0; i < 2000; ++i) link.SendToConsole(ConsoleData::Alert, alert);
+    EXPECT_LT(Clock::Monotonic() - start, 1s);
+    EXPECT_TRUE(Eventually(
+        [&] { return TraceText().find("link to the console client was dropped") != std::string::npos; }, 10s));
+    kill(client, SIGCONT);
+}
+
+TEST(ConsoleLoginRecord, TextsThatDoNotFitLeaveNoRecord) {
+    // Four NULs and "ADMINISTRATOR" take 17 of the 1040 bytes.
+    EXPECT_EQ(LoginRecord({std::string(1020, 'x'), "ab", "c"})->size(), 1040u);
+    EXPECT_FALSE(LoginRecord({std::string(1020, 'x'), "ab", "cd"}));
+}
+
+}  // namespace
+}  // namespace ql
