@@ -121,8 +121,8 @@ public:
     /// means that event's own side.
     bool DefineNewEvent(StationChoice server, StationChoice client, ServiceChoice service, bool logContent);
     bool ExcludeService(StationChoice server, StationChoice client, ServiceChoice service);
-    /// Blocks the event's service at the event's times or, without an event, the TCP service of the port.
-    bool DefineNewBlocker(StationId client, StationId server, EventId event, uint16_t port);
+    /// Blocks the session's own service, at the event's times. A port that no service covers is refused.
+    bool DefineNewBlocker(StationId client, StationId server, EventId event, ServiceChoice service);
     /// Both stations must be known. True, and nothing is added, when an equal blocker is enabled already.
     bool ActionDefineBlocker(StationId client, StationId server, ServiceId service, std::string_view message);
     bool DefineNewProxyBlocker(EventId event, StationId client, StationId server, ProxyScheme scheme,
@@ -133,6 +133,8 @@ public:
     /// run all the same, when the file could not be written.
     bool AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver);
     bool EnableEvent(EventId id, bool enable);
+    /// Why the calling thread's last definition failed, as the trace log has it.
+    static std::string LastFailure();
 
     /// For the administrator as for the other users. No password is the empty one.
     LogonResult CheckUser(std::string_view name, std::string_view password) const;

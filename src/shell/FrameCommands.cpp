@@ -12,6 +12,7 @@
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
+#include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/options/OptionsSheet.h"
@@ -109,12 +110,19 @@ void FrameCommands::AddDataMenu() {
                            .run = [this] { m_frame.NewWorkspace(); },
                            .enabled = [this] { return IsLive(); }});
 
+    QAction* deleteLogs = Add({.text = "&Delete Log Files...",
+                               .right = Command::DeleteLogFiles,
+                               .icon = "clear",
+                               .tip = "Delete the logged sessions of chosen clients and services, by age",
+                               .run = [this] { RunDeleteLogFiles(m_app, &m_frame); },
+                               .enabled = [this] { return IsLive(); }});
+
     QAction* print = AddEdit(
         EditCommand::Print,
         {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print the graph that the content pane shows"});
 
-    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, kSeparator, m_startPause, kSeparator, print,
-                      kSeparator, m_logOn, m_logOff, exit});
+    AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, kSeparator, m_startPause,
+                      kSeparator, print, kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {

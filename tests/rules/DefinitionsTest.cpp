@@ -54,8 +54,8 @@ TEST_F(DefinitionsTest, AFailureChangesNeitherTheFileNorTheRunningRules) {
     const size_t services = rules.Services().All().size();
     const size_t actions = rules.Actions().All().size();
     EXPECT_FALSE(rules.DefineNewEvent(server, client, ServicePort{IpProtocol::Icmp, 0}, true));
-    EXPECT_FALSE(rules.DefineNewBlocker(client, server, 0, 50000));
-    EXPECT_FALSE(rules.DefineNewBlocker(client, server, 999, 80));
+    EXPECT_FALSE(rules.DefineNewBlocker(client, server, 0, ServicePort{IpProtocol::Tcp, 50000}));
+    EXPECT_FALSE(rules.DefineNewBlocker(client, server, 999, SessionType::Http));
     EXPECT_FALSE(rules.DefineNewURLBlocker(999, client, {"example.org", "/", {}, {4, 0}}));
     EXPECT_FALSE(rules.ActionDefineBlocker(client, 12345, Service("FTP")->id, "No"));
     EXPECT_FALSE(rules.ActionDefineBlocker(kNoStation, server, Service("FTP")->id, "No"));
@@ -88,9 +88,17 @@ TEST_F(DefinitionsTest, AnActionsBlockerActsAtOnceHoldsAfterARestartAndIsDefined
 }
 
 TEST_F(DefinitionsTest, ABlockerTakesTheSidesOfItsEventAnyStationIncluded) {
-    ASSERT_TRUE(rules.DefineNewBlocker(0, server, kLogAllHttp, 0));
+    ASSERT_TRUE(rules.DefineNewBlocker(0, server, kLogAllHttp, SessionType::Http));
     EXPECT_EQ(Replay(Fetch("10.0.0.77", "9.9.9.9", 8080)), kFirstDefined);
     EXPECT_EQ(Replay(Fetch("10.0.0.77", "9.9.9.8", 8080)), kParsed);
+}
+
+TEST_F(DefinitionsTest, ABlockerWithoutAnEventBlocksTheSessionsOwnServiceAlsoAfterAReload) {
+    ASSERT_TRUE(rules.DefineNewBlocker(client, server, 0, Service("FTP")->id));
+    rules.Initialize();
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9", 21)), kFirstDefined);
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9", 80)), kParsed);
+    EXPECT_EQ(Replay(Fetch("10.0.0.2", "9.9.9.9", 21)), kParsed);
 }
 
 TEST_F(DefinitionsTest, AnExclusionActsAtOnceAndHoldsAfterAReload) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 
 #include "controls/support/AppFixture.h"
@@ -15,6 +17,7 @@ namespace ql::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class TrafficLists : public AppFixture {
 protected:
@@ -127,7 +130,11 @@ TEST_F(TrafficLists, ARuleDefinedOnARowLogsTheNextConnectionOfThatPair) {
     EXPECT_FALSE(ChooseFromContextMenu(view, "Define Rule")) << "ICMP has no ports";
 
     ClickText(view, "TCP:9000 (4000)");
-    dialogs.ExpectBox("Log all data for service TCP:9000?");
+    dialogs.Expect([](QDialog& dialog) {
+        EXPECT_THAT(dialog.findChild<QLabel*>()->text().toStdString(),
+                    HasSubstr("Log all data for service TCP:9000 for the specific client and server."));
+        ClickButton(dialog, "OK");
+    });
     ASSERT_TRUE(ChooseFromContextMenu(view, "Define Rule"));
     Replay(Connection(4001) + Connection(4002, "10.0.0.6"));
     EXPECT_EQ(app.Data().trees.Sessions().ListLeaves(kRootNode, 0).size(), 1U);
@@ -146,7 +153,12 @@ TEST_F(TrafficLists, OtherServicesShowTheirSharesAndCanBeExcluded) {
     ClickText(view, "Total");
     EXPECT_FALSE(ChooseFromContextMenu(view, "Exclude Service"));
     ClickText(view, "TCP:9000");
-    dialogs.ExpectBox("Client: Any Station");
+    dialogs.Expect([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Exclude Service");
+        EXPECT_THAT(ColumnTexts(*dialog.findChild<QListWidget*>()->model(), 0),
+                    ElementsAre("Any Station <-> Any Station"));
+        ClickButton(dialog, "OK");
+    });
     ASSERT_TRUE(ChooseFromContextMenu(view, "Exclude Service"));
     Replay(Connection(4000));
     EXPECT_EQ(app.Data().otherServices.GetTotal(), 3000);

@@ -37,10 +37,17 @@ Sides DefineSides(Definition& definition, StationChoice client, StationChoice se
     return sides;
 }
 
-ServicePtr TcpServiceOf(const CServicesTable& services, uint16_t port) {
-    const ServicePtr service = services.FindByPort(IpProtocol::Tcp, port);
-    if (!service) throw Error(Format("Error: cannot find service by port %d in DefineNewBlocker.", port));
-    return service;
+/// Kept for the thread that asked, so that a window can say why its definition failed.
+thread_local std::string t_lastFailure;
+
+/// A blocker names a service that exists: a bare port would make one that no parser follows as the session's did.
+ServicePtr BlockedServiceOf(Definition& definition, const CServicesTable& services, ServiceChoice choice) {
+    if (const ServicePort* port = std::get_if<ServicePort>(&choice)) {
+        const ServicePtr service = services.FindByPort(port->protocol, port->port);
+        if (!service) throw Error(Format("Error: cannot find service by port %d in DefineNewBlocker.", port->port));
+        return service;
+    }
+    return definition.DefineService(choice);
 }
 
 bool AlwaysBlocks(const CQZEvent& event, Sides sides, ServiceId service) {
@@ -54,6 +61,7 @@ bool AlwaysBlocks(const CQZEvent& event, Sides sides, ServiceId service) {
 
 bool CRulesDB::Define(std::string_view operation, const std::function<void(Definition&)>& steps) {
     const std::lock_guard lock(m_operationMutex);
+    t_lastFailure.clear();
     try {
         Definition definition(operation, m_file, m_set, m_context);
         steps(definition);
@@ -65,8 +73,13 @@ bool CRulesDB::Define(std::string_view operation, const std::function<void(Defin
         return true;
     } catch (const Error& error) {
         TraceWrite("%s\r\n", error.what());
+        t_lastFailure = error.what();
         return false;
     }
+}
+
+std::string CRulesDB::LastFailure() {
+    return t_lastFailure;
 }
 
 void CRulesDB::OnPolicyChanged(const EventPtr& event) {
@@ -91,10 +104,10 @@ bool CRulesDB::ExcludeService(StationChoice server, StationChoice client, Servic
     });
 }
 
-bool CRulesDB::DefineNewBlocker(StationId client, StationId server, EventId event, uint16_t port) {
+bool CRulesDB::DefineNewBlocker(StationId client, StationId server, EventId event, ServiceChoice blocked) {
     return Define("DefineNewBlocker", [&](Definition& definition) {
         const EventPtr model = event == 0 || event == kNoEvent ? nullptr : definition.FindEvent(event);
-        const ServicePtr service = model ? model->GetRule()->service : TcpServiceOf(m_set.services, port);
+        const ServicePtr service = BlockedServiceOf(definition, m_set.services, blocked);
         const Sides sides = DefineSides(definition, client, server, model);
         definition.DefineEvent(kBlocker, sides, *service, definition.DefineBlockAction(kBlockActionName),
                                model ? model->GetEffeTim() : CEffeTim{});

@@ -12,6 +12,7 @@
 #include "controls/PlainText.h"
 #include "core/strings/App.h"
 #include "core/strings/Views.h"
+#include "dialogs/ExpressDefBlockDlg.h"
 #include "store/tree/LevelPaths.h"
 #include "views/NodeIcons.h"
 #include "views/content/BlockedSessionPage.h"
@@ -74,6 +75,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
     new CCornerButton(m_log);
     AddCommands();
     AddEditRuleCommand();
+    AddBlockerCommand();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
     connect(&m_loader, &LogLoader::Finished, this, &CTextView::OnFinished);
@@ -94,6 +96,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
     m_activeSession.reset();
     m_event = leaf.values.Event();
+    m_blockSubject.reset();
 
     if (store.Kind() == TreeKind::Blocks) {
         m_header->SetSession(Icon("blocked", Tone::Danger), QText(Str::BlockedSessionTitle), Joined({direction, rule}));
@@ -103,6 +106,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
 
     m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
     m_leafIsOpen = !leaf.values.IsEnded();
+    m_blockSubject = SubjectOfLeaf(*session);
     const SessionType type{m_leafCode.Protocol()};
     const QString service = DisplayLine(m_labels.ServiceName(type, session->serviceOrActivity));
     const QString title = leaf.values.Kind() == NodeKind::Title ? DisplayLine(m_labels.MiscText(session->title))
@@ -125,6 +129,7 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
     }
     m_activeSession = session.sessionId;
     m_event.reset();
+    m_blockSubject = SubjectOfOpenSession(session);
     m_leafCode = request.code;
     const QString service = DisplayLine(m_labels.ServiceName(session.sessionType, session.serviceId));
     m_header->SetSession(
@@ -137,12 +142,14 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 void CTextView::Clear() {
     m_activeSession.reset();
     m_event.reset();
+    m_blockSubject.reset();
     SetContent(Content::Nothing);
 }
 
 void CTextView::ShowPage(QWidget* page, const QIcon& icon, const QString& title) {
     m_activeSession.reset();
     m_event.reset();
+    m_blockSubject.reset();
     if (m_page != page) {
         if (m_page) m_pages->removeWidget(m_page);
         m_page = page;
@@ -169,6 +176,28 @@ void CTextView::AddEditRuleCommand() {
                                   .run = [this] { m_frame.EditRule(*m_event); },
                                   .enabled = isEditable});
     m_menu << nullptr << m_editRule;
+}
+
+void CTextView::AddBlockerCommand() {
+    m_menu << m_commands->Add({.text = "&Define Blocker...",
+                               .right = Command::DefineBlocker,
+                               .icon = "blocked",
+                               .tip = "Block further sessions like this one",
+                               .run = [this] { RunDefineBlocker(m_app, *m_blockSubject, this); },
+                               .enabled = [this] { return CanDefineBlocker(); }});
+}
+
+bool CTextView::CanDefineBlocker() const {
+    if (!m_blockSubject || m_app.IsViewing()) return false;
+    const CRulesDB& rules = m_app.GetEngine().rules;
+    if (m_blockSubject->isOpen) {
+        const ServiceId* service = std::get_if<ServiceId>(&m_blockSubject->service);
+        return service && rules.IsServiceBlockable(*service);
+    }
+    // A message is blocked through the session that carried it.
+    const bool isMessage = CarriesMessages(m_blockSubject->type) && !m_leafCode.IsActivityLog();
+    const EventId event = m_blockSubject->event;
+    return !isMessage && !IsBuiltInEvent(event) && rules.IsEventBlockable(event);
 }
 
 QFont CTextView::GetLogFont() const {

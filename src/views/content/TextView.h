@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "app/quick/QuickRules.h"
 #include "controls/Pane.h"
 #include "views/NodeLabels.h"
 #include "views/content/LogLoader.h"
@@ -67,6 +68,8 @@ private:
 
     void AddCommands();
     void AddEditRuleCommand();
+    void AddBlockerCommand();
+    bool CanDefineBlocker() const;
     QAction* AddDisplayCommand(const QString& text, LogDisplay display);
     void SetContent(Content content);
     void ApplyWrapping();
@@ -106,6 +109,8 @@ private:
     Pane* ShownPane() const;
     std::optional<SessionId> m_activeSession;
     std::optional<EventId> m_event;
+    /// The session that Define Blocker would block.
+    std::optional<BlockSubject> m_blockSubject;
     TreeCode m_leafCode;
     bool m_leafIsOpen = false;
 
