@@ -36,13 +36,31 @@ std::string AttachmentFileName(std::string_view senderName, std::string_view sta
     return name;
 }
 
+std::string MakeSafeFileName(std::string_view senderName, std::string_view standIn) {
+    constexpr std::string_view kHarmless = " $%'-_@~`!{}()#&+,;=[].";
+    std::string name = AttachmentFileName(senderName, standIn);
+    // A cut from the front may have split a character.
+    while (!name.empty() && (static_cast<uint8_t>(name.front()) & 0xC0) == 0x80) name.erase(0, 1);
+    for (char& character : name) {
+        const bool isKept = static_cast<uint8_t>(character) >= 0x80 || IsLetter(character) || IsDigit(character) ||
+                            kHarmless.find(character) != std::string_view::npos;
+        if (!isKept) character = '_';
+    }
+    // A hidden file would escape the eye, and a dot file may be read by the shell.
+    for (char& character : name) {
+        if (character != '.') break;
+        character = '_';
+    }
+    return name.empty() ? std::string(standIn) : name;
+}
+
 bool IsLaunchableAttachment(std::string_view fileName, std::string_view content) {
     constexpr std::string_view kStarts[] = {
         "\x7F"
         "ELF",
         "MZ", "#!"};
     return std::ranges::any_of(kStarts, [content](std::string_view start) { return content.starts_with(start); }) ||
-           ToLower(fileName).ends_with(".desktop");
+           ToLower(fileName).ends_with(".desktop") || ToLower(fileName).ends_with(".jar");
 }
 
 AttachmentFiles::AttachmentFiles(Path parent) : m_parent(std::move(parent)) {}
@@ -63,7 +81,7 @@ bool AttachmentFiles::MakeFolder() {
 
 std::optional<Path> AttachmentFiles::Save(std::string_view senderName, std::string_view content) {
     if (!MakeFolder()) return std::nullopt;
-    const std::string name = AttachmentFileName(senderName, "attachment");
+    const std::string name = MakeSafeFileName(senderName, "attachment");
     for (int number = 1; number <= kMostNumberedNames; ++number) {
         const Path path = m_folder / (number == 1 ? name : Numbered(name, number));
         const File file = File::Open(path, File::Mode::CreateNew);

@@ -43,7 +43,7 @@ std::optional<EncodedWord> TakeEncodedWord(std::string_view& line) {
 }
 
 std::string DecodedBytes(const EncodedWord& word) {
-    if (word.encoding == 'B' || word.encoding == 'b') return DecodeBase64(word.text);
+    if (word.encoding == 'B' || word.encoding == 'b') return DecodeBase64Stream(word.text);
     std::string text(word.text);
     if (word.encoding != 'Q' && word.encoding != 'q') return text;
     std::ranges::replace(text, '_', ' ');

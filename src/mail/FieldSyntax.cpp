@@ -109,7 +109,8 @@ std::vector<MailParameter> ReadParameters(FieldReader& in) {
         if (attribute.empty()) continue;
         ++count;
         in.SkipSpace();
-        std::string value = in.Take('=') ? ReadValue(in, attribute) : "UNKNOWN";
+        std::string value = in.Take('=') ? ReadValue(in, attribute) : std::string();
+        if (value.empty()) value = "UNKNOWN";
         if (attribute.find('*') != std::string::npos) {
             extended.Add(attribute, value);
         } else {

@@ -1,5 +1,7 @@
 #include "mail/MailMessage.h"
 
+#include <algorithm>
+
 #include "core/Ascii.h"
 #include "core/text/Search.h"
 #include "mail/BlockEncoding.h"
@@ -87,6 +89,15 @@ std::optional<MailBody> TakeBlockOrLine(std::string_view& text) {
                     .content = TextBefore(start, text)};
 }
 
+/// The sizes and line counts of a body and its parts, once the tree stands.
+void Measure(MailBody& body) {
+    body.size = body.content.size();
+    if (body.type == MailType::Text || body.type == MailType::Message) {
+        body.lines = static_cast<size_t>(std::ranges::count(body.content, '\n'));
+    }
+    for (MailBody& part : body.parts) Measure(part);
+}
+
 /// Builds the tree of parts of one message, within bounds that hostile nesting cannot pass.
 class BodyParser {
 public:
@@ -102,6 +113,7 @@ public:
 
     void Analyse(MailBody& body, int depth) {
         if (body.type == MailType::Text && body.parameters.empty()) body.parameters = {kAsciiCharset};
+
         const bool isReadable = IsUnencoded(body.encoding) || body.encoding == MailEncoding::Unknown;
         if (!isReadable) return;
         if (body.type == MailType::Text && !IsTextAttachment(body)) {
@@ -178,18 +190,20 @@ private:
 
 }  // namespace
 
-MailMessage ParseMailMessage(std::string_view stored) {
-    return ParseMailMessage(std::string(stored));
+MailMessage ParseMailMessage(std::string_view stored, MailFraming framing) {
+    return ParseMailMessage(std::string(stored), framing);
 }
 
-MailMessage ParseMailMessage(std::string&& stored) {
-    const std::string_view content = Unframe(stored);
+MailMessage ParseMailMessage(std::string&& stored, MailFraming framing) {
+    const std::string_view content = framing == MailFraming::Protocol ? Unframe(stored) : std::string_view(stored);
     const size_t start = static_cast<size_t>(content.data() - stored.data());
     stored.erase(start + content.size());
     stored.erase(0, start);
     auto text = std::make_shared<const std::string>(std::move(stored));
     const HeaderAndBody split = SplitMessage(*text);
-    return {ReadEnvelope(split.header), BodyParser().ParseBody(split, 0), std::move(text)};
+    MailBody body = BodyParser().ParseBody(split, 0);
+    Measure(body);
+    return {ReadEnvelope(split.header), std::move(body), std::move(text), start};
 }
 
 MailEnvelope ParseMailHeader(std::string_view stored) {
@@ -203,6 +217,7 @@ MailBody ParseDecodedPart(const MailBody& part, std::string_view decoded) {
                   .parameters = part.parameters,
                   .content = decoded};
     BodyParser().Analyse(body, 0);
+    Measure(body);
     return body;
 }
 

@@ -49,6 +49,8 @@ struct MailBody {
     std::vector<MailBody> parts = {};  ///< Of a multipart; of an enclosed message, its one body.
     std::shared_ptr<const MailEnvelope> envelope = {};  ///< Of an enclosed message.
     bool opaque = false;  ///< Stands for all that lay beyond the bounds on depth and number of parts.
+    size_t lines = 0;     ///< Line feeds in the content of a text or a message.
+    size_t size = 0;      ///< Of the content, in bytes.
 };
 
 /// Copies share the text that the parts refer to.
@@ -56,14 +58,19 @@ struct MailMessage {
     MailEnvelope envelope;
     MailBody body;
     std::shared_ptr<const std::string> text;
+    size_t textOffset = 0;  ///< Where the text begins in what was stored.
 };
+
+/// What stands around a message in a log: the protocols that end it with a dot line also put a status line before
+/// it; a message that was fetched or attached stands as it is.
+enum class MailFraming : uint8_t { Protocol, None };
 
 /// Reads a message as a session log keeps it: a status line before it and the dot line after it are not
 /// content. Nothing in the text can fail the parse. A body that is neither text nor a message comes as a multipart
 /// of an empty text and itself, and so does a text with uuencoded or xxencoded blocks.
-MailMessage ParseMailMessage(std::string_view stored);
+MailMessage ParseMailMessage(std::string_view stored, MailFraming framing = MailFraming::Protocol);
 /// The same, keeping the text itself rather than a copy of it: a long message is held once.
-MailMessage ParseMailMessage(std::string&& stored);
+MailMessage ParseMailMessage(std::string&& stored, MailFraming framing = MailFraming::Protocol);
 
 /// The header alone, for less.
 MailEnvelope ParseMailHeader(std::string_view stored);

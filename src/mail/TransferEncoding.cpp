@@ -43,7 +43,7 @@ MailEncoding EncodingOfName(std::string_view name) {
     return MailEncoding::Unknown;
 }
 
-std::string DecodeBase64(std::string_view text) {
+std::string DecodeBase64Stream(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() / 4 * 3);
     SixBitJoiner joiner;
@@ -68,7 +68,7 @@ std::string DecodeHexEscapes(std::string_view text, char escape) {
     return bytes;
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) {
+std::string DecodeQuotedPrintableStream(std::string_view text) {
     std::string bytes;
     while (!text.empty()) {
         const std::string_view start = text;
@@ -79,6 +79,64 @@ std::string DecodeQuotedPrintable(std::string_view text) {
         if (isSoftBreak) line.remove_suffix(1);
         bytes += DecodeHexEscapes(line, '=');
         if (!isSoftBreak) bytes += lineEnd;
+    }
+    return bytes;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    SixBitJoiner joiner;
+    int inGroup = 0;  // values of the current group of four
+    bool awaitsSecondPad = false;
+    const auto endGroup = [&] {
+        inGroup = 0;
+        joiner = {};
+    };
+    for (const char digit : text) {
+        if (kBase64.Has(digit)) {
+            if (awaitsSecondPad) return std::nullopt;
+            joiner.Add(kBase64.ValueOf(digit), bytes);
+            inGroup = (inGroup + 1) % 4;
+        } else if (digit != '=') {
+            continue;
+        } else if (awaitsSecondPad) {
+            awaitsSecondPad = false;
+            endGroup();
+        } else if (inGroup == 2) {
+            awaitsSecondPad = true;
+        } else if (inGroup == 3) {
+            endGroup();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (awaitsSecondPad) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> DecodeQuotedPrintable(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '=') {
+            bytes += text[at];
+        } else if (const auto byte = HexPairAt(text, at + 1)) {
+            bytes += static_cast<char>(*byte);
+            at += 2;
+        } else {
+            // A soft line break, after which the line goes on without its line end.
+            const size_t end = std::min(text.find_first_not_of(" \t", at + 1), text.size());
+            const std::string_view lineEnd = text.substr(end, 2);
+            if (lineEnd.empty()) break;
+            if (lineEnd.front() == '\n' || lineEnd == "\r") {
+                at = end;
+            } else if (lineEnd == "\r\n") {
+                at = end + 1;
+            } else {
+                return std::nullopt;
+            }
+        }
     }
     return bytes;
 }

@@ -41,7 +41,7 @@ bool Login::TakeResponse(std::string_view line) {
 }
 
 void Login::ReadFirstResponse(std::string_view base64) {
-    Claim(NameInResponse(std::exchange(m_mechanism, {}), DecodeBase64(base64)));
+    Claim(NameInResponse(std::exchange(m_mechanism, {}), DecodeBase64Stream(base64)));
 }
 
 void Login::End(bool accepted) {

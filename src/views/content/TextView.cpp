@@ -19,6 +19,7 @@
 #include "views/content/ContentHeader.h"
 #include "views/content/LargeLogBar.h"
 #include "views/content/LogView.h"
+#include "views/mail/MailView.h"
 
 namespace ql {
 namespace {
@@ -58,11 +59,15 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
       m_pages(new QStackedWidget),
       m_log(new LogView),
       m_blocked(new BlockedSessionPage(app, m_labels)),
+      m_mailView(new CMailView(app.Data().logs, false)),
+      m_newsView(new CMailView(app.Data().logs, true)),
       m_findBar(new FindBar("Find in the log", *m_log, m_log)),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
       m_loader(app.Data().logs, m_labels) {
     m_pages->addWidget(m_log);
     m_pages->addWidget(m_blocked);
+    m_pages->addWidget(m_mailView);
+    m_pages->addWidget(m_newsView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->setSpacing(0);
@@ -112,7 +117,21 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const QString title = leaf.values.Kind() == NodeKind::Title ? DisplayLine(m_labels.MiscText(session->title))
                                                                 : Joined({service, TimeText(session->startTime)});
     m_header->SetSession(ProtocolIcon(type), title, Joined({direction, rule}));
+    if (!m_leafCode.IsActivityLog() && ShowMessage(session->logId, type)) return;
     ShowItem({.log = session->logId, .code = m_leafCode});
+}
+
+bool CTextView::ShowMessage(LogId log, SessionType type) {
+    const bool isNews =
+        type == SessionType::Nntp || type == SessionType::NntpPosting || type == SessionType::NntpIncoming;
+    if (!isNews && type != SessionType::Smtp && type != SessionType::Pop3 && type != SessionType::Imap) return false;
+    CMailView* view = isNews ? m_newsView : m_mailView;
+    // A fetched message stands in the log as it was sent; the others end with the dot line of their protocol.
+    const MailFraming framing = type == SessionType::Imap ? MailFraming::None : MailFraming::Protocol;
+    if (!view->ShowFromSessionFile(log, SystemCodePage(), framing)) return false;
+    SetContent(Content::Message);
+    m_pages->setCurrentWidget(view);
+    return true;
 }
 
 void CTextView::ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append) {
@@ -235,9 +254,11 @@ void CTextView::SetContent(Content content) {
     m_header->setVisible(content != Content::Nothing);
     m_header->Tools().setVisible(content == Content::Log);
     if (content != Content::Log) m_findBar->hide();
-    m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
-                              : content == Content::Page         ? m_page
-                                                                 : m_log);
+    if (content != Content::Message) {
+        m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
+                                  : content == Content::Page         ? m_page
+                                                                     : m_log);
+    }
     m_commands->Update();
     if (pageLeft) emit PageLeft(m_page);
 }

@@ -13,6 +13,7 @@ class QStackedWidget;
 namespace ql {
 
 class BlockedSessionPage;
+class CMailView;
 class CKTAApp;
 class CommandSet;
 class ContentHeader;
@@ -64,7 +65,7 @@ signals:
     void PageLeft(QWidget* page);
 
 private:
-    enum class Content { Nothing, Log, BlockedSession, Page };
+    enum class Content { Nothing, Log, BlockedSession, Page, Message };
 
     void AddCommands();
     void AddEditRuleCommand();
@@ -76,6 +77,8 @@ private:
 
     /// Forgets the format and the answer about the size, which belong to the log shown before.
     void ShowItem(LogRequest request);
+    /// True when the leaf is a message that its view shows.
+    bool ShowMessage(LogId log, SessionType type);
     void Reload();
     void ReadOn();
     void LoadUpTo(uint64_t limit);
@@ -98,6 +101,8 @@ private:
     QStackedWidget* const m_pages;
     LogView* const m_log;
     BlockedSessionPage* const m_blocked;
+    CMailView* const m_mailView;
+    CMailView* const m_newsView;
     QWidget* m_page = nullptr;
     FindBar* const m_findBar;
     CommandSet* const m_commands;

@@ -1,0 +1,423 @@
+#include "views/mail/MailView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "controls/Icons.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+#include "core/Ascii.h"
+#include "core/strings/MailView.h"
+#include "mail/AttachmentDecoder.h"
+#include "mail/EncodedWords.h"
+#include "mail/MimeParts.h"
+#include "store/log/SessionFile.h"
+#include "views/mail/MailBrowser.h"
+
+namespace ql {
+namespace {
+
+/// A message beyond it is not read into memory; the text view shows its log.
+constexpr uint32_t kLargestMessage = 256U << 20;
+constexpr int kHeaderRows = 4;
+constexpr int kAttachmentRole = Qt::UserRole;
+
+QString HeaderText(std::string_view text, CodePage page) {
+    return DisplayLine(ToDisplayUtf8(DecodeEncodedWords(text, page), page));
+}
+
+QString Asterisks(QString text) {
+    for (QChar& character : text) {
+        if (!QStringView(u"\t\n\v\f\r ").contains(character)) character = u'*';
+    }
+    return text;
+}
+
+QIcon AttachmentIcon(const MailAttachment& attachment) {
+    if (attachment.isMessage) return Icon("mail");
+    // By the name alone: nothing is written to find the icon.
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(attachment.name), QMimeDatabase::MatchExtension);
+    const QIcon stock = Icon(attachment.part->type == MailType::Text ? "text" : "file");
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), stock));
+}
+
+}  // namespace
+
+CMailHeaderWnd::CMailHeaderWnd(bool news, QWidget* parent)
+    : QWidget(parent), m_news(news), m_rows(new QTableWidget(0, 2, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_rows);
+    m_rows->horizontalHeader()->hide();
+    m_rows->verticalHeader()->hide();
+    m_rows->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_rows->horizontalHeader()->setStretchLastSection(true);
+    m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rows->setSelectionMode(QAbstractItemView::NoSelection);
+    m_rows->setShowGrid(false);
+    m_rows->setFocusPolicy(Qt::NoFocus);
+    const int rowHeight = fontMetrics().height() + 4;
+    m_rows->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_rows->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_rows->setFixedHeight(kHeaderRows * rowHeight + 2 * m_rows->frameWidth());
+}
+
+void CMailHeaderWnd::Clear() {
+    m_rows->setRowCount(0);
+}
+
+void CMailHeaderWnd::AddRow(const QString& label, const std::string& value) {
+    const int row = m_rows->rowCount();
+    m_rows->insertRow(row);
+    auto* name = new QTableWidgetItem(label);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_rows->setItem(row, 0, name);
+    m_rows->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(value)));
+}
+
+void CMailHeaderWnd::Fill(const MailEnvelope& envelope, CodePage page) {
+    Clear();
+    const auto shown = [page](std::string_view text) { return HeaderText(text, page).toStdString(); };
+    AddRow(QText(Str::DateLabel), DisplayLine(envelope.date).toStdString());
+    AddRow(QText(Str::SubjectLabel), shown(envelope.subject));
+    AddRow(QText(Str::FromLabel), envelope.from.empty() ? "" : shown(FormatAddress(envelope.from.front())));
+    if (m_news) {
+        bool any = false;
+        for (const std::string_view group : Split(envelope.newsgroups, ",")) {
+            AddRow(any ? QString() : QText(Str::NewsgroupsLabel), DisplayLine(group).toStdString());
+            any = true;
+        }
+        if (!any) AddRow(QText(Str::NewsgroupsLabel), "");
+        return;
+    }
+    for (size_t index = 0; index < std::max<size_t>(envelope.to.size(), 1); ++index) {
+        AddRow(index == 0 ? QText(Str::ToLabel) : QString(),
+               index < envelope.to.size() ? shown(FormatAddress(envelope.to[index])) : "");
+    }
+    for (size_t index = 0; index < envelope.cc.size(); ++index) {
+        AddRow(index == 0 ? QText(Str::CcLabel) : QString(), shown(FormatAddress(envelope.cc[index])));
+    }
+}
+
+QStringList CMailHeaderWnd::Rows() const {
+    QStringList rows;
+    QString label;
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (!m_rows->item(row, 0)->text().isEmpty()) label = m_rows->item(row, 0)->text();
+        rows.append(label + m_rows->item(row, 1)->text());
+    }
+    return rows;
+}
+
+CAttachmentDecoder& MailAttachmentDecoder() {
+    static CAttachmentDecoder decoder(std::filesystem::temp_directory_path());
+    return decoder;
+}
+
+CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
+    : QWidget(parent),
+      m_logs(logs),
+      m_news(news),
+      m_header(new CMailHeaderWnd(news, this)),
+      m_body(new QStackedWidget(this)),
+      m_text(new QPlainTextEdit(this)),
+      m_browser(new MailBrowser(this)),
+      m_attachments(new QListWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(m_header);
+    layout->addWidget(m_body, 1);
+    layout->addWidget(m_attachments);
+
+    m_text->setReadOnly(true);
+    m_text->setFont(MonospaceFont());
+    m_text->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_browser->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_browser->SetImageSource([this](const QString& id) { return CidImage(id); });
+    m_body->addWidget(m_text);
+    m_body->addWidget(m_browser);
+
+    m_attachments->setViewMode(QListView::ListMode);
+    m_attachments->setFlow(QListView::LeftToRight);
+    m_attachments->setWrapping(true);
+    m_attachments->setResizeMode(QListView::Adjust);
+    m_attachments->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_attachments->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_attachments->setFixedHeight(2 * (fontMetrics().height() + 8) + 4);
+    m_attachments->hide();
+
+    connect(m_text, &QWidget::customContextMenuRequested, this,
+            [this](QPoint point) { ShowBodyMenu(m_text->mapToGlobal(point)); });
+    connect(m_browser, &QWidget::customContextMenuRequested, this,
+            [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
+    connect(m_attachments, &QWidget::customContextMenuRequested, this,
+            [this](QPoint point) { ShowAttachmentMenu(m_attachments->viewport()->mapToGlobal(point)); });
+    connect(m_attachments, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
+}
+
+CMailView::~CMailView() = default;
+
+void CMailView::Clear(bool keepFlags) {
+    m_header->Clear();
+    m_text->clear();
+    m_browser->clear();
+    m_attachments->clear();
+    m_attachments->hide();
+    m_listed.clear();
+    m_cids.clear();
+    m_images.clear();
+    m_html.clear();
+    m_isHtml = false;
+    m_body->setCurrentWidget(m_text);
+    if (!keepFlags) m_truncated = m_hidden = false;
+}
+
+bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framing) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    Clear(false);
+    m_original.reset();
+    m_message.reset();
+    m_nestedShown = false;
+    m_page = page;
+    m_source = {.log = log, .framing = framing};
+
+    SessionFile file(m_logs);
+    if (file.OpenById(log) != LogOpenResult::Opened) return false;
+    std::optional<std::string> text;
+    for (bool more = file.FirstRecord(); more; more = file.NextRecord()) {
+        const LogRecordType type = file.GetRecordType();
+        if (type == LogRecordType::ClientMessage || type == LogRecordType::ServerMessage) {
+            if (file.GetRecordLength() > kLargestMessage) return false;
+            auto bytes = file.ReadRecord();
+            if (!bytes) return false;
+            text = std::string(AsText(*bytes));
+            m_source.recordOffset = file.GetRecordOffset();
+        } else if (type == LogRecordType::AlertTruncated) {
+            const auto truncated = file.ReadValue<uint32_t>();
+            if (!truncated) break;
+            m_truncated = *truncated != 0;
+        }
+    }
+    m_hidden = (file.GetHeader().flags & LogFlag::kHiddenContent) != 0;
+    file.Close();
+    if (!text) return false;
+    MailMessage message = ParseMailMessage(std::move(*text), framing);
+    // Text without a single header field is no message that a reader would know: the log view shows it.
+    const MailEnvelope& envelope = message.envelope;
+    if (envelope.date.empty() && envelope.from.empty() && envelope.to.empty() && envelope.subject.empty() &&
+        envelope.newsgroups.empty() && envelope.messageId.empty() && envelope.otherFields.empty() &&
+        message.body.parts.empty()) {
+        return false;
+    }
+    return Show(std::move(message), 0);
+}
+
+bool CMailView::Show(MailMessage message, size_t nestingOffset) {
+    m_message = std::move(message);
+    m_nestingOffset = nestingOffset;
+    m_header->Fill(m_message->envelope, m_page);
+    WalkedMessage walked = WalkMessage(m_message->body, m_page);
+    if (m_hidden) walked.isHtml = false;
+    for (CidPart& cid : walked.cidParts) {
+        // Only the first part of an id can be drawn; another of the same id is a file of its own.
+        const QString id = QString::fromStdString(cid.id).toLower();
+        if (!m_cids.emplace(id, cid.attachment).second) walked.attachments.push_back(cid.attachment);
+    }
+    ShowBody(walked);
+    ResolveCidParts(walked);
+    ListAttachments(walked.attachments);
+    emit MessageShown();
+    return true;
+}
+
+void CMailView::ShowBody(const WalkedMessage& walked) {
+    m_isHtml = walked.isHtml && walked.hasText;
+    m_html = walked.html;
+    QString notice = m_truncated ? QText(Str::MessageTruncated) : QString();
+    if (m_isHtml && !IsShowablePage(walked.html)) {
+        m_isHtml = false;
+        notice += QText(Str::PageShownAsText) + "\n\n";
+    }
+    if (m_isHtml) {
+        QString page = QString::fromStdString(walked.html);
+        if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
+        m_browser->setHtml(page);
+        m_body->setCurrentWidget(m_browser);
+        return;
+    }
+    QString text = DisplayText(walked.plain);
+    if (m_hidden) text = Asterisks(text);
+    m_text->setPlainText(notice + text);
+    if (!notice.isEmpty()) {
+        QTextCursor cursor(m_text->document());
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(notice.size()));
+        QTextCharFormat red;
+        red.setForeground(QColor(255, 0, 0));
+        cursor.mergeCharFormat(red);
+    }
+    m_text->moveCursor(QTextCursor::Start);
+    m_body->setCurrentWidget(m_text);
+}
+
+void CMailView::ResolveCidParts(WalkedMessage& walked) {
+    const QStringList drawn = m_isHtml ? m_browser->DrawnContentIds() : QStringList();
+    for (const auto& [id, attachment] : m_cids) {
+        const bool isDrawn = std::ranges::any_of(drawn, [&](const QString& name) { return name.toLower() == id; });
+        if (!isDrawn) walked.attachments.push_back(attachment);
+    }
+}
+
+std::optional<QByteArray> CMailView::CidImage(const QString& id) {
+    const QString key = id.toLower();
+    if (const auto cached = m_images.find(key); cached != m_images.end()) return cached->second;
+    const auto found = m_cids.find(key);
+    if (found == m_cids.end()) return std::nullopt;
+    const auto bytes = DecodePart(*found->second.part);
+    if (!bytes) return std::nullopt;
+    return m_images[key] = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+}
+
+void CMailView::ListAttachments(const std::vector<MailAttachment>& attachments) {
+    m_listed = attachments;
+    for (const MailAttachment& attachment : m_listed) {
+        auto* item = new QListWidgetItem(AttachmentIcon(attachment), DisplayLine(attachment.name), m_attachments);
+        item->setToolTip(PlainToolTip(DisplayLine(attachment.name)));
+    }
+    m_attachments->setVisible(!m_listed.empty());
+}
+
+SessionFilePart CMailView::PartOf(const MailAttachment& attachment) const {
+    const std::string& text = *m_message->text;
+    const auto inText = static_cast<uint64_t>(attachment.part->content.data() - text.data());
+    return {.log = m_source.log,
+            .recordOffset = m_source.recordOffset,
+            .partOffset = m_nestingOffset + m_message->textOffset + inText,
+            .size = attachment.part->content.size()};
+}
+
+void CMailView::OpenAttachment(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_listed.size()) return;
+    const MailAttachment attachment = m_listed[static_cast<size_t>(row)];
+    if (attachment.isMessage) {
+        const SessionFilePart part = PartOf(attachment);
+        if (!m_original) m_original = m_message;
+        const bool keepFlags = true;
+        Clear(keepFlags);
+        m_nestedShown =
+            Show(ParseMailMessage(std::string(attachment.part->content), MailFraming::None), part.partOffset);
+        if (!m_nestedShown) ShowInformation(this, QText(Str::AttachmentError));
+        return;
+    }
+    if (m_hidden) return;
+    const OpenChoices choices{
+        .confirmLaunch = [this](const Path&) { return Confirm(this, QText(Str::LaunchExecutable)); },
+        .chooseProgram = [this](const Path&) -> std::optional<Path> {
+            const QString program = QFileDialog::getOpenFileName(this, QText(Str::OpenWithTitle), "/usr/bin");
+            if (program.isEmpty()) return std::nullopt;
+            return Path(program.toStdString());
+        }};
+    const DecodeResult result = MailAttachmentDecoder().OpenFromSessionFile(
+        attachment.name, attachment.part->encoding, attachment.part->subtype, m_logs, PartOf(attachment), choices);
+    if (result != DecodeResult::Success) ShowInformation(this, QText(Str::AttachmentError));
+}
+
+bool CMailView::SaveAttachment(int row, const QString& path) {
+    if (row < 0 || static_cast<size_t>(row) >= m_listed.size()) return false;
+    const MailAttachment& attachment = m_listed[static_cast<size_t>(row)];
+    if (attachment.isMessage || m_hidden) return false;
+    QString target = path;
+    if (target.isEmpty()) {
+        target = QFileDialog::getSaveFileName(this, {}, QString::fromStdString(MakeSafeFileName(attachment.name)),
+                                              "All files (*)");
+    }
+    if (target.isEmpty()) return false;
+    const DecodeResult result = MailAttachmentDecoder().SaveFromSessionFile(
+        Path(target.toStdString()), attachment.part->encoding, attachment.part->subtype, m_logs, PartOf(attachment));
+    if (result == DecodeResult::Success) return true;
+    ShowInformation(this, QText(Str::AttachmentError));
+    return false;
+}
+
+void CMailView::ShowOriginalMessage() {
+    if (!m_original) return;
+    MailMessage original = std::move(*m_original);
+    m_original.reset();
+    Clear(true);
+    Show(std::move(original), 0);
+    m_nestedShown = false;
+}
+
+bool CMailView::IsShowingHtml() const {
+    return m_isHtml;
+}
+
+QString CMailView::BodyText() const {
+    return m_isHtml ? m_browser->toPlainText() : m_text->toPlainText();
+}
+
+QStringList CMailView::AttachmentNames() const {
+    QStringList names;
+    for (int row = 0; row < m_attachments->count(); ++row) names.append(m_attachments->item(row)->text());
+    return names;
+}
+
+void CMailView::ShowBodyMenu(QPoint global) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(Icon("copy"), WithoutMnemonic(tr("&Copy")), QKeySequence::Copy);
+    const bool hasSelection = m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
+    copy->setEnabled(hasSelection);
+    connect(copy, &QAction::triggered, this, [this] { m_isHtml ? m_browser->copy() : m_text->copy(); });
+    QAction* original = menu.addAction(QText(Str::ShowOriginalMessage));
+    original->setEnabled(m_nestedShown);
+    connect(original, &QAction::triggered, this, &CMailView::ShowOriginalMessage);
+    if (m_isHtml) {
+        menu.addSeparator();
+        connect(menu.addAction(QText(Str::ViewHtmlSource)), &QAction::triggered, this, &CMailView::ViewSource);
+    }
+    menu.exec(global);
+}
+
+void CMailView::ShowAttachmentMenu(QPoint global) {
+    const int row = m_attachments->currentRow();
+    if (row < 0) return;
+    const bool isMessage = m_listed[static_cast<size_t>(row)].isMessage;
+    QMenu menu(this);
+    QAction* open = menu.addAction(QText(Str::OpenAttachment));
+    open->setEnabled(isMessage || !m_hidden);
+    connect(open, &QAction::triggered, this, [this, row] { OpenAttachment(row); });
+    QAction* save = menu.addAction(Icon("save"), QText(Str::SaveAttachment));
+    save->setEnabled(!isMessage && !m_hidden);
+    connect(save, &QAction::triggered, this, [this, row] { SaveAttachment(row); });
+    menu.exec(global);
+}
+
+void CMailView::ViewSource() {
+    auto* source = new QPlainTextEdit;
+    source->setAttribute(Qt::WA_DeleteOnClose);
+    source->setReadOnly(true);
+    source->setFont(MonospaceFont());
+    source->setPlainText(DisplayText(m_html));
+    source->setWindowTitle(WithoutMnemonic(QText(Str::ViewHtmlSource)));
+    source->resize(700, 500);
+    source->show();
+}
+
+}  // namespace ql

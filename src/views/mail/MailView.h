@@ -1,0 +1,113 @@
+// Shows one mail or news message as a reader sees it: the header, the body as text or as a page, and the
+// attachments, which open and save.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <optional>
+
+#include "core/Ids.h"
+#include "core/text/CodePage.h"
+#include "views/mail/MessageWalk.h"
+
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTableWidget;
+
+namespace ql {
+
+class CAttachmentDecoder;
+class MailBrowser;
+class SessionLogFolder;
+
+/// The pane of Date, Subject, From and To and CC, or Newsgroups; four rows high, scrolling beyond.
+class CMailHeaderWnd final : public QWidget {
+    Q_OBJECT
+
+public:
+    CMailHeaderWnd(bool news, QWidget* parent = nullptr);
+
+    void Clear();
+    void Fill(const MailEnvelope& envelope, CodePage page);
+    /// The rows as they are printed: "Date: ..." and so on.
+    QStringList Rows() const;
+
+private:
+    void AddRow(const QString& label, const std::string& value);
+
+    bool m_news;
+    QTableWidget* m_rows;
+};
+
+/// The program's one decoder of attachments.
+CAttachmentDecoder& MailAttachmentDecoder();
+
+class CMailView : public QWidget {
+    Q_OBJECT
+
+public:
+    CMailView(SessionLogFolder& logs, bool news, QWidget* parent = nullptr);
+    ~CMailView() override;
+
+    /// Shows the message of a session log; false when it has none or it cannot be read.
+    bool ShowFromSessionFile(LogId log, CodePage page, MailFraming framing);
+    bool NestedMessageShown() const { return m_nestedShown; }
+    void ShowOriginalMessage();
+
+    bool IsShowingHtml() const;
+    /// What the body shows, as plain text.
+    QString BodyText() const;
+    QStringList AttachmentNames() const;
+    QStringList HeaderRows() const { return m_header->Rows(); }
+
+    void OpenAttachment(int row);
+    /// To a path of the user's choosing; asks for it when none is given.
+    bool SaveAttachment(int row, const QString& path = {});
+
+signals:
+    void MessageShown();
+
+private:
+    struct Source {
+        LogId log = kNoLog;
+        uint64_t recordOffset = 0;
+        MailFraming framing = MailFraming::Protocol;
+    };
+
+    void Clear(bool keepFlags);
+    bool Show(MailMessage message, size_t nestingOffset);
+    void ShowBody(const WalkedMessage& walked);
+    void ResolveCidParts(WalkedMessage& walked);
+    void ListAttachments(const std::vector<MailAttachment>& attachments);
+    std::optional<QByteArray> CidImage(const QString& id);
+    struct SessionFilePart PartOf(const MailAttachment& attachment) const;
+    void ShowBodyMenu(QPoint global);
+    void ShowAttachmentMenu(QPoint global);
+    void ViewSource();
+
+    SessionLogFolder& m_logs;
+    bool m_news;
+    CMailHeaderWnd* m_header;
+    QStackedWidget* m_body;
+    QPlainTextEdit* m_text;
+    MailBrowser* m_browser;
+    QListWidget* m_attachments;
+
+    Source m_source;
+    CodePage m_page = SystemCodePage();
+    std::optional<MailMessage> m_message;  ///< the one shown; the outer one waits in m_original
+    std::optional<MailMessage> m_original;
+    size_t m_nestingOffset = 0;  ///< of the shown message in the record
+    std::vector<MailAttachment> m_listed;
+    std::map<QString, MailAttachment> m_cids;
+    std::map<QString, QByteArray> m_images;
+    std::string m_html;
+    bool m_isHtml = false;
+    bool m_truncated = false;
+    bool m_hidden = false;
+    bool m_nestedShown = false;
+};
+
+}  // namespace ql
