@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "mail/AttachmentDecoder.h"
+#include "platform/support/TempFolder.h"
 #include "views/mail/MailBrowser.h"
 #include "views/support/ViewsFixture.h"
 
@@ -66,15 +67,17 @@ protected:
 
 TEST_F(MailViewTest, ShowsAMessageAsAReaderSeesItAndWritesNothingWhileShowing) {
     const LogId log = WriteLog(app.Data().logs, {{ClientMessage, Message()}});
-    const auto before = std::distance(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()),
-                                      std::filesystem::directory_iterator());
+    // A temporary folder of the test's own, since tests beside it write into the shared one.
+    const TempFolder temporary;
+    const char* const shared = std::getenv("TMPDIR");
+    const std::string sharedFolder = shared ? shared : "";
+    setenv("TMPDIR", temporary.Get().c_str(), 1);
     ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
     view.resize(700, 500);
     view.show();
     Screenshot(view, "mail");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::temp_directory_path()),
-                            std::filesystem::directory_iterator()),
-              before);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Get()));
+    shared ? setenv("TMPDIR", sharedFolder.c_str(), 1) : unsetenv("TMPDIR");
 
     EXPECT_EQ(view.HeaderRows(),
               (QStringList{"Date: Mon, 1 Jan 2024 10:00:00 +0000", "Subject: Grüße", "From: Zoë Müller <zoe@a.example>",
