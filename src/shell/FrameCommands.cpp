@@ -108,13 +108,18 @@ void FrameCommands::AddDataMenu() {
                            .tip = "Go on in an empty workspace, with the same rules and stations",
                            .run = [this] { m_frame.NewWorkspace(); },
                            .enabled = [this] { return IsLive(); }});
+    QAction* switchTo = Add({.text = "Switc&h Workspace...",
+                             .right = Command::SwitchWorkspace,
+                             .tip = "Schedule the switch to the secondary workspace, or switch now",
+                             .run = [this] { m_frame.SetUpSwitch(); },
+                             .enabled = [this] { return IsLive(); }});
 
     QAction* print = AddEdit(
         EditCommand::Print,
         {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print the graph that the content pane shows"});
 
-    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, kSeparator, m_startPause, kSeparator, print,
-                      kSeparator, m_logOn, m_logOff, exit});
+    AddMenu("&Data", {m_clear, m_save, kSeparator, open, saveAs, create, switchTo, kSeparator, m_startPause, kSeparator,
+                      print, kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {
