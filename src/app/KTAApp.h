@@ -10,6 +10,7 @@
 #include "app/startup/ShutdownSignals.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/update/ProgramUpdate.h"
 #include "app/users/CurrentUser.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceOperations.h"
@@ -61,6 +62,7 @@ public:
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
     WorkspaceOperations& Workspaces() { return m_operations; }
+    ProgramUpdate& Update() { return m_update; }
 
 private:
     static std::optional<SingleInstance> HoldHome(const Home& home, const CommandLine& line);
@@ -93,6 +95,7 @@ private:
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
     WorkspaceOperations m_operations;
+    ProgramUpdate m_update;
     std::optional<NameResolver> m_resolver;
     std::optional<ShutdownSignals> m_signals;
     bool m_running = false;

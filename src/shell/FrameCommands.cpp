@@ -219,6 +219,17 @@ void FrameCommands::AddFunctionsMenu() {
     AddActions(menu->addMenu("&Block Network Games"),
                {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
                 AddGameBlocker(options.blockQuake, {.text = "&Quake", .right = Command::BlockQuake})});
+    const auto update = [this](QString text, Command right) {
+        return Add({.text = std::move(text),
+                    .right = right,
+                    .tip = "Run a downloaded update program, checked against its signature",
+                    .run = [this] { m_frame.RunUpdate(); },
+                    .enabled = [this] { return !m_app.Update().IsRunning(); }});
+    };
+    AddActions(menu->addMenu("Subscri&ption Update"),
+               {update("&Virus Detection Library Update...", Command::UpdateVirusLibrary),
+                update("UR&L Control List Update...", Command::UpdateUrlList),
+                update("Intrusion Detection &Rules Update...", Command::UpdateIntrusionRules)});
     menu->addAction(AddRulesEditor(&CRulesDll::RulesShowFilters, {.text = "&Exclude Services...",
                                                                   .right = Command::ExcludeServices,
                                                                   .icon = "filter",
