@@ -16,6 +16,7 @@
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
+#include "shell/Greeting.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
@@ -52,6 +53,10 @@ FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
     AddViewMenu();
     AddFunctionsMenu();
     AddSettingsMenu();
+    AddMenu("&Help", {Add({.text = "&About Quenderlane-3...",
+                           .icon = "quenderlane",
+                           .tip = "Show the version of the program",
+                           .run = [this] { RunAboutBox(&m_frame); }})});
     FillToolBar();
     Update();
     startTimer(kBlink);

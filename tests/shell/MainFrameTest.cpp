@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -513,6 +515,18 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     EXPECT_FALSE(options.switchEnabled);
     EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetString("Directories", "DATA_SECONDARY"), second.string());
     Screenshot(*frame, "switched-on-request");
+}
+
+TEST_F(MainFrame, TheAboutBoxShowsTheVersion) {
+    Start();
+    dialogs.Expect([](QDialog& about) {
+        Screenshot(about, "about");
+        EXPECT_THAT(about.findChild<QLabel*>("version")->text().toStdString(),
+                    testing::MatchesRegex("Version [0-9]+ Release [0-9]+ \\(build v[0-9.]+\\)"));
+        ClickButton(about, "Close");
+    });
+    Choose("About Quenderlane-3");
+    Settle();
 }
 
 }  // namespace
