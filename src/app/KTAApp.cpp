@@ -33,7 +33,8 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
       m_folderRemover(Data().logs),
       m_operations({m_workspace, m_use, m_installation, m_options, m_engine, m_tracing, m_saver, m_control,
-                    m_folderRemover, m_notices, m_line}) {
+                    m_folderRemover, m_notices, m_line}),
+      m_update({Settings(), m_installation.home, m_tracing, m_engine.contentEngines, m_engine.virusCheck}) {
     InitInstance();
 }
 

@@ -11,6 +11,7 @@
 #include "app/startup/ShutdownSignals.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/update/ProgramUpdate.h"
 #include "app/users/CurrentUser.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceOperations.h"
@@ -63,6 +64,7 @@ public:
     ControlThread& Control() { return m_control; }
     WorkspaceOperations& Workspaces() { return m_operations; }
     ConsoleLink& Console() { return m_console; }
+    ProgramUpdate& Update() { return m_update; }
 
 private:
     static std::optional<SingleInstance> HoldHome(const Home& home, const CommandLine& line);
@@ -99,6 +101,7 @@ private:
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
     WorkspaceOperations m_operations;
+    ProgramUpdate m_update;
     std::optional<NameResolver> m_resolver;
     std::optional<ShutdownSignals> m_signals;
     bool m_running = false;

@@ -17,6 +17,8 @@ public:
     Path CoderKeyFile() const { return m_config / "coder.key"; }
     Path TraceFile() const { return m_state / "qz.log"; }
     Path DefaultWorkspace() const { return m_data / "workspace"; }
+    /// The content engines' lists that updates replace; the installed ones belong to root.
+    Path EngineFolder() const { return m_data / "engines"; }
     /// For locks and sockets.
     const Path& RuntimeFolder() const { return m_runtime; }
 

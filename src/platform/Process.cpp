@@ -86,7 +86,8 @@ private:
     [[noreturn]] void BecomeProgram(Parent parent) const {
         const pid_t program = parent == Parent::Init ? _Fork() : 0;
         if (program > 0) syscall(SYS_exit_group, 0);
-        if (program == 0 && DropPrivileges() && (parent == Parent::Init || EndsWithUs())) {
+        if (program == 0 && DropPrivileges() && (parent == Parent::Init || EndsWithUs()) &&
+            (m_call.folder.empty() || chdir(m_call.folder.c_str()) == 0)) {
             ResetProcess();
             execvpe(m_arguments.front(), const_cast<char* const*>(m_arguments.data()),
                     const_cast<char* const*>(m_environment.data()));

@@ -18,6 +18,7 @@ struct ProgramCall {
     Path program;  ///< a name without '/' is looked up in PATH
     std::vector<std::string> arguments;
     std::string input;  ///< all that the program reads on its standard input
+    Path folder;        ///< where it starts; empty: our own working folder
     /// Added to our environment as NAME=value; a secret travels here rather than where `ps` shows it.
     std::vector<std::string> environment;
 };

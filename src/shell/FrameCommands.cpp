@@ -17,6 +17,7 @@
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
+#include "shell/Greeting.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
@@ -53,6 +54,10 @@ FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
     AddViewMenu();
     AddFunctionsMenu();
     AddSettingsMenu();
+    AddMenu("&Help", {Add({.text = "&About Quenderlane-3...",
+                           .icon = "quenderlane",
+                           .tip = "Show the version of the program",
+                           .run = [this] { RunAboutBox(&m_frame); }})});
     FillToolBar();
     Update();
     startTimer(kBlink);
@@ -109,6 +114,11 @@ void FrameCommands::AddDataMenu() {
                            .tip = "Go on in an empty workspace, with the same rules and stations",
                            .run = [this] { m_frame.NewWorkspace(); },
                            .enabled = [this] { return IsLive(); }});
+    QAction* switchTo = Add({.text = "Switc&h Workspace...",
+                             .right = Command::SwitchWorkspace,
+                             .tip = "Schedule the switch to the secondary workspace, or switch now",
+                             .run = [this] { m_frame.SetUpSwitch(); },
+                             .enabled = [this] { return IsLive(); }});
 
     QAction* deleteLogs = Add({.text = "&Delete Log Files...",
                                .right = Command::DeleteLogFiles,
@@ -121,7 +131,7 @@ void FrameCommands::AddDataMenu() {
         EditCommand::Print,
         {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print the graph that the content pane shows"});
 
-    AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, kSeparator, m_startPause,
+    AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, switchTo, kSeparator, m_startPause,
                       kSeparator, print, kSeparator, m_logOn, m_logOff, exit});
 }
 
@@ -222,6 +232,17 @@ void FrameCommands::AddFunctionsMenu() {
     AddActions(menu->addMenu("&Block Network Games"),
                {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
                 AddGameBlocker(options.blockQuake, {.text = "&Quake", .right = Command::BlockQuake})});
+    const auto update = [this](QString text, Command right) {
+        return Add({.text = std::move(text),
+                    .right = right,
+                    .tip = "Run a downloaded update program, checked against its signature",
+                    .run = [this] { m_frame.RunUpdate(); },
+                    .enabled = [this] { return !m_app.Update().IsRunning(); }});
+    };
+    AddActions(menu->addMenu("Subscri&ption Update"),
+               {update("&Virus Detection Library Update...", Command::UpdateVirusLibrary),
+                update("UR&L Control List Update...", Command::UpdateUrlList),
+                update("Intrusion Detection &Rules Update...", Command::UpdateIntrusionRules)});
     menu->addAction(AddRulesEditor(&CRulesDll::RulesShowFilters, {.text = "&Exclude Services...",
                                                                   .right = Command::ExcludeServices,
                                                                   .icon = "filter",

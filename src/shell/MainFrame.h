@@ -35,6 +35,10 @@ public:
     void OpenWorkspace();
     void SaveWorkspace();
     void NewWorkspace();
+    /// The Switch Workspace dialog, which may ask for the switch at once.
+    void SetUpSwitch();
+    /// Picks an update program, checks and runs it, and tells what it did.
+    void RunUpdate();
     /// The scheduled switch; it waits until no dialog is open.
     void OnSwitchWorkspace();
     /// The pages that the mask names; what they changed is put in force afterwards.

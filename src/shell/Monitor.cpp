@@ -1,6 +1,7 @@
 #include "shell/Monitor.h"
 
 #include <QApplication>
+#include <QSplashScreen>
 #include <cstdlib>
 
 #include "app/Unattended.h"
@@ -9,6 +10,7 @@
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "platform/Account.h"
+#include "shell/Greeting.h"
 #include "shell/MainFrame.h"
 #include "shell/NoticeInbox.h"
 
@@ -44,6 +46,8 @@ int RunWindow(const Home& home, const CommandLine& line) {
     const QApplication qt(count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     SetUpAppearance();
+    std::unique_ptr<QSplashScreen> splash;
+    if (!line.test) splash = ShowSplashScreen(CRegProfile(home.SettingsFile()));
 
     NoticeInbox inbox;
     const std::unique_ptr<CKTAApp> app = OpenApplication(home, line, inbox);
@@ -53,6 +57,8 @@ int RunWindow(const Home& home, const CommandLine& line) {
     // This also ends the loops of the dialogs that are open.
     QObject::connect(&frame, &CMainFrame::Closed, [] { QApplication::exit(); });
     frame.Open();
+    // Also when nobody logs on: the log-on page is the frame, and it is shown.
+    if (splash) splash->finish(&frame);
     QApplication::exec();
     return frame.ShutDown() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

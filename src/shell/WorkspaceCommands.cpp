@@ -12,6 +12,7 @@
 #include "shell/FrameCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/PaneArea.h"
+#include "shell/SwitchWorkspaceDlg.h"
 
 namespace ql {
 namespace {
@@ -69,6 +70,11 @@ void CMainFrame::NewWorkspace() {
         BrowseForFolder(this, QText(Str::NewWorkspaceTitle), StartFolder(m_app), FolderUse::Write);
     if (!folder || !MayReplace(this, *folder)) return;
     ChangeWorkspace(QText(Str::ClosingDatabase), [&] { m_app.Workspaces().NewWorkspace(*folder, kAlreadyAsked); });
+}
+
+void CMainFrame::SetUpSwitch() {
+    CSwitchWorkspaceDlg dialog(m_app.Workspaces(), m_app.Data().workspace.Folder(), this);
+    if (dialog.exec() == CSwitchWorkspaceDlg::kSwitchNow) OnSwitchWorkspace();
 }
 
 void CMainFrame::OnSwitchWorkspace() {

@@ -1,13 +1,18 @@
 #include "shell/MainFrame.h"
 
+#include <gmock/gmock.h>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTimeEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
@@ -424,6 +429,107 @@ TEST_F(MainFrame, SavesCreatesAndSwitchesWorkspacesOfAFewHundredSessions) {
     EXPECT_EQ(Sessions(), 200U);
     ASSERT_NE(frame->Panes(), nullptr);
     Screenshot(*frame, "switched-back");
+}
+
+/// Fills the Switch Workspace dialog; a null folder leaves it as it is.
+void FillSwitch(QDialog& dialog, const Path* folder, const QStringList& days, bool enabled = true) {
+    dialog.findChild<QCheckBox*>()->setChecked(enabled);
+    if (folder) dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(folder->string()));
+    for (QToolButton* day : dialog.findChildren<QToolButton*>()) {
+        if (days.contains(QString(day->text()).remove('&')) != day->isChecked()) QTest::mouseClick(day, Qt::LeftButton);
+    }
+}
+
+TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
+    Frames frames;
+    for (int page = 0; page < 300; ++page) frames = frames + WebPage(Format("/page%d", page), page % 50 + 1);
+    WritePcap(rig.folder / "traffic.pcap", frames);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Sessions() == 300 && app->GetTracing().State() == TracingState::Stopped; }));
+    const Path first = app->Data().workspace.Folder();
+    const Path second = rig.folder / "second";
+
+    // Each refusal is said and the dialog stays, until the choice holds.
+    const Path inside = first / "volog";
+    dialogs.Expect([&](QDialog& dialog) {
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QString::fromStdString(first.string())));
+        FillSwitch(dialog, nullptr, {"Mon", "Fri"});
+        ClickButton(dialog, "OK");
+        ASSERT_TRUE(dialog.isVisible());
+        FillSwitch(dialog, &inside, {});
+        ClickButton(dialog, "OK");
+        FillSwitch(dialog, &inside, {"Sun"});
+        ClickButton(dialog, "OK");
+        ASSERT_TRUE(dialog.isVisible());
+        FillSwitch(dialog, &second, {"Mon", "Fri"});
+        auto* time = dialog.findChild<QTimeEdit*>();
+        time->setFocus();
+        time->setTime(QTime(23, 30));
+        QCheckBox* stations = nullptr;
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (box->text().startsWith("Clear stations")) stations = box;
+        }
+        ASSERT_NE(stations, nullptr);
+        stations->click();
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (box != stations && box->text() != "&Enable switching workspace") {
+                EXPECT_TRUE(box->isChecked() && !box->isEnabled()) << box->text().toStdString();
+            }
+        }
+        stations->click();
+        Screenshot(dialog, "switch-workspace");
+        ClickButton(dialog, "OK");
+    });
+    dialogs.ExpectBox("No alternate workspace specified");
+    dialogs.ExpectBox("Please select at least one day");
+    dialogs.ExpectBox("inside the current workspace");
+    Choose("Switch Workspace");
+    Settle();
+    Options& options = app->GetOptions();
+    EXPECT_TRUE(options.switchEnabled);
+    EXPECT_EQ(options.switchOnDays, 0b10001);
+    EXPECT_EQ(options.switchAtMinute, 23 * 60 + 30);
+    CRegProfile stored(rig.home.SettingsFile());
+    EXPECT_EQ(stored.GetString("Directories", "DATA_SECONDARY"), second.string());
+    EXPECT_EQ(stored.GetString("Directories", "DATA_PRIMARY"), first.string());
+    EXPECT_EQ(stored.GetInt("Autosave", "SwitchAtTime", 0), 23 * 60 + 30);
+    EXPECT_EQ(app->Data().workspace.Folder(), first);
+
+    // Switch Now with clearing: the second folder starts empty, the first keeps every session.
+    dialogs.Expect([&](QDialog& dialog) { ClickButton(dialog, "Switch Now"); });
+    Choose("Switch Workspace");
+    ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == second; }));
+    Settle();
+    EXPECT_EQ(Sessions(), 0U);
+    ASSERT_NE(frame->Panes(), nullptr);
+
+    // Back without clearing, and with switching off: the folder stays stored, and the sessions come back.
+    dialogs.Expect([&](QDialog& dialog) {
+        FillSwitch(dialog, nullptr, {}, false);
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (box->text().startsWith("&Clear")) box->setChecked(false);
+        }
+        ClickButton(dialog, "Switch Now");
+    });
+    Choose("Switch Workspace");
+    ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == first; }));
+    Settle();
+    EXPECT_EQ(Sessions(), 300U);
+    EXPECT_FALSE(options.switchEnabled);
+    EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetString("Directories", "DATA_SECONDARY"), second.string());
+    Screenshot(*frame, "switched-on-request");
+}
+
+TEST_F(MainFrame, TheAboutBoxShowsTheVersion) {
+    Start();
+    dialogs.Expect([](QDialog& about) {
+        Screenshot(about, "about");
+        EXPECT_THAT(about.findChild<QLabel*>("version")->text().toStdString(),
+                    testing::MatchesRegex("Version [0-9]+ Release [0-9]+ \\(build v[0-9.]+\\)"));
+        ClickButton(about, "Close");
+    });
+    Choose("About Quenderlane-3");
+    Settle();
 }
 
 }  // namespace

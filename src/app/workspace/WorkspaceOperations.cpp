@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 using Severity = notice::MessageBox::Severity;
 
 constexpr const char* kDirectories = "Directories";
+constexpr uint8_t kEveryDay = 0x7F;
+constexpr int kMinutesADay = 24 * 60;
 
 [[noreturn]] void Refuse(const StringEntry& refusal, const Path& folder, std::string_view why) {
     throw Error(Text(refusal, folder) + "\n" + std::string(why));
@@ -313,6 +315,46 @@ bool WorkspaceOperations::SwitchWorkspace() {
     TraceWrite("The workspace switched from %s to %s\r\n", previous.Folder(), target);
     RunOnSwitch(previous.Folder());
     return true;
+}
+
+SwitchSettings WorkspaceOperations::GetSwitchSettings() const {
+    const CRegProfile& settings = m.installation.settings;
+    return {.enabled = m.options.switchEnabled,
+            .days = static_cast<uint8_t>(m.options.switchOnDays & kEveryDay),
+            .minuteOfDay = m.options.switchAtMinute,
+            .secondary = GetSecondaryDataFolder(settings),
+            .program = settings.GetString(kDirectories, "AppOnSwitch"),
+            .clear = settings.GetInt(kDirectories, "ClearWSAfterSwitch", 1) != 0,
+            .clearStations = settings.GetInt(kDirectories, "ClearStationsAfterSwitch", 0) != 0,
+            .resetStatistics = settings.GetInt(kDirectories, "ResetStatOnSwitch", 0) != 0};
+}
+
+void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool forSwitchNow) {
+    if (chosen.minuteOfDay < 0 || chosen.minuteOfDay >= kMinutesADay)
+        throw Error("The time of the switch is not valid.");
+    std::vector<CRegProfile::Change> changes{
+        {kDirectories, "ClearWSAfterSwitch", int64_t{chosen.clear || chosen.clearStations}},
+        {kDirectories, "ClearStationsAfterSwitch", int64_t{chosen.clearStations}},
+        {kDirectories, "ResetStatOnSwitch", int64_t{chosen.resetStatistics || chosen.clearStations}}};
+    if (chosen.enabled || forSwitchNow) {
+        if (chosen.secondary.empty()) throw Error(Text(Str::NoAlternateWorkspace));
+        if (chosen.enabled && (chosen.days & kEveryDay) == 0) throw Error(Text(Str::SelectADay));
+        const Path target = WithoutSeparator(chosen.secondary);
+        TestTarget(m.workspace, target, Str::CannotSaveWorkspace);
+        changes.push_back({kDirectories, "DATA_PRIMARY", m.workspace.Folder().string()});
+        changes.push_back({kDirectories, "DATA_SECONDARY", target.string()});
+        changes.push_back({kDirectories, "AppOnSwitch", chosen.program});
+    }
+    const bool wasEnabled = m.options.switchEnabled;
+    const int32_t wasDays = m.options.switchOnDays, wasMinute = m.options.switchAtMinute;
+    m.options.switchEnabled = chosen.enabled;
+    m.options.switchOnDays = chosen.days & kEveryDay;
+    m.options.switchAtMinute = chosen.minuteOfDay;
+    if (m.options.WriteOptions(std::move(changes))) return;
+    m.options.switchEnabled = wasEnabled;
+    m.options.switchOnDays = wasDays;
+    m.options.switchAtMinute = wasMinute;
+    throw Error("The settings of the switch could not be stored; the trace log says why.");
 }
 
 void WorkspaceOperations::SaveCurrentTables() {

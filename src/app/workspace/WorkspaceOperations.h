@@ -34,6 +34,19 @@ struct WorkspaceParties {
     const CommandLine& line;
 };
 
+/// When the workspace switches by itself, and what the switch does.
+struct SwitchSettings {
+    bool enabled = false;
+    uint8_t days = 0;  ///< bit 0 is Monday
+    int minuteOfDay = 0;
+    Path secondary;
+    /// Started after each switch with the folder left and the day's archive name.
+    std::string program;
+    bool clear = true;
+    bool clearStations = false;  ///< also clears and resets
+    bool resetStatistics = false;
+};
+
 /// Asked before a workspace in the target is overwritten; false keeps it.
 using ConfirmOverwrite = std::function<bool(const std::string& question)>;
 
@@ -56,6 +69,12 @@ public:
     /// Moves to the secondary folder, which then is the primary one, and the old one the secondary. False, with a
     /// trace line, when it is skipped: no secondary folder is set, or another program uses it.
     bool SwitchWorkspace();
+
+    SwitchSettings GetSwitchSettings() const;
+    /// Stores them all or nothing. With switching on, a missing folder or day, or a folder that cannot take the
+    /// workspace, throws Error with the message for the user. With it off, the folder and the program stay as stored,
+    /// unless they are for a switch at once.
+    void SetSwitchSettings(const SwitchSettings& settings, bool forSwitchNow = false);
 
 private:
     class Quiet;

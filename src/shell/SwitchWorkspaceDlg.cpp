@@ -1,0 +1,148 @@
+#include "shell/SwitchWorkspaceDlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include "controls/FolderBrowser.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+#include "core/strings/Workspace.h"
+#include "platform/Error.h"
+
+namespace ql {
+namespace {
+
+constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
+
+/// A label whose mnemonic moves to the field.
+QLabel* LabelFor(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
+/// A folder line with its Browse button.
+QHBoxLayout* WithBrowse(QLineEdit* edit, QAbstractButton* browse) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    return row;
+}
+
+}  // namespace
+
+CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const Path& current, QWidget* parent)
+    : QDialog(parent),
+      m_operations(operations),
+      m_settings(operations.GetSwitchSettings()),
+      m_enabled(new QCheckBox("&Enable switching workspace")),
+      m_folder(new QLineEdit(QString::fromStdString(m_settings.secondary.string()))),
+      m_time(new QTimeEdit(QTime(m_settings.minuteOfDay / 60, m_settings.minuteOfDay % 60))),
+      m_program(new QLineEdit(QString::fromStdString(m_settings.program))),
+      m_clearStations(new QCheckBox("Clear stations in the \"Switch to...\" workspace")),
+      m_clear(new QCheckBox("&Clear \"Switch to...\" workspace")),
+      m_reset(new QCheckBox("Reset statistics in the \"Switch to...\" works&pace")) {
+    setWindowTitle("Switch Workspace " + QString::fromStdString(current.string()));
+    m_enabled->setChecked(m_settings.enabled);
+    m_clearStations->setChecked(m_settings.clearStations);
+    m_clear->setChecked(m_settings.clear);
+    m_reset->setChecked(m_settings.resetStatistics);
+    m_time->setDisplayFormat("HH:mm");
+    m_folder->setPlaceholderText("The folder that the workspace switches to");
+    m_program->setPlaceholderText("None");
+    m_program->setToolTip("Started after each switch with the folder left and the name DDMMYYYY.qz3");
+
+    auto* days = new QHBoxLayout;
+    days->setSpacing(2);
+    for (size_t day = 0; day < m_days.size(); ++day) {
+        auto* box = new QToolButton;
+        box->setText(kDayNames[day]);
+        box->setCheckable(true);
+        box->setChecked((m_settings.days >> day & 1) != 0);
+        box->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        days->addWidget(m_days[day] = box);
+    }
+    days->addStretch();
+
+    auto* browseFolder = new QPushButton("&Browse...");
+    connect(browseFolder, &QPushButton::clicked, this, &CSwitchWorkspaceDlg::BrowseFolder);
+    auto* browseProgram = new QPushButton("Br&owse...");
+    connect(browseProgram, &QPushButton::clicked, this, &CSwitchWorkspaceDlg::BrowseProgram);
+    connect(m_clearStations, &QCheckBox::toggled, this, &CSwitchWorkspaceDlg::ApplyOptionRule);
+
+    auto* form = new QFormLayout;
+    form->addRow(m_enabled);
+    form->addRow(LabelFor("&Secondary workspace:", m_folder), WithBrowse(m_folder, browseFolder));
+    form->addRow("Days:", days);
+    form->addRow("T&ime:", m_time);
+    form->addRow(LabelFor("&Run application (batch file):", m_program), WithBrowse(m_program, browseProgram));
+    form->addRow(m_clearStations);
+    form->addRow(m_clear);
+    form->addRow(m_reset);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* now = buttons->addButton("Switch &Now", QDialogButtonBox::ActionRole);
+    now->setToolTip("Store these settings and switch to the secondary workspace at once");
+    connect(now, &QPushButton::clicked, this, [this] {
+        if (Store(true)) done(kSwitchNow);
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    ApplyOptionRule();
+}
+
+void CSwitchWorkspaceDlg::ApplyOptionRule() {
+    const bool stations = m_clearStations->isChecked();
+    if (stations) {
+        m_clear->setChecked(true);
+        m_reset->setChecked(true);
+    }
+    m_clear->setEnabled(!stations);
+    m_reset->setEnabled(!stations);
+}
+
+void CSwitchWorkspaceDlg::BrowseFolder() {
+    const Path start = m_folder->text().isEmpty() ? Path() : Path(m_folder->text().toStdString()).parent_path();
+    if (const std::optional<Path> folder =
+            BrowseForFolder(this, QText(Str::NewWorkspaceTitle), start, FolderUse::Write)) {
+        m_folder->setText(QString::fromStdString(folder->string()));
+    }
+}
+
+void CSwitchWorkspaceDlg::BrowseProgram() {
+    const QString program =
+        QFileDialog::getOpenFileName(this, QText(Str::RunOnSwitchTitle), m_program->text(), {}, nullptr,
+                                     QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    if (!program.isEmpty()) m_program->setText(program);
+}
+
+void CSwitchWorkspaceDlg::accept() {
+    if (Store(false)) QDialog::accept();
+}
+
+bool CSwitchWorkspaceDlg::Store(bool forSwitchNow) {
+    SwitchSettings chosen = m_settings;
+    chosen.enabled = m_enabled->isChecked();
+    chosen.days = 0;
+    for (size_t day = 0; day < m_days.size(); ++day) chosen.days |= uint8_t{m_days[day]->isChecked()} << day;
+    chosen.minuteOfDay = m_time->time().hour() * 60 + m_time->time().minute();
+    chosen.secondary = m_folder->text().trimmed().toStdString();
+    chosen.program = m_program->text().trimmed().toStdString();
+    chosen.clearStations = m_clearStations->isChecked();
+    chosen.clear = m_clear->isChecked();
+    chosen.resetStatistics = m_reset->isChecked();
+    return ReportingErrors(this, [&] { m_operations.SetSwitchSettings(chosen, forSwitchNow); });
+}
+
+}  // namespace ql
