@@ -57,8 +57,9 @@ int RunWindow(const Home& home, const CommandLine& line) {
     // This also ends the loops of the dialogs that are open.
     QObject::connect(&frame, &CMainFrame::Closed, [] { QApplication::exit(); });
     frame.Open();
-    // Also when nobody logs on: the log-on page is the frame, and it is shown.
-    if (splash) splash->finish(&frame);
+    // Also when nobody logs on: the log-on page is the frame, and it is shown. Waiting for the frame to be exposed
+    // would run the log-on dialog inside that wait, where a signal's close could not end the main loop.
+    if (splash) splash->close();
     QApplication::exec();
     return frame.ShutDown() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
