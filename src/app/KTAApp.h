@@ -10,6 +10,7 @@
 #include "app/startup/ShutdownSignals.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/statistics/StatisticsFeed.h"
 #include "app/users/CurrentUser.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceOperations.h"
@@ -60,6 +61,7 @@ public:
     Tracing& GetTracing() { return m_tracing; }
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
+    StatisticsFeed& Statistics() { return m_statistics; }
     WorkspaceOperations& Workspaces() { return m_operations; }
 
 private:
@@ -90,6 +92,7 @@ private:
     CurrentUser m_user;
     Tracing m_tracing;
     Saver m_saver;
+    StatisticsFeed m_statistics;
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
     WorkspaceOperations m_operations;

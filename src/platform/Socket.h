@@ -38,6 +38,8 @@ public:
     std::optional<ByteBuffer> Receive(Duration timeout, const std::stop_token& stop = {}) const;
 
     Endpoint LocalEndpoint() const;
+    /// The process at the other end of a local socket, as it was when the two were connected; -1 when unknown.
+    int PeerProcess() const;
 };
 
 }  // namespace ql
