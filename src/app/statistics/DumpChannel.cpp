@@ -146,14 +146,18 @@ void DumpChannel::Serve(const std::stop_token& stop) {
         }
         if (stopping) Tell(channel::kStop);
         LineSplitter lines;
-        while (!stop.stop_requested()) {
-            const auto bytes = connection->Receive(kServePoll, stop);
-            if (!bytes) {
-                if (m_loader->HasEnded()) break;
-                continue;
+        try {
+            while (!stop.stop_requested()) {
+                const auto bytes = connection->Receive(kServePoll, stop);
+                if (!bytes) {
+                    if (m_loader->HasEnded()) break;
+                    continue;
+                }
+                if (bytes->empty()) break;
+                for (const std::string& line : lines.Add(*bytes)) OnLine(line);
             }
-            if (bytes->empty()) break;
-            for (const std::string& line : lines.Add(*bytes)) OnLine(line);
+        } catch (const Error& error) {
+            TraceReport(TraceLevel::Error, "CDumpDB - the statistics loader's channel failed: %s\r\n", error.what());
         }
     }
     const std::lock_guard lock(m_mutex);

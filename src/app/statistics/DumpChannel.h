@@ -36,6 +36,7 @@ public:
 
     bool IsOpen() const { return static_cast<bool>(m_file); }
     bool IsLoaderRunning() const;
+    int LoaderId() const { return m_loader ? m_loader->Id() : -1; }
     const Path& Folder() const { return m_folder; }
 
     /// Appends the batch as a whole, and tells the loader. Without `lockWait` the lock is waited for as long as it

@@ -2,15 +2,24 @@
 
 #include <sys/statvfs.h>
 
+#include <cstring>
+
 #include "app/workspace/WorkspaceData.h"
 #include "core/Options.h"
 #include "core/Trace.h"
+#include "core/strings/Rules.h"
+#include "platform/FileLock.h"
 #include "rules/RulesDB.h"
+#include "store/lists/ViolationComment.h"
+#include "store/statistics/StatDatabase.h"
 
 namespace ql {
 namespace {
 
 constexpr std::string_view kActivityLogSuffix = " - session activity log";
+constexpr std::array<StringEntry, 6> kBuiltInEventNames{
+    Str::UserInterventionEvent, Str::VirusEvent, Str::ActiveMailEvent, Str::DoomEvent, Str::QuakeEvent,
+    Str::LongAttachmentEvent};
 
 /// Less than this part of the disk free, and frames are skipped.
 constexpr uint64_t kLeastFreeShare = 100;
@@ -145,6 +154,51 @@ void StatisticsFeed::BuildFrame(DumpBatch& batch, uint32_t now) {
     m_data.loginUsers.WriteFrame(batch, now, otherProtocols, m_data.userNames);
 }
 
+Path StatisticsFeed::StatisticsDatabase() const {
+    return m_workspace.StatisticsFolder() / kStatDatabaseName;
+}
+
+bool StatisticsFeed::IsStatisticsDatabase(const Path& path) const {
+    std::error_code failed;
+    return std::filesystem::equivalent(path, StatisticsDatabase(), failed) ||
+           std::filesystem::weakly_canonical(path, failed) ==
+               std::filesystem::weakly_canonical(StatisticsDatabase(), failed);
+}
+
+void StatisticsFeed::TakeSnapshot(const Path& target, Duration limit) {
+    if (IsStatisticsDatabase(target)) {
+        throw Error(target.string() + "\nThis file is being used by Quenderlane.\nPlease choose another file name");
+    }
+    if (!WriteSnapshot(target))
+        throw Error("The snapshot " + target.string() + " could not be written: " +
+                    (IsChannelOpen() ? "the statistics channel failed." : "no statistics channel is open."));
+    switch (AwaitSnapshot(target, limit)) {
+        case SnapshotOutcome::Done:
+            return;
+        case SnapshotOutcome::Failed:
+            throw Error("The snapshot " + target.string() + " could not be written; the trace log tells why.");
+        case SnapshotOutcome::LoaderGone:
+            throw Error("The snapshot " + target.string() + " was not written: the statistics loader is not running.");
+        case SnapshotOutcome::TimedOut:
+            throw Error("The snapshot " + target.string() + " was not written in time.");
+    }
+}
+
+void StatisticsFeed::CopyStatistics(const Path& target) const {
+    if (IsStatisticsDatabase(target)) {
+        throw Error(target.string() + "\nThis file is being used by Quenderlane.\nPlease choose another file name");
+    }
+    std::optional<ByteBuffer> content;
+    {
+        const FileLock statistics = FileLock::Acquire(StatisticsDatabase());
+        content = ReadFile(StatisticsDatabase());
+    }
+    if (!content) throw FileError("read", StatisticsDatabase());
+    StagedFile staged(target, *content);
+    staged.Commit();
+    TraceWrite("CopyStat (%s) ended.\r\n", target.string());
+}
+
 bool StatisticsFeed::WriteSnapshot(const Path& target) {
     const std::lock_guard lock(m_mutex);
     if (!m_channel || !m_channel->IsOpen()) return false;
@@ -162,8 +216,120 @@ SnapshotOutcome StatisticsFeed::AwaitSnapshot(const Path& target, Duration limit
     return channel ? channel->AwaitSnapshot(target, limit, stop) : SnapshotOutcome::LoaderGone;
 }
 
+namespace {
+
+constexpr int32_t kEventIdMask = 0x7FFFFFFF;
+/// Times below this are no times but unset fields.
+constexpr int32_t kLeastTime = 65536;
+
+void AddTexts(DumpBatch& batch, const CTextTable& users, const CTextTable& texts) {
+    for (const auto& [id, name] : users.CopyAll()) {
+        UserRecord record{.id = id, .name = {}};
+        CopyField(record.name, name, 58);
+        batch.Add(DumpType::UserName, record);
+    }
+    for (const auto& [id, text] : texts.CopyAll()) {
+        TextRecord record{.id = id, .text = {}};
+        CopyField(record.text, text, 253);
+        batch.Add(DumpType::MiscText, record);
+    }
+}
+
+void AddStations(DumpBatch& batch, const CStationTable& table, DumpType type) {
+    for (const StationRow& row : table.ChangesSince(0).rows) {
+        StationRecord record{.id = row.station.id, .ip = row.station.ip, .mac = row.station.mac, .name = {}};
+        CopyField(record.name, row.station.name);
+        batch.Add(type, record);
+    }
+}
+
+void AddTimes(DumpBatch& batch, int32_t start, int32_t last) {
+    if (start > kLeastTime) batch.Add(DumpType::Time, MakeTimeRecord(start, 0));
+    if (last > kLeastTime && last != start) batch.Add(DumpType::Time, MakeTimeRecord(last, 0));
+}
+
+void AddSessions(DumpBatch& batch, const CTreeMDB& sessions, int32_t now) {
+    for (const EventRecord& leaf : sessions.CopyLeafRecords()) {
+        const bool isActivityLog = leaf.sessionType != SessionType::Other && leaf.serviceOrActivity == 1;
+        int32_t field[15]{};
+        field[SessionField::kTreeCode] = 2 * static_cast<int32_t>(leaf.sessionType) + (isActivityLog ? 1 : 0);
+        field[SessionField::kClient] = leaf.client;
+        field[SessionField::kServer] = leaf.server;
+        field[SessionField::kUser] = leaf.user;
+        field[SessionField::kSecondUser] = leaf.recipient;
+        field[SessionField::kGroup] = leaf.newsgroup;
+        field[SessionField::kTitle] = leaf.title;
+        field[SessionField::kLast] = leaf.lastTime != 0 ? leaf.lastTime : now;
+        field[SessionField::kStart] = leaf.startTime != 0 ? leaf.startTime : field[SessionField::kLast];
+        field[SessionField::kEvent] = leaf.eventId & kEventIdMask;
+        field[SessionField::kConnectedServer] = leaf.connectedServer;
+        field[SessionField::kUrl] = leaf.url;
+        field[SessionField::kClientUser] = leaf.clientUser;
+        field[SessionField::kService] = leaf.sessionType == SessionType::Other ? leaf.serviceOrActivity : 0;
+        field[SessionField::kHostName] = leaf.hostName;
+        SessionRecord record;
+        std::memcpy(static_cast<void*>(&record), field, sizeof record);
+        batch.Add(DumpType::LoggedSession, record);
+        AddTimes(batch, field[SessionField::kStart], field[SessionField::kLast]);
+    }
+}
+
+void AddBlocks(DumpBatch& batch, const CTreeMDB& blocks, int32_t now) {
+    for (const EventRecord& leaf : blocks.CopyLeafRecords()) {
+        const BlockRecord record{.server = leaf.server,
+                                 .client = leaf.client,
+                                 .event = leaf.eventId & kEventIdMask,
+                                 .start = leaf.startTime,
+                                 .hasLog = leaf.logId > 0 ? 1 : 0,
+                                 .url = leaf.url,
+                                 .hostName = leaf.hostName,
+                                 .clientUser = leaf.clientUser};
+        batch.Add(DumpType::BlockedConnection, record);
+        AddTimes(batch, leaf.startTime, leaf.lastTime != 0 ? leaf.lastTime : now);
+    }
+}
+
+void AddEventNames(DumpBatch& batch, const CRulesDB& rules) {
+    for (int32_t id = 0; id < int32_t(std::size(kBuiltInEventNames)); ++id) {
+        EventNameRecord record{.id = id, .type = 0, .name = {}};
+        CopyField(record.name, Text(kBuiltInEventNames[id]));
+        batch.Add(DumpType::EventName, record);
+    }
+    for (const EventPtr& event : rules.Events().FindAll([](const CQZEvent&) { return true; })) {
+        EventNameRecord record{.id = event->Id(), .type = static_cast<int32_t>(event->Type()), .name = {}};
+        CopyField(record.name, event->Name());
+        batch.Add(DumpType::EventName, record);
+    }
+}
+
+void AddViolations(DumpBatch& batch, const WorkspaceData& data) {
+    for (const ViolationRow& row : data.violations.ChangesSince(0).rows) {
+        const SecViolRecord& violation = row.record;
+        batch.Add(DumpType::Time, MakeTimeRecord(violation.firstTime, 0));
+        if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, MakeTimeRecord(violation.lastTime, 0));
+        ViolationRecord record{
+            .firstTime = violation.firstTime, .lastTime = violation.lastTime, .kindName = {}, .comment = {}};
+        CopyField(record.kindName, GetViolationNameId(violation.kind).text);
+        CopyField(record.comment, ViolationComment(violation, data.clients, data.servers));
+        batch.Add(DumpType::Violation, record);
+    }
+}
+
+}  // namespace
+
 void StatisticsFeed::BuildSnapshot(DumpBatch& batch, const Path& target) {
+    const auto now = static_cast<int32_t>(NowSeconds());
     batch.AddPath(target.string());
+    AddTexts(batch, m_data.userNames, m_data.miscTexts);
+    AddStations(batch, m_data.clients, DumpType::ClientStation);
+    AddStations(batch, m_data.servers, DumpType::ServerStation);
+    AddSessions(batch, m_data.trees.Sessions(), now);
+    batch.Add(DumpType::Time, MakeTimeRecord(now, 0));
+    AddBlocks(batch, m_data.trees.Blocks(), now);
+    batch.Add(DumpType::Time, MakeTimeRecord(now, 0));
+    AddProtocolNames(batch);
+    AddEventNames(batch, m_rules);
+    AddViolations(batch, m_data);
 }
 
 }  // namespace ql

@@ -42,6 +42,17 @@ public:
     SnapshotOutcome AwaitSnapshot(const Path& target, Duration limit, const std::stop_token& stop = {});
 
     const Path& StatisticsFolder() const;
+    Path StatisticsDatabase() const;
+    /// Whether the path leads to the workspace's statistics database, however it is spelt.
+    bool IsStatisticsDatabase(const Path& path) const;
+
+    /// Writes a snapshot into the file, which is replaced only once the new one is whole. Throws Error with the reason
+    /// for the user.
+    void TakeSnapshot(const Path& target, Duration limit = kSnapshotLimit);
+    /// Copies the statistics database, read under its lock, into the file by rename. Throws Error.
+    void CopyStatistics(const Path& target) const;
+
+    static constexpr Duration kSnapshotLimit = 120s;
 
 private:
     static constexpr Duration kFrameLockWait = 10ms;
