@@ -38,7 +38,7 @@ uint32_t NowSeconds() {
 
 }  // namespace
 
-void AddProtocolNames(DumpBatch& batch) {
+void WriteProtocolNames(DumpBatch& batch) {
     for (int code = 0; code < 10; ++code) {
         std::string name(GetProtocolName(SessionType{code}));
         name = name.substr(0, name.find('('));
@@ -146,8 +146,11 @@ FrameOutcome StatisticsFeed::WriteStatisticsFrame() {
 }
 
 void StatisticsFeed::BuildFrame(DumpBatch& batch, uint32_t now) {
-    batch.Add(DumpType::Time, MakeTimeRecord(now, std::max(int(m_options.statisticsFrames), 1)));
-    if (std::exchange(m_protocolNamesPending, false)) AddProtocolNames(batch);
+    // Frames are told apart by their times.
+    now = std::max(now, m_lastFrameTime + 1);
+    m_lastFrameTime = now;
+    batch.Add(DumpType::Time, FillTimeRecord(now, std::max(int(m_options.statisticsFrames), 1)));
+    if (std::exchange(m_protocolNamesPending, false)) WriteProtocolNames(batch);
     const bool otherProtocols = m_options.otherProtocolsInReports;
     m_data.clients.WriteFrame(batch, now, otherProtocols);
     m_data.servers.WriteFrame(batch, now, otherProtocols);
@@ -244,8 +247,8 @@ void AddStations(DumpBatch& batch, const CStationTable& table, DumpType type) {
 }
 
 void AddTimes(DumpBatch& batch, int32_t start, int32_t last) {
-    if (start > kLeastTime) batch.Add(DumpType::Time, MakeTimeRecord(start, 0));
-    if (last > kLeastTime && last != start) batch.Add(DumpType::Time, MakeTimeRecord(last, 0));
+    if (start > kLeastTime) batch.Add(DumpType::Time, FillTimeRecord(start, 0));
+    if (last > kLeastTime && last != start) batch.Add(DumpType::Time, FillTimeRecord(last, 0));
 }
 
 void AddSessions(DumpBatch& batch, const CTreeMDB& sessions, int32_t now) {
@@ -289,7 +292,7 @@ void AddBlocks(DumpBatch& batch, const CTreeMDB& blocks, int32_t now) {
     }
 }
 
-void AddEventNames(DumpBatch& batch, const CRulesDB& rules) {
+void WriteEventNames(DumpBatch& batch, const CRulesDB& rules) {
     for (int32_t id = 0; id < int32_t(std::size(kBuiltInEventNames)); ++id) {
         EventNameRecord record{.id = id, .type = 0, .name = {}};
         CopyField(record.name, Text(kBuiltInEventNames[id]));
@@ -305,8 +308,8 @@ void AddEventNames(DumpBatch& batch, const CRulesDB& rules) {
 void AddViolations(DumpBatch& batch, const WorkspaceData& data) {
     for (const ViolationRow& row : data.violations.ChangesSince(0).rows) {
         const SecViolRecord& violation = row.record;
-        batch.Add(DumpType::Time, MakeTimeRecord(violation.firstTime, 0));
-        if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, MakeTimeRecord(violation.lastTime, 0));
+        batch.Add(DumpType::Time, FillTimeRecord(violation.firstTime, 0));
+        if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, FillTimeRecord(violation.lastTime, 0));
         ViolationRecord record{
             .firstTime = violation.firstTime, .lastTime = violation.lastTime, .kindName = {}, .comment = {}};
         CopyField(record.kindName, GetViolationNameId(violation.kind).text);
@@ -324,11 +327,11 @@ void StatisticsFeed::BuildSnapshot(DumpBatch& batch, const Path& target) {
     AddStations(batch, m_data.clients, DumpType::ClientStation);
     AddStations(batch, m_data.servers, DumpType::ServerStation);
     AddSessions(batch, m_data.trees.Sessions(), now);
-    batch.Add(DumpType::Time, MakeTimeRecord(now, 0));
+    batch.Add(DumpType::Time, FillTimeRecord(now, 0));
     AddBlocks(batch, m_data.trees.Blocks(), now);
-    batch.Add(DumpType::Time, MakeTimeRecord(now, 0));
-    AddProtocolNames(batch);
-    AddEventNames(batch, m_rules);
+    batch.Add(DumpType::Time, FillTimeRecord(now, 0));
+    WriteProtocolNames(batch);
+    WriteEventNames(batch, m_rules);
     AddViolations(batch, m_data);
 }
 

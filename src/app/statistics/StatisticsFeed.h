@@ -72,11 +72,12 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<DumpChannel> m_channel;
     bool m_protocolNamesPending = true;
+    uint32_t m_lastFrameTime = 0;
     std::atomic<Duration> m_nextFrame;
     Path m_folder;
 };
 
 /// The twenty names of the protocols, by id: the name of code c at 2c, that of its session logs at 2c + 1.
-void AddProtocolNames(DumpBatch& batch);
+void WriteProtocolNames(DumpBatch& batch);
 
 }  // namespace ql

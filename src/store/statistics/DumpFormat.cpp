@@ -4,7 +4,7 @@
 
 namespace ql {
 
-TimeRecord MakeTimeRecord(std::time_t time, int32_t frameCount) {
+TimeRecord FillTimeRecord(std::time_t time, int32_t frameCount) {
     TimeRecord record{.time = static_cast<uint32_t>(time), .frameCount = frameCount, .localTime = {}};
     std::tm local{};
     localtime_r(&time, &local);

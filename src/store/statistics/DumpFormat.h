@@ -136,7 +136,7 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, std::find(field, field + N, '\0'));
 }
 
-TimeRecord MakeTimeRecord(std::time_t time, int32_t frameCount);
+TimeRecord FillTimeRecord(std::time_t time, int32_t frameCount);
 
 /// One batch of records, built in memory and appended as a whole.
 class DumpBatch {

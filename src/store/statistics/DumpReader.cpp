@@ -66,12 +66,14 @@ ParsedDump ParseDump(ByteView bytes) {
         }
         const DumpRecord record{.type = static_cast<DumpType>(header.type), .payload = payload};
         if (const auto opener = OpenerOf(record)) {
-            parsed.batches.push_back({.kind = *opener, .records = {}});
+            parsed.batches.push_back({.kind = *opener, .records = {}, .begin = start, .end = 0, .bytes = {}});
         } else if (parsed.batches.empty()) {
-            parsed.batches.push_back({.kind = BatchKind::Loose, .records = {}});
+            parsed.batches.push_back({.kind = BatchKind::Loose, .records = {}, .begin = start, .end = 0, .bytes = {}});
         }
-        parsed.batches.back().records.push_back(record);
-        parsed.batches.back().end = parsed.used;
+        DumpBatchView& batch = parsed.batches.back();
+        batch.records.push_back(record);
+        batch.end = parsed.used;
+        batch.bytes = bytes.subspan(batch.begin, batch.end - batch.begin);
     }
     return parsed;
 }

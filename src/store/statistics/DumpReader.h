@@ -21,7 +21,9 @@ enum class BatchKind { Frame, Snapshot, Loose };
 struct DumpBatchView {
     BatchKind kind = BatchKind::Loose;  ///< Loose: records before the first opener, which nothing can use
     std::vector<DumpRecord> records;
-    size_t end = 0;  ///< the offset after its last record
+    size_t begin = 0;  ///< the offset of its first record
+    size_t end = 0;    ///< the offset after its last record
+    ByteView bytes;    ///< all of its records
 };
 
 struct DumpDamage {

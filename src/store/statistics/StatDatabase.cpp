@@ -8,7 +8,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kStatSchema = R"(
-CREATE TABLE IF NOT EXISTS Frames (FrameTime INTEGER PRIMARY KEY, FrameCount INTEGER, LocalTime TEXT);
+CREATE TABLE IF NOT EXISTS Frames (FrameTime INTEGER, FrameCount INTEGER, LocalTime TEXT, Digest INTEGER UNIQUE);
 CREATE TABLE IF NOT EXISTS Traffic (FrameTime INTEGER, Kind INTEGER, Id INTEGER, Protocol INTEGER, Growth REAL,
                                     Value REAL, Continuity INTEGER);
 CREATE INDEX IF NOT EXISTS TrafficByFrame ON Traffic (FrameTime);
@@ -57,6 +57,13 @@ private:
     bool m_reset[2]{};
 };
 
+/// FNV-1a: stable across runs and programs.
+int64_t DigestOf(ByteView bytes) {
+    uint64_t digest = 0xCBF29CE484222325;
+    for (const uint8_t byte : bytes) digest = (digest ^ byte) * 0x100000001B3;
+    return static_cast<int64_t>(digest);
+}
+
 void StoreStation(Database& database, int kind, const StationRecord& station) {
     database.Execute("INSERT OR REPLACE INTO Stations (Kind, Id, Ip, Mac, Name) VALUES (?, ?, ?, ?, ?)",
                      {kind, station.id, station.ip.ToString(), station.mac.ToString(), FieldText(station.name)});
@@ -78,11 +85,11 @@ FrameResult StatDatabase::LoadFrame(const DumpBatchView& frame) {
     const auto header = PayloadAs<TimeRecord>(frame.records.front());
     FrameResult result{.counted = false, .time = header->time, .rows = 0};
     Transaction transaction(m_database);
-    if (m_database.QueryInt("SELECT count(*) FROM Frames WHERE FrameTime = ?", {header->time}).value_or(0) > 0) {
-        return result;
-    }
-    m_database.Execute("INSERT INTO Frames (FrameTime, FrameCount, LocalTime) VALUES (?, ?, ?)",
-                       {header->time, header->frameCount, FieldText(header->localTime)});
+    // A loader that ended between storing a frame and emptying the file reads it again.
+    const int64_t digest = DigestOf(frame.bytes);
+    if (m_database.QueryInt("SELECT count(*) FROM Frames WHERE Digest = ?", {digest}).value_or(0) > 0) return result;
+    m_database.Execute("INSERT INTO Frames (FrameTime, FrameCount, LocalTime, Digest) VALUES (?, ?, ?, ?)",
+                       {header->time, header->frameCount, FieldText(header->localTime), digest});
     FrameSides sides;
     for (const DumpRecord& record : frame.records) {
         sides.Note(record);

@@ -12,9 +12,14 @@ namespace {
 
 DumpBatch Frame(uint32_t time, float value) {
     DumpBatch batch;
-    batch.Add(DumpType::Time, MakeTimeRecord(time, 12));
-    batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = 0, .time = time, .kind = TrafficRowKind::Client,
-                                                    .id = 7, .protocol = 6, .value = value, .spare = 0});
+    batch.Add(DumpType::Time, FillTimeRecord(time, 12));
+    batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = 0,
+                                                    .time = time,
+                                                    .kind = TrafficRowKind::Client,
+                                                    .id = 7,
+                                                    .protocol = 6,
+                                                    .value = value,
+                                                    .spare = 0});
     return batch;
 }
 

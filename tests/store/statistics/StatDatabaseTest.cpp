@@ -9,7 +9,7 @@ namespace {
 
 DumpBatch Frame(uint32_t time, std::initializer_list<std::pair<int32_t, float>> clientValues, bool reset = false) {
     DumpBatch batch;
-    batch.Add(DumpType::Time, MakeTimeRecord(time, 12));
+    batch.Add(DumpType::Time, FillTimeRecord(time, 12));
     if (reset) batch.AddMarker(DumpType::StationCountersReset);
     for (const auto& [id, value] : clientValues) {
         batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = 0,

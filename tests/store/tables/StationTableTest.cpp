@@ -240,7 +240,7 @@ FrameRows ReadFrame(const DumpBatch& batch) {
 
 FrameRows WriteFrame(CStationTable& table, bool otherProtocols = false) {
     DumpBatch batch;
-    batch.Add(DumpType::Time, MakeTimeRecord(1000, 12));
+    batch.Add(DumpType::Time, FillTimeRecord(1000, 12));
     table.WriteFrame(batch, 1000, otherProtocols);
     return ReadFrame(batch);
 }
