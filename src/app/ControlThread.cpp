@@ -96,6 +96,7 @@ void ControlThread::OnTimerWork() {
     if (m_schedule.AutoRefreshTick()) m_frontEnd.Post(notice::RefreshActiveSession{});
     if (m_schedule.IsSwitchDue()) m_frontEnd.Post(notice::WorkspaceSwitchDue{});
     m_listAge.CheckContentListAge(Clock::Now());
+    for (const auto& work : m_timerWork) work();
 }
 
 }  // namespace ql

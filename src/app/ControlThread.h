@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "app/OpenSessions.h"
 #include "app/Schedule.h"
@@ -38,6 +39,8 @@ public:
     /// What concerns the user goes on to `frontEnd`.
     ControlThread(NoticeQueue& notices, Engine& engine, Tracing& tracing, CRegProfile& settings, NoticeSink& frontEnd);
 
+    /// Work for every tick, added before the start.
+    void AddTimerWork(std::function<void()> work) { m_timerWork.push_back(std::move(work)); }
     void Start();
     void Stop() { m_thread.Stop(); }
     /// For the owner, once the thread has stopped.
@@ -65,6 +68,7 @@ private:
     Schedule m_schedule;
     ContentListAge m_listAge;
     std::recursive_mutex m_rulesInUse;
+    std::vector<std::function<void()>> m_timerWork;
     WorkerThread m_thread;
 };
 

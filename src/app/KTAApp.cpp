@@ -30,10 +30,11 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
                 [this](ActivationCode code, const std::string& name) { OnConsoleRequest(code, name); }),
       m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
       m_saver(Data(), m_installation, m_notices),
+      m_statistics(home, m_workspace, Data(), m_engine.rules, m_options, m_notices, m_line.accountLogon),
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
       m_folderRemover(Data().logs),
       m_operations({m_workspace, m_use, m_installation, m_options, m_engine, m_tracing, m_saver, m_control,
-                    m_folderRemover, m_notices, m_line}),
+                    m_folderRemover, m_notices, m_line, m_statistics}),
       m_update({Settings(), m_installation.home, m_tracing, m_engine.contentEngines, m_engine.virusCheck}) {
     InitInstance();
 }
@@ -110,8 +111,11 @@ std::string CKTAApp::DamageText(const std::string& file) {
 void CKTAApp::StartThreads() {
     m_signals.emplace([this] { m_frontEnd.Post(notice::CloseRequested{}); },
                       Settings().GetInt("Options", "EnableGPFSimulation", 0) != 0);
+    m_control.AddTimerWork([this] { m_statistics.OnTimerWork(); });
     m_control.Start();
     if (IsViewing()) return;
+    Data().SetBeforeStatisticsReset([this] { m_statistics.WriteStatisticsFrame(); });
+    m_statistics.OpenChannel();
     m_saver.StartAutosave();
     m_folderRemover.Start();
     // The addresses in a capture file are not looked up.
@@ -201,6 +205,7 @@ bool CKTAApp::ExitInstance() {
     m_control.ServeRest();
     m_engine.outbox.Stop();
     m_engine.libraries.FreeAll();
+    m_statistics.CloseChannel();
     m_options.WriteOptions();
 
     const bool saved = m_saver.FinalSave(m_use.IsRecoveryOwed() ? DataStatus::Unsaved : DataStatus::Saved);

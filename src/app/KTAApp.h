@@ -11,6 +11,7 @@
 #include "app/startup/ShutdownSignals.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/statistics/StatisticsFeed.h"
 #include "app/update/ProgramUpdate.h"
 #include "app/users/CurrentUser.h"
 #include "app/workspace/Saver.h"
@@ -62,6 +63,7 @@ public:
     Tracing& GetTracing() { return m_tracing; }
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
+    StatisticsFeed& Statistics() { return m_statistics; }
     WorkspaceOperations& Workspaces() { return m_operations; }
     ConsoleLink& Console() { return m_console; }
     ProgramUpdate& Update() { return m_update; }
@@ -98,6 +100,7 @@ private:
     ConsoleLink m_console;
     Tracing m_tracing;
     Saver m_saver;
+    StatisticsFeed m_statistics;
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
     WorkspaceOperations m_operations;

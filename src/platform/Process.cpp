@@ -191,6 +191,46 @@ ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::sto
     return result;
 }
 
+ChildProcess::ChildProcess(const ProgramCall& call) {
+    const File nowhere(open("/dev/null", O_RDWR | O_CLOEXEC));
+    m_pid = Launch(call, nowhere).Start(Launch::Parent::Us);
+    m_end = Descriptor(static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0)));
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)), m_end(std::move(other.m_end)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        this->~ChildProcess();
+        m_pid = std::exchange(other.m_pid, -1);
+        m_end = std::move(other.m_end);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid <= 0) return;
+    if (!HasEnded()) Kill();
+    Reap(m_pid);
+}
+
+bool ChildProcess::HasEnded() const {
+    return m_pid <= 0 || ql::HasEnded(m_pid);
+}
+
+bool ChildProcess::WaitForEnd(Duration limit, const std::stop_token& stop) const {
+    const Duration deadline = Clock::Monotonic() + limit;
+    for (Duration pause = 1ms; !HasEnded(); pause = std::min(2 * pause, 20ms)) {
+        if (Clock::Monotonic() >= deadline || !SleepFor(pause, stop)) return HasEnded();
+    }
+    return true;
+}
+
+void ChildProcess::Kill() const {
+    if (m_pid > 0) kill(-m_pid, SIGKILL);
+}
+
 Path OwnProgramPath() {
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored);

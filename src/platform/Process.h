@@ -63,6 +63,30 @@ ChildProcess StartChild(const ProgramCall& call);
 /// Runs the program to its end, or to ours: a crash of ours kills it. Throws Error when it cannot be started.
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop = {});
 
+/// A program of ours that runs beside us, such as a loader, and that we may wait for. It is killed when we crash;
+/// it may choose to outlive a clean end of the thread that started it.
+class ChildProcess {
+public:
+    /// Throws Error when it cannot be started.
+    explicit ChildProcess(const ProgramCall& call);
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    /// Kills a program that still runs.
+    ~ChildProcess();
+
+    int Id() const { return m_pid; }
+    bool HasEnded() const;
+    /// True once it has ended within the time.
+    bool WaitForEnd(Duration limit, const std::stop_token& stop = {}) const;
+    /// Readable once the program has ended.
+    const Descriptor& EndSignal() const { return m_end; }
+    void Kill() const;
+
+private:
+    int m_pid = -1;
+    Descriptor m_end;
+};
+
 /// The running executable; our other programs stand beside it.
 Path OwnProgramPath();
 

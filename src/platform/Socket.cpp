@@ -123,6 +123,13 @@ std::optional<Socket> Socket::AcceptOwnUser(const std::stop_token& stop) const {
     return std::nullopt;
 }
 
+int Socket::PeerProcess() const {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(Number(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return -1;
+    return peer.pid;
+}
+
 void Socket::Send(ByteView bytes, Duration timeout, const std::stop_token& stop) const {
     while (!bytes.empty()) {
         const ssize_t count = send(Number(), bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -45,6 +45,8 @@ public:
     pid_t PeerProcess() const;
 
     Endpoint LocalEndpoint() const;
+    /// The process at the other end of a local socket, as it was when the two were connected; -1 when unknown.
+    int PeerProcess() const;
 };
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 #include "shell/FrameCommands.h"
 
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -228,6 +229,17 @@ void FrameCommands::AddFunctionsMenu() {
                          .tip = "Report or block web sites by category and rating"}),
          kSeparator});
 
+    AddActions(menu->addMenu("&Reports"),
+               {Add({.text = "&Take Snapshot",
+                     .right = Command::TakeSnapshot,
+                     .tip = "Write the whole statistics state into a database of its own",
+                     .run = [this] { TakeSnapshot(); },
+                     .enabled = [this] { return IsLive() && m_app.Data().HasDataToKeep(); }}),
+                Add({.text = "&Copy Statistics",
+                     .right = Command::CopyStatistics,
+                     .tip = "Copy the statistics database",
+                     .run = [this] { CopyStatistics(); },
+                     .enabled = [this] { return IsLive(); }})});
     Options& options = m_app.GetOptions();
     AddActions(menu->addMenu("&Block Network Games"),
                {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
@@ -247,6 +259,32 @@ void FrameCommands::AddFunctionsMenu() {
                                                                   .right = Command::ExcludeServices,
                                                                   .icon = "filter",
                                                                   .tip = "Choose the traffic that is ignored"}));
+}
+
+std::optional<Path> FrameCommands::ChooseDatabase(const QString& title, const QString& name) {
+    StatisticsFeed& statistics = m_app.Statistics();
+    for (;;) {
+        const QString chosen = QFileDialog::getSaveFileName(
+            &m_frame, title, QString::fromStdString((statistics.StatisticsFolder() / name.toStdString()).string()),
+            "Databases (*.mdb)");
+        if (chosen.isEmpty()) return std::nullopt;
+        const Path path = chosen.toStdString();
+        if (!statistics.IsStatisticsDatabase(path)) return path;
+        ShowWarning(&m_frame, QString::fromStdString(path.string()) +
+                                  "\nThis file is being used by Quenderlane.\nPlease choose another file name");
+    }
+}
+
+void FrameCommands::TakeSnapshot() {
+    const auto target = ChooseDatabase("Save Snapshot Database as...", "SnapShot.mdb");
+    if (!target) return;
+    RunLongWork(&m_frame, "Taking a snapshot", [&] { m_app.Statistics().TakeSnapshot(*target); });
+}
+
+void FrameCommands::CopyStatistics() {
+    const auto target = ChooseDatabase("Save Statistics Database", "");
+    if (!target) return;
+    RunLongWork(&m_frame, "Copying the statistics", [&] { m_app.Statistics().CopyStatistics(*target); });
 }
 
 void FrameCommands::AddSettingsMenu() {

@@ -51,6 +51,9 @@ private:
     bool IsLive() const;
     void ChooseFont();
     void Save();
+    std::optional<Path> ChooseDatabase(const QString& title, const QString& name);
+    void TakeSnapshot();
+    void CopyStatistics();
 
     CKTAApp& m_app;
     CMainFrame& m_frame;

@@ -62,6 +62,7 @@ bool WorkspaceData::HasDataToKeep() {
 }
 
 void WorkspaceData::ResetStatistics() {
+    if (m_beforeStatisticsReset) m_beforeStatisticsReset();
     servers.ResetCounters();
     clients.ResetCounters();
     loginUsers.ResetCounters();

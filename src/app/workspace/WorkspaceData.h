@@ -1,6 +1,7 @@
 // Everything that a run collects: the tables, trees and lists of a workspace, and its session logs.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/SavedTable.h"
@@ -36,6 +37,8 @@ struct WorkspaceData {
 
     /// Whether a session, a log, an alert or a violation is there.
     bool HasDataToKeep();
+    /// Counters about to be reset are reported first.
+    void SetBeforeStatisticsReset(std::function<void()> report) { m_beforeStatisticsReset = std::move(report); }
     void ResetStatistics();
     /// Empties the tables in memory; nothing may be filling them.
     void Clear(ClearScope scope);
@@ -61,6 +64,8 @@ struct WorkspaceData {
 
 private:
     std::vector<SavedTable*> Tables();
+
+    std::function<void()> m_beforeStatisticsReset;
 };
 
 }  // namespace ql

@@ -7,6 +7,7 @@
 #include "app/Engine.h"
 #include "app/Tracing.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/statistics/StatisticsFeed.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceFiles.h"
 #include "core/Notices.h"
@@ -363,10 +364,13 @@ void WorkspaceOperations::SaveCurrentTables() {
 }
 
 void WorkspaceOperations::MoveTo(const Workspace& next, const Workspace& previous, const std::function<void()>& load) {
+    // The statistics of the old folder go into its own database.
+    m.statistics.CloseChannel();
     try {
         m.workspace = next;
         ReloadRules();
         load();
+        m.statistics.OpenChannel();
     } catch (const std::runtime_error& error) {
         TraceWrite("Cannot take %s into use, so %s stays in use: %s\r\n", next.Folder(), previous.Folder(),
                    error.what());
@@ -374,6 +378,7 @@ void WorkspaceOperations::MoveTo(const Workspace& next, const Workspace& previou
         m.workspace = previous;
         ReloadRules();
         m.engine.data.LoadWorkspaceData();
+        m.statistics.OpenChannel();
         throw Error(Text(Str::CannotOpenWorkspace) + " " + next.Folder().string() + "\n" + error.what());
     }
 }

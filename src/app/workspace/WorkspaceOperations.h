@@ -15,6 +15,7 @@ class CRemoveFoldersThread;
 class NoticeSink;
 class Options;
 class Saver;
+class StatisticsFeed;
 class Tracing;
 class WorkspaceUse;
 struct Engine;
@@ -32,6 +33,7 @@ struct WorkspaceParties {
     CRemoveFoldersThread& folderRemover;
     NoticeSink& notices;
     const CommandLine& line;
+    StatisticsFeed& statistics;
 };
 
 /// When the workspace switches by itself, and what the switch does.

@@ -1,6 +1,8 @@
 #include "store/tables/LoginUserTable.h"
 
+#include "store/statistics/DumpFormat.h"
 #include "store/tables/TableFormat.h"
+#include "store/tables/TextTable.h"
 
 namespace ql {
 namespace {
@@ -11,6 +13,9 @@ constexpr size_t kLeastCapacity = 1024;
 
 constexpr uint32_t kNewRow = 0x80000000;
 constexpr uint32_t kCategoryChanged = 0x00010001;  // once in each half
+/// The upper half is the statistics frames'.
+constexpr uint32_t kFrameChanged = 0x00010000;
+constexpr uint32_t kFrameChangeBits = 0x03FF0000;
 
 size_t CategoriesOf(uint32_t version) {
     return version == 0 ? kTrafficCategories - 1 : kTrafficCategories;
@@ -211,6 +216,41 @@ void CLoginUserTable::Replace(Content content) {
     const std::lock_guard lock(m_mutex);
     m_content = std::move(content);
     m_revision.Restart();
+}
+
+}  // namespace ql
+
+namespace ql {
+
+void CLoginUserTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtocols, const CTextTable& userNames) {
+    const std::lock_guard lock(m_mutex);
+    if (m_usersRestart) batch.AddMarker(DumpType::UserCountersRestart);
+    for (Row& row : m_content.rows) {
+        bool wrote = false;
+        for (size_t j = 0; j < kTrafficCategories; ++j) {
+            const double amount = row.values.amounts[j];
+            if (amount < kLeastTraffic || (!otherProtocols && j == size_t(SessionType::Other))) continue;
+            const bool changed = (row.changeFlags & (kFrameChanged << j)) != 0;
+            batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = m_framesUntilSteady > 0 || changed ? 0 : 1,
+                                                            .time = now,
+                                                            .kind = static_cast<TrafficRowKind>(row.values.login.kind),
+                                                            .id = row.values.login.user,
+                                                            .protocol = static_cast<uint8_t>(2 * j),
+                                                            .value = static_cast<float>(amount),
+                                                            .spare = 0});
+            wrote = true;
+        }
+        if (wrote) {
+            if (const std::string name = userNames.GetText(row.values.login.user); !name.empty()) {
+                UserRecord record{.id = row.values.login.user, .name = {}};
+                CopyField(record.name, name, 59);
+                batch.Add(DumpType::UserName, record);
+            }
+        }
+        row.changeFlags &= ~kFrameChangeBits;
+    }
+    m_usersRestart = m_content.rows.empty();
+    if (m_framesUntilSteady > 0) --m_framesUntilSteady;
 }
 
 }  // namespace ql

@@ -14,6 +14,9 @@
 
 namespace ql {
 
+class CTextTable;
+class DumpBatch;
+
 enum class LogonKind : uint8_t {
     DomainController = 2,  ///< also users sniffed from the wire
     RemoteAccess = 3,
@@ -59,6 +62,10 @@ public:
     Changes<LoginUserRow> ChangesSince(RevisionNumber seen) const;
     void ResetCounters();
 
+    /// Appends this table's part of a statistics frame: a running total of each user's traffic by protocol, and the
+    /// names of the users that have any.
+    void WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtocols, const CTextTable& userNames);
+
     std::string_view FileName() const override { return "LoginUsr.dat"; }
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
@@ -90,6 +97,8 @@ private:
 
     mutable std::mutex m_mutex;
     Content m_content;
+    bool m_usersRestart = true;
+    int m_framesUntilSteady = 2;  ///< the first frames of a run tell no continuity
     RevisionCounter m_revision;
 };
 

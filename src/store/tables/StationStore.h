@@ -83,6 +83,9 @@ public:
 
     TrafficAmounts totals = kNoTraffic;
     Traffic sums;
+    /// For the next statistics frame: every station is to be reported again, and the counters started anew.
+    bool namesChanged = true;
+    bool countersReset = true;
     RouterTable routers;
     /// May hold stations that are no longer queued, and one station twice.
     std::deque<StationId> lookups;

@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "core/Trace.h"
 #include "store/ViolationSink.h"
+#include "store/statistics/DumpFormat.h"
 #include "store/tables/StationStore.h"
 
 namespace ql {
@@ -270,6 +271,7 @@ bool CStationTable::SetName(StationId id, std::string_view name) {
     } else {
         station->name = station->ip.ToString();
         station->revision = m_revision.Next();
+        m_store->namesChanged = true;
         if (wasFinal) QueueLookup(*station, true);
     }
     return true;
@@ -295,6 +297,7 @@ void CStationTable::GiveFinalName(Station& station, std::string_view name) {
     station.name = std::string(CutName(name));
     station.nameState = NameState::Final;
     station.revision = m_revision.Next();
+    m_store->namesChanged = true;
 }
 
 bool CStationTable::SetMac(StationId id, MacAddress mac) {
@@ -429,7 +432,82 @@ void CStationTable::ResetCounters() {
     }
     m_store->totals = kNoTraffic;
     m_store->sums = {};
+    m_store->countersReset = true;
     m_revision.Restart();
+}
+
+namespace {
+
+/// Below this a station's traffic is folded into the sum of the others, once the table spreads over many buckets.
+constexpr double kSmallStation = 4096;
+constexpr size_t kFewBuckets = 20;
+constexpr uint16_t kCategoryMarks = 0x0FFF;
+
+StationRecord RecordOf(const Station& station) {
+    StationRecord record{.id = station.id, .ip = station.ip, .mac = station.mac, .name = {}};
+    CopyField(record.name, station.name);
+    return record;
+}
+
+}  // namespace
+
+void CStationTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtocols) {
+    const bool isServer = m_side == StationSide::Server;
+    const auto kind = isServer ? TrafficRowKind::Server : TrafficRowKind::Client;
+    TrafficAmounts others{};
+    std::unique_lock lock(m_mutex);
+    const bool reportAll = std::exchange(m_store->namesChanged, false);
+    if (reportAll) batch.AddMarker(isServer ? DumpType::AllServersFollow : DumpType::AllClientsFollow);
+    if (std::exchange(m_store->countersReset, false)) batch.AddMarker(DumpType::StationCountersReset);
+
+    std::array<bool, StationStore::kBuckets> used{};
+    for (const Station& station : m_store->All())
+        if (!station.IsDeleted()) used[StationStore::BucketOf(station.id)] = true;
+    const bool fold = std::ranges::count(used, true) > static_cast<ptrdiff_t>(kFewBuckets);
+
+    for (Station& station : m_store->All()) {
+        if (station.IsDeleted()) continue;
+        if (reportAll || (station.changeMask & StationChange::kAdded)) {
+            batch.Add(isServer ? DumpType::ServerStation : DumpType::ClientStation, RecordOf(station));
+            station.changeMask &= ~StationChange::kAdded;
+        }
+        const TrafficAmounts amounts = station.traffic.Get().amounts;
+        double total = 0;
+        for (const double amount : amounts) total += std::max(amount, 0.0);
+        const bool alone = total > kSmallStation || !fold;
+        for (size_t j = 0; j < kTrafficCategories; ++j) {
+            if (!alone) {
+                others[j] += std::max(amounts[j], 0.0);
+            } else if (amounts[j] >= kLeastTraffic && (otherProtocols || j != size_t(SessionType::Other))) {
+                const bool unchanged = (station.changeMask & (1U << j)) == 0;
+                batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = unchanged ? 1 : 0,
+                                                                .time = now,
+                                                                .kind = kind,
+                                                                .id = station.id,
+                                                                .protocol = static_cast<uint8_t>(2 * j),
+                                                                .value = static_cast<float>(amounts[j]),
+                                                                .spare = 0});
+            }
+        }
+        station.changeMask &= ~kCategoryMarks;
+    }
+    lock.unlock();
+    if (!fold) return;
+    for (size_t j = 0; j < kTrafficCategories; ++j) {
+        if (others[j] < kLeastTraffic) continue;
+        batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = 1,
+                                                        .time = now,
+                                                        .kind = kind,
+                                                        .id = kOtherStationsRow,
+                                                        .protocol = static_cast<uint8_t>(2 * j),
+                                                        .value = static_cast<float>(others[j]),
+                                                        .spare = 0});
+    }
+}
+
+void CStationTable::RepeatStationsInNextFrame() {
+    const std::lock_guard lock(m_mutex);
+    m_store->namesChanged = true;
 }
 
 std::string_view CStationTable::FileName() const {
@@ -444,6 +522,7 @@ ByteBuffer CStationTable::Save() const {
 bool CStationTable::Load(ByteView file) {
     auto loaded = std::make_unique<StationStore>(m_network);
     if (!loaded->Load(file, m_side)) return false;
+    loaded->countersReset = false;
     Replace(std::move(loaded));
     return true;
 }

@@ -21,6 +21,7 @@
 
 namespace ql {
 
+class DumpBatch;
 class NoticeSink;
 class Options;
 class ViolationSink;
@@ -134,6 +135,12 @@ public:
     RevisionNumber Revision() const;
     Changes<StationRow> ChangesSince(RevisionNumber seen) const;
     void ResetCounters();
+
+    /// Appends this table's part of a statistics frame: its new or renamed stations and a running total of each
+    /// station's traffic by protocol. Small stations of a large table are summed into the row of id -1.
+    void WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtocols);
+    /// The frame did not reach the file: the next one reports every station again.
+    void RepeatStationsInNextFrame();
 
     std::string_view FileName() const override;
     ByteBuffer Save() const override;

@@ -41,6 +41,12 @@ public:
           m_shift(32 - static_cast<int>(std::bit_width(m_lastSerial.size()))) {}
 
     size_t Count() const { return m_byId.size(); }
+    std::vector<std::pair<TextId, std::string>> CopyAll() const {
+        std::vector<std::pair<TextId, std::string>> all;
+        all.reserve(m_byId.size());
+        for (const auto& [id, text] : m_byId) all.emplace_back(id, std::string(text));
+        return all;
+    }
 
     TextId Find(std::string_view text) const {
         const auto found = m_byText.find(text);
@@ -163,6 +169,11 @@ TextId CTextTable::FindId(std::string_view text) const {
 std::string CTextTable::GetText(TextId id) const {
     const std::lock_guard lock(m_mutex);
     return std::string(m_texts->Get(id));
+}
+
+std::vector<std::pair<TextId, std::string>> CTextTable::CopyAll() const {
+    const std::lock_guard lock(m_mutex);
+    return m_texts->CopyAll();
 }
 
 size_t CTextTable::Count() const {

@@ -1,6 +1,8 @@
 // Gives each distinct text an id, once: user names in one table, subjects, titles and URLs in another.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +30,8 @@ public:
     /// One blank for an unknown id.
     std::string GetText(TextId id) const;
     size_t Count() const;
+    /// Every id with its text, as a copy taken under the lock.
+    std::vector<std::pair<TextId, std::string>> CopyAll() const;
 
     std::string_view FileName() const override;
     ByteBuffer Save() const override;

@@ -77,6 +77,8 @@ public:
 
     /// All that the orderings together know of a leaf's session.
     std::optional<EventRecord> GetLeafRecord(NodeId leaf) const;
+    /// The record of every leaf, as a copy taken under the lock.
+    std::vector<EventRecord> CopyLeafRecords() const;
     std::optional<NodeId> FindLeafOfLog(LogId log) const;
     /// Of the logs that leaves name, be they on disk or not; -1 when there is none.
     LogId HighestLogId() const;

@@ -106,6 +106,14 @@ std::optional<EventRecord> CTreeMDB::GetLeafRecord(NodeId leaf) const {
     return m_tree.RecordOf(leaf.offset);
 }
 
+std::vector<EventRecord> CTreeMDB::CopyLeafRecords() const {
+    std::scoped_lock lock(m_treeMutex);
+    std::vector<EventRecord> records;
+    records.reserve(m_tree.LeafCount());
+    m_tree.ForEachLeaf(0, Ordering{}, [&](NodeOffset leaf) { records.push_back(m_tree.RecordOf(leaf)); });
+    return records;
+}
+
 std::optional<NodeId> CTreeMDB::FindLeafOfLog(LogId log) const {
     std::scoped_lock lock(m_treeMutex);
     const NodeOffset leaf = m_tree.FindLeafOfLog(log);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/RecordChain.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "store/ViolationSink.h"
+#include "store/statistics/DumpReader.h"
 #include "support/TestHome.h"
 
 namespace ql {
@@ -210,6 +213,68 @@ TEST_F(Stations, ReadsVersionThreeAndStillFindsItsStationsAfterASave) {
     EXPECT_EQ(Add({10, 0, 0, 200}), 0xC80001);
     EXPECT_EQ(table.GetStationSums().amounts[kHttp], 150);
     EXPECT_EQ(DrainLookups(), std::vector{0xC80001});
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+struct FrameRows {
+    std::vector<DumpType> types;
+    std::map<std::pair<StationId, int>, TrafficRecord> traffic;  ///< by station and protocol
+};
+
+FrameRows ReadFrame(const DumpBatch& batch) {
+    FrameRows rows;
+    for (const DumpBatchView& view : ParseDump(batch.Bytes()).batches) {
+        for (const DumpRecord& record : view.records) {
+            rows.types.push_back(record.type);
+            if (const auto traffic = PayloadAs<TrafficRecord>(record))
+                rows.traffic[{traffic->id, traffic->protocol}] = *traffic;
+        }
+    }
+    return rows;
+}
+
+FrameRows WriteFrame(CStationTable& table, bool otherProtocols = false) {
+    DumpBatch batch;
+    batch.Add(DumpType::Time, FillTimeRecord(1000, 12));
+    table.WriteFrame(batch, 1000, otherProtocols);
+    return ReadFrame(batch);
+}
+
+TEST_F(Stations, FramesFoldSmallStationsOfAWideTableIntoTheRowOfTheOthers) {
+    // Twenty-one buckets in use, by the last byte of the address.
+    for (uint8_t bucket = 1; bucket <= 19; ++bucket) Add({10, 0, 0, bucket}, Mac(bucket), 10);
+    const StationId exactly = Add({10, 0, 0, 20}, Mac(20), 4096);
+    const StationId above = Add({10, 0, 0, 21}, Mac(21), 4097);
+    Add({10, 0, 0, 22}, Mac(22), 0.09, SessionType::Telnet);
+    Add({10, 0, 0, 23}, Mac(23), 5000, SessionType::Other);
+
+    const FrameRows frame = WriteFrame(table);
+    EXPECT_FALSE(frame.traffic.contains({exactly, 6}));
+    EXPECT_EQ(frame.traffic.at({above, 6}).value, 4097);
+    EXPECT_EQ(frame.traffic.at({above, 6}).continuity, 0) << "a new station has no earlier value";
+    EXPECT_EQ(frame.traffic.at({kOtherStationsRow, 6}).value, 19 * 10 + 4096);
+    EXPECT_FALSE(frame.traffic.contains({kOtherStationsRow, 14})) << "0.09 is no traffic";
+    EXPECT_EQ(std::ranges::count_if(frame.traffic, [](const auto& row) { return row.first.second == 16; }), 0)
+        << "the Other protocol stays out unless the option asks for it";
+    EXPECT_EQ(std::ranges::count(frame.types, DumpType::ClientStation), 23);
+    EXPECT_EQ(frame.types[1], DumpType::AllClientsFollow);
+    EXPECT_EQ(frame.types[2], DumpType::StationCountersReset);
+
+    // The next frame names nobody again, and an unchanged total is continuous.
+    Add({10, 0, 0, 24}, Mac(24), 8000);
+    const FrameRows next = WriteFrame(table, true);
+    EXPECT_EQ(std::ranges::count(next.types, DumpType::ClientStation), 1);
+    EXPECT_EQ(std::ranges::count(next.types, DumpType::StationCountersReset), 0);
+    EXPECT_EQ(next.traffic.at({above, 6}).continuity, 1);
+    EXPECT_EQ(next.traffic.at({above + 0, 6}).value, 4097);
+
+    table.ResetCounters();
+    EXPECT_EQ(std::ranges::count(WriteFrame(table).types, DumpType::StationCountersReset), 1);
 }
 
 }  // namespace
