@@ -163,6 +163,16 @@ void SessionLogFolder::WriteHandedOver() const {
     for (const auto& body : bodies) body->FlushIfIdle();
 }
 
+void SessionLogFolder::SetLostLogListener(LostLogListener listener) {
+    const std::lock_guard lock(m_listenerMutex);
+    m_lostLogListener = std::move(listener);
+}
+
+void SessionLogFolder::TellLost(LogId id) {
+    const std::lock_guard lock(m_listenerMutex);
+    if (m_lostLogListener) m_lostLogListener(id);
+}
+
 void SessionLogFolder::RemoveEmptyFolders() const {
     const auto current = static_cast<uint32_t>(GetFolderNumber());
     for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
