@@ -29,6 +29,7 @@ class HostileFiles(unittest.TestCase):
         self.folder = self.home.log_folder / "0"
         self.tree = self.home.log_folder / "Sessions.dat"
         self.sessions = int(re.search(r"(?m)^(\d+) sessions", self.run_program(status=0).said)[1])
+        self.leaves = len(self.home.logs_in_tree())
 
     def run_program(self, capture=SAMPLE / "sample.pcap", status=None, host=None):
         run = self.home.start(f"file:{capture}", host=host)
@@ -70,14 +71,21 @@ class HostileFiles(unittest.TestCase):
         for name, (damage, repair, host) in damages.items():
             with self.subTest(name):
                 logs = len(self.home.logs())
+                leaves = len(self.home.logs_in_tree())
                 damage()
                 said = self.run_program(host=host).said
                 repair()
                 self.assertIn(f"Session logs cannot be written in {self.folder}", said)
                 self.assertIn(f"{self.sessions} sessions were not logged", said)
                 self.assertEqual(len(self.home.logs()), logs)
+                # The sessions are listed without the logs that they do not have, and a recovery keeps them.
+                listed = self.home.logs_in_tree()
+                self.assertEqual(len(listed), leaves + self.leaves)
+                self.assertEqual(set(listed) - {-1}, {log.id for log in self.home.logs()})
+                self.home.configure("Status", **{"Data saved": -1})
                 self.run_program(status=0)
                 self.assertEqual(len(self.home.logs()), logs + self.sessions)
+                self.assertEqual(len(self.home.logs_in_tree()), leaves + 2 * self.leaves)
         self.assertIn("Session logs cannot be written", self.home.trace)
 
     def test_a_full_disk_raises_the_alert_and_fails_the_run_until_there_is_room(self):
@@ -101,18 +109,35 @@ class HostileFiles(unittest.TestCase):
         self.assertEqual(len(self.home.logs()), logs + self.sessions)
 
     def test_recovery_keeps_the_leaves_of_a_folder_it_cannot_read_and_files_its_logs_later(self):
-        listed = sorted(self.home.logs_in_tree())
-        self.kill_after_second_replay()
-        self.folder.chmod(0)
-        said = self.run_program(self.empty, host=WithoutRights).said
-        self.folder.chmod(0o700)
-        self.assertIn(f"{self.folder} cannot be read", said)
-        self.assertIn("the next start recovers it again", said)
-        self.assertEqual(sorted(self.home.logs_in_tree()), listed)
+        kept = self.home.log_folder / "kept"
 
-        self.run_program(self.empty, status=0)
-        self.assertEqual(self.home.trace.count("Invoking recovery"), 2)
-        self.assertEqual(sorted(self.home.logs_in_tree()), [log.id for log in self.home.logs()])
+        def file_in_place():
+            self.folder.rename(kept)
+            self.folder.write_text("no folder")
+
+        def folder_back():
+            self.folder.unlink()
+            kept.rename(self.folder)
+
+        damages = {
+            "mode 000": (lambda: self.folder.chmod(0), lambda: self.folder.chmod(0o700), WithoutRights),
+            "a file": (file_in_place, folder_back, None),
+        }
+        for name, (damage, repair, host) in damages.items():
+            with self.subTest(name):
+                listed = sorted(self.home.logs_in_tree())
+                recoveries = self.home.trace.count("Invoking recovery")
+                self.kill_after_second_replay()
+                damage()
+                said = self.run_program(self.empty, host=host).said
+                repair()
+                self.assertIn(f"{self.folder} cannot be read", said)
+                self.assertIn("the next start recovers it again", said)
+                self.assertEqual(sorted(self.home.logs_in_tree()), listed)
+
+                self.run_program(self.empty, status=0)
+                self.assertEqual(self.home.trace.count("Invoking recovery"), recoveries + 2)
+                self.assertEqual(sorted(self.home.logs_in_tree()), [log.id for log in self.home.logs()])
 
     def test_recovery_sets_aside_a_log_it_cannot_read_and_files_the_others(self):
         damages = {

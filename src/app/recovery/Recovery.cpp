@@ -84,20 +84,15 @@ private:
     // A leaf keeps its session, without the log, where the log was set aside; and also where the log's folder cannot
     // be read, since the log may well be there.
     void DropLeavesWithoutLog() {
+        for (const LogId id : m_setAside) m_tree.ForgetLog(id);
+        m_tree.Flush();
         std::vector<NodeId> orphans = m_tree.ListLeaves(kRootNode, SessionsOrdering::kServices);
-        std::vector<EventRecord> refiled;
         std::erase_if(orphans, [&](NodeId leaf) {
             const std::optional<EventRecord> record = m_tree.GetLeafRecord(leaf);
             if (!record || record->logId == kNoLog || IsInUnreadableFolder(record->logId)) return true;
-            if (m_setAside.contains(record->logId)) {
-                refiled.push_back(*record);
-                refiled.back().logId = kNoLog;
-                return false;
-            }
             return GetSessionLogPath(m_data.logs, record->logId, TreeCodeOf(TreeKind::Sessions, *record)).has_value();
         });
-        m_counts.droppedLeaves = m_tree.DropLeaves(orphans) - refiled.size();
-        for (const EventRecord& record : refiled) m_tree.InsertRecord(record, TreeFlag::kEnded);
+        m_counts.droppedLeaves = m_tree.DropLeaves(orphans);
     }
 
     bool IsInUnreadableFolder(LogId id) const {

@@ -86,6 +86,8 @@ void LogBody::Unlock() {
     if (--m_lockDepth == 0) {
         if (!m_beingWritten && !Flush()) {
             if (!m_gathered.empty() || m_headerChanged) CountLost();
+            // Nothing keeps the bytes for a later try, so a log that is not on disk by now never will be.
+            if (!m_gathered.empty() && m_diskSize == 0) m_folder.TellLost(m_id);
             DropGathered();
             m_headerChanged = false;
             m_removed |= m_awaitsDisk;

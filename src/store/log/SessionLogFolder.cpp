@@ -116,15 +116,22 @@ std::vector<LogId> SessionLogFolder::ListLogs() const {
     return ids;
 }
 
+// A file or a link where a subfolder of logs should be may stand in front of the real one.
 std::vector<Path> SessionLogFolder::UnreadableFolders() const {
     std::vector<Path> unreadable;
-    for (const auto& [number, folder] : Subfolders(GetWorkspace())) {
+    for (const auto& entry : Entries(GetWorkspace())) {
+        const Path& folder = entry.path();
         std::error_code error;
+        if (entry.is_symlink(error) || !entry.is_directory(error)) {
+            if (ParseNumber<uint32_t>(folder.filename().native())) unreadable.push_back(folder);
+            continue;
+        }
         for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
             std::ignore = std::filesystem::symlink_status(at->path(), error);
         }
         if (error) unreadable.push_back(folder);
     }
+    std::ranges::sort(unreadable);
     return unreadable;
 }
 
@@ -161,6 +168,16 @@ void SessionLogFolder::WriteHandedOver() const {
     const auto bodies = std::exchange(m_handedOver, {});
     lock.unlock();
     for (const auto& body : bodies) body->FlushIfIdle();
+}
+
+void SessionLogFolder::SetLostLogListener(LostLogListener listener) {
+    const std::lock_guard lock(m_listenerMutex);
+    m_lostLogListener = std::move(listener);
+}
+
+void SessionLogFolder::TellLost(LogId id) {
+    const std::lock_guard lock(m_listenerMutex);
+    if (m_lostLogListener) m_lostLogListener(id);
 }
 
 void SessionLogFolder::RemoveEmptyFolders() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@ class LogBody;
 class SessionLogFolder {
 public:
     static constexpr LogId kFilesPerFolder = 200;
+    /// Hears of each log that did not reach the disk and never will, on the thread that gave it up.
+    using LostLogListener = std::function<void(LogId)>;
 
     SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink& notices);
     ~SessionLogFolder() { WriteHandedOver(); }
@@ -55,6 +58,8 @@ public:
     /// Logs of which some or all records could not be written, since the program started. Each part of a session that
     /// has a log of its own is listed, and counted, as a session.
     size_t UnwrittenLogs() const { return m_unwritten; }
+    /// Replaces the listener; an empty one stops the telling, and returns once no call is running.
+    void SetLostLogListener(LostLogListener listener);
     const CBlowfish& GetCipher() const { return m_cipher; }
 
 private:
@@ -66,12 +71,16 @@ private:
     void ForgetBody(LogId id);
     void KeepUntilFlushed(std::shared_ptr<LogBody> body);
     void WriteHandedOver() const;
+    void TellLost(LogId id);
 
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
     TraceThrottle m_errorLines{5s};
     std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
     std::atomic<size_t> m_unwritten = 0;
+
+    std::mutex m_listenerMutex;  ///< held while the listener is called
+    LostLogListener m_lostLogListener;
 
     mutable std::mutex m_mutex;
     Path m_path;

@@ -153,6 +153,19 @@ void SessionTree::DeleteNode(NodeOffset leaf) {
     m_block.FreeNode(leaf);
 }
 
+size_t SessionTree::ForgetLog(LogId log) {
+    const auto first = m_leavesByLog.lower_bound({log, 0});
+    auto last = first;
+    for (; last != m_leavesByLog.end() && last->first.first == log; ++last) {
+        m_block.Values(last->second).detail = kNoLog;
+        for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
+            if (m_block.IsLinked(last->second, ordering)) Tell(NodeChange::Ended, last->second, ordering);
+    }
+    const auto count = static_cast<size_t>(std::distance(first, last));
+    m_leavesByLog.erase(first, last);
+    return count;
+}
+
 void SessionTree::Prune(NodeOffset node, Ordering ordering) {
     while (node != kRootOffset && m_block.ChildCount(node, ordering) == 0) {
         const NodeOffset parent = m_block.Links(node, ordering).parent;

@@ -10,7 +10,7 @@ namespace ql {
 
 enum class NodeChange : uint8_t {
     Added,
-    Ended,  ///< the leaf's flags or last time changed
+    Ended,  ///< the leaf's flags, last time or log changed
     Removed,
 };
 
@@ -34,6 +34,8 @@ public:
     bool MarkEnded(const EventRecord& session, int32_t now);
     /// Removes the leaf from every ordering, and with it the level nodes that it leaves empty.
     void DeleteNode(NodeOffset leaf);
+    /// Lists the sessions of a log that is not there without it. Returns how many leaves named it.
+    size_t ForgetLog(LogId log);
 
     /// The record from which the leaf could be filed again.
     EventRecord RecordOf(NodeOffset leaf) const;

@@ -4,13 +4,24 @@
 #include <utility>
 
 #include "core/Trace.h"
+#include "store/log/SessionLogFolder.h"
 #include "store/tables/StationTable.h"
 #include "store/tree/LogFiles.h"
 
 namespace ql {
 
 SessionTrees::SessionTrees(SessionLogFolder& logs, RecordFilter acceptsBlock)
-    : m_logs(logs), m_acceptsBlock(std::move(acceptsBlock)), m_main(MakeStores()) {}
+    : m_logs(logs), m_acceptsBlock(std::move(acceptsBlock)), m_main(MakeStores()) {
+    m_logs.SetLostLogListener([this](LogId log) {
+        ForEachStore([log](CTreeMDB& store) {
+            if (store.Kind() == TreeKind::Sessions) store.ForgetLog(log);
+        });
+    });
+}
+
+SessionTrees::~SessionTrees() {
+    m_logs.SetLostLogListener({});
+}
 
 SessionTrees::StorePair SessionTrees::MakeStores() const {
     const auto deleteLog = [&logs = m_logs](LogId id, TreeCode code) { return DeleteSessionLog(logs, id, code); };

@@ -19,7 +19,11 @@ public:
     using EventFilter = std::function<bool(EventId)>;
 
     /// `acceptsBlock` says which blocked sessions are listed (see IncludedStations); without it all are.
+    /// Every store lists the sessions of a log that `logs` could not write without it.
     explicit SessionTrees(SessionLogFolder& logs, RecordFilter acceptsBlock = {});
+    ~SessionTrees();
+    SessionTrees(const SessionTrees&) = delete;
+    SessionTrees& operator=(const SessionTrees&) = delete;
 
     /// The main stores, which hold everything and are saved.
     CTreeMDB& Sessions() { return *m_main.sessions; }

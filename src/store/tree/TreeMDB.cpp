@@ -64,7 +64,7 @@ void CTreeMDB::Flush() {
         const auto slice = rest.first(std::min(rest.size(), kSlice));
         {
             const auto lock = LockForChange();
-            for (const QueuedRecord& queued : slice) NoteFiling(m_tree.FileRecord(queued.record, queued.flags));
+            for (const QueuedRecord& queued : slice) File(queued);
         }
         rest = rest.subspan(slice.size());
         // A mutex is not fair: without a pause, a waiting reader would not get in before the batch ends.
@@ -72,9 +72,32 @@ void CTreeMDB::Flush() {
     }
 }
 
+void CTreeMDB::ForgetLog(LogId log) {
+    std::unique_lock lock(m_queueMutex);
+    m_queue.push_back({.record = {.logId = log}, .forgetsLog = true});
+    const bool wasEmpty = m_queue.size() == 1;
+    lock.unlock();
+    if (wasEmpty) m_queued.Set();
+}
+
+// The queue keeps the order of filing and forgetting, so a record queued after its log was forgotten never names it.
+void CTreeMDB::File(const QueuedRecord& queued) {
+    if (!queued.forgetsLog) {
+        NoteFiling(m_tree.FileRecord(WithoutForgottenLog(queued.record), queued.flags));
+    } else if (m_kind == TreeKind::Sessions) {
+        m_forgottenLogs.insert(queued.record.logId);
+        m_tree.ForgetLog(queued.record.logId);
+    }
+}
+
+EventRecord CTreeMDB::WithoutForgottenLog(EventRecord record) const {
+    if (m_forgottenLogs.contains(record.logId)) record.logId = kNoLog;
+    return record;
+}
+
 bool CTreeMDB::InsertRecord(const EventRecord& record, uint8_t flags) {
     const auto lock = LockForChange();
-    return NoteFiling(m_tree.InsertRecord(record, flags));
+    return NoteFiling(m_tree.InsertRecord(WithoutForgottenLog(record), flags));
 }
 
 bool CTreeMDB::NoteFiling(bool filed) {
@@ -147,6 +170,7 @@ void CTreeMDB::Replace(SessionTree tree) {
     });
     const auto lock = LockForChange();
     std::swap(m_tree, tree);  // the old nodes are freed after the lock is released
+    m_forgottenLogs.clear();
     m_isFull = false;
     ++m_revision;
     for (TreeWatch* watch : m_watches) watch->Reset();

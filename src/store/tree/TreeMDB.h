@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include "core/SavedTable.h"
 #include "platform/WorkerThread.h"
@@ -41,6 +42,8 @@ public:
     void StopThread();
     void QueueSession(const EventRecord& record, uint8_t flags);
     void Flush();
+    /// Lists the sessions of a log that is not there without it: those filed, and those queued or still to come.
+    void ForgetLog(LogId log);
     /// Files the record at once as a new leaf. False when the store is full.
     bool InsertRecord(const EventRecord& record, uint8_t flags);
     /// Gives `target` a copy of each leaf that `wanted` accepts.
@@ -104,6 +107,7 @@ private:
     struct QueuedRecord {
         EventRecord record;
         uint8_t flags = 0;
+        bool forgetsLog = false;  ///< stands for ForgetLog(record.logId)
     };
     struct DoomedLeaf {
         NodeId id;
@@ -125,6 +129,8 @@ private:
     void Choose(NodeOffset top, Ordering ordering, std::span<const int32_t> keys, int days,
                 std::vector<DoomedLeaf>& chosen) const;
     bool NoteFiling(bool filed);
+    void File(const QueuedRecord& queued);
+    EventRecord WithoutForgottenLog(EventRecord record) const;
 
     const TreeKind m_kind;
     const LogDeleter m_deleteLog;
@@ -136,6 +142,7 @@ private:
     mutable std::mutex m_queueMutex;
 
     SessionTree m_tree;
+    std::unordered_set<LogId> m_forgottenLogs;
     std::vector<TreeWatch*> m_watches;
     bool m_isFull = false;
     std::atomic<uint64_t> m_revision = 0;

@@ -93,7 +93,9 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
     list.OnNewViolation(Violation(PingFlooding, 3, 4));
     MarkFirst(ForSource);
     ByteBuffer file = list.Save();
-    file.push_back(0);  // a partial record
+    ByteBuffer cut = file;
+    cut.push_back(0);  // a partial record: the file was cut, and what followed is lost
+    EXPECT_FALSE(list.Load(cut));
     ASSERT_TRUE(list.Load(file));
     EXPECT_EQ(list.Count(), 2U);
 

@@ -70,6 +70,38 @@ TEST_F(SessionTreesTest, ALeafStaysUntilItsLogCanGo) {
     EXPECT_FALSE(std::filesystem::exists(logs.GetPath(id)));
 }
 
+TEST_F(SessionTreesTest, ASessionWhoseLogNeverReachesTheDiskIsListedWithoutIt) {
+    trees.RestrictTo([](EventId) { return true; });
+    WriteText(home.workspace.LogFolder() / "0", "no folder");
+    const auto lostLog = [&](std::optional<int32_t> alertedAt) {
+        SessionFile log(logs);
+        EXPECT_TRUE(log.Create());
+        const LogId id = log.GetId();
+        if (alertedAt) {
+            trees.AddToDBQueue(false, SessionRecord(SessionType::Ftp, 1, 2, *alertedAt, id), 0);
+            trees.Flush();
+        }
+        EXPECT_FALSE(log.Close());
+        return id;
+    };
+    // An alert files the session while it is logged; else its end does, after the log was lost.
+    const LogId alerted = lostLog(100);
+    const LogId quiet = lostLog(std::nullopt);
+    trees.AddToDBQueue(false, SessionRecord(SessionType::Ftp, 1, 2, 100, alerted), TreeFlag::kEnded);
+    trees.AddToDBQueue(false, SessionRecord(SessionType::Ftp, 1, 2, 200, quiet), TreeFlag::kEnded);
+    trees.Flush();
+
+    for (const CTreeMDB* store : {&trees.Sessions(), trees.Visible(TreeKind::Sessions).get()}) {
+        const std::vector<NodeInfo> leaves = Leaves(*store);
+        ASSERT_EQ(leaves.size(), 2u);
+        for (const NodeInfo& leaf : leaves) {
+            EXPECT_EQ(store->GetLeafRecord(leaf.id)->logId, kNoLog);
+            EXPECT_TRUE(leaf.values.IsEnded());
+        }
+        EXPECT_FALSE(store->FindLeafOfLog(alerted) || store->FindLeafOfLog(quiet));
+    }
+}
+
 TEST_F(SessionTreesTest, AnOlderParentLogGoesWithItsLastChild) {
     const Path folder = home.workspace.LogFolder() / "2";
     ASSERT_TRUE(MakePrivateFolder(folder));
