@@ -155,23 +155,8 @@ void StartProgram(const ProgramCall& call) {
     Reap(Launch(call, nowhere).Start(Launch::Parent::Init));
 }
 
-bool ChildProcess::HasEnded() const {
-    return m_id <= 0 || ql::HasEnded(m_id);
-}
-
-void ChildProcess::Stop(Duration patience) {
-    if (m_id <= 0) return;
-    const Duration deadline = Clock::Monotonic() + patience;
-    for (Duration pause = 1ms; !HasEnded() && Clock::Monotonic() < deadline; pause = std::min(2 * pause, 20ms)) {
-        SleepFor(pause, {});
-    }
-    if (!HasEnded()) kill(-m_id, SIGKILL);
-    Reap(std::exchange(m_id, 0));
-}
-
 ChildProcess StartChild(const ProgramCall& call) {
-    const File nowhere(open("/dev/null", O_RDWR | O_CLOEXEC));
-    return ChildProcess(Launch(call, nowhere).Start(Launch::Parent::Us));
+    return ChildProcess(call);
 }
 
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop) {
@@ -198,12 +183,12 @@ ChildProcess::ChildProcess(const ProgramCall& call) {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)), m_end(std::move(other.m_end)) {}
+    : m_pid(std::exchange(other.m_pid, 0)), m_end(std::move(other.m_end)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
-        this->~ChildProcess();
-        m_pid = std::exchange(other.m_pid, -1);
+        Stop(0ms);
+        m_pid = std::exchange(other.m_pid, 0);
         m_end = std::move(other.m_end);
     }
     return *this;
@@ -229,6 +214,13 @@ bool ChildProcess::WaitForEnd(Duration limit, const std::stop_token& stop) const
 
 void ChildProcess::Kill() const {
     if (m_pid > 0) kill(-m_pid, SIGKILL);
+}
+
+void ChildProcess::Stop(Duration patience) {
+    if (m_pid <= 0) return;
+    if (!WaitForEnd(patience)) Kill();
+    Reap(std::exchange(m_pid, 0));
+    m_end = Descriptor();
 }
 
 Path OwnProgramPath() {

@@ -34,39 +34,15 @@ struct ProgramResult {
 /// Starts the program and leaves it to itself. Throws Error when it cannot be started.
 void StartProgram(const ProgramCall& call);
 
-/// A program that runs beside us and dies with us.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    explicit ChildProcess(pid_t id) : m_id(id) {}
-    ChildProcess(ChildProcess&& other) noexcept : m_id(std::exchange(other.m_id, 0)) {}
-    ChildProcess& operator=(ChildProcess other) noexcept {
-        std::swap(m_id, other.m_id);
-        return *this;
-    }
-    /// Ends it as Stop does, with no time to end by itself.
-    ~ChildProcess() { Stop(0ms); }
-
-    explicit operator bool() const { return m_id > 0; }
-    pid_t Id() const { return m_id; }
-    bool HasEnded() const;
-    /// Gives it the time to end by itself, then kills it, and reaps it.
-    void Stop(Duration patience);
-
-private:
-    pid_t m_id = 0;
-};
-
-/// Starts the program as our child. Throws Error when it cannot be started.
-ChildProcess StartChild(const ProgramCall& call);
-
 /// Runs the program to its end, or to ours: a crash of ours kills it. Throws Error when it cannot be started.
 ProgramResult RunProgram(const ProgramCall& call, Duration limit, const std::stop_token& stop = {});
 
-/// A program of ours that runs beside us, such as a loader, and that we may wait for. It is killed when we crash;
-/// it may choose to outlive a clean end of the thread that started it.
+/// A program of ours that runs beside us, such as a loader or the console, and that we may wait for. It is killed
+/// when we crash, and when this ends while it still runs; it may choose to outlive a clean end of the thread that
+/// started it.
 class ChildProcess {
 public:
+    ChildProcess() = default;
     /// Throws Error when it cannot be started.
     explicit ChildProcess(const ProgramCall& call);
     ChildProcess(ChildProcess&& other) noexcept;
@@ -74,6 +50,8 @@ public:
     /// Kills a program that still runs.
     ~ChildProcess();
 
+    explicit operator bool() const { return m_pid > 0; }
+    /// 0 when none was started.
     int Id() const { return m_pid; }
     bool HasEnded() const;
     /// True once it has ended within the time.
@@ -81,11 +59,16 @@ public:
     /// Readable once the program has ended.
     const Descriptor& EndSignal() const { return m_end; }
     void Kill() const;
+    /// Gives it the time to end by itself, then kills it, and reaps it.
+    void Stop(Duration patience);
 
 private:
-    int m_pid = -1;
+    int m_pid = 0;
     Descriptor m_end;
 };
+
+/// Starts the program as our child. Throws Error when it cannot be started.
+ChildProcess StartChild(const ProgramCall& call);
 
 /// The running executable; our other programs stand beside it.
 Path OwnProgramPath();

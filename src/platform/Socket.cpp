@@ -166,12 +166,6 @@ std::optional<ByteBuffer> Socket::ReceiveExactly(size_t size, Duration timeout, 
     return bytes;
 }
 
-pid_t Socket::PeerProcess() const {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return getsockopt(Number(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
-}
-
 Endpoint Socket::LocalEndpoint() const {
     sockaddr_in address{};
     socklen_t size = sizeof address;

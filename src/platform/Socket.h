@@ -41,9 +41,6 @@ public:
     /// Exactly `size` bytes, each wait bounded by the time-out; nothing when the peer closes or is too slow.
     std::optional<ByteBuffer> ReceiveExactly(size_t size, Duration timeout, const std::stop_token& stop = {}) const;
 
-    /// The process at the other end of a local connection, as the kernel saw it connect.
-    pid_t PeerProcess() const;
-
     Endpoint LocalEndpoint() const;
     /// The process at the other end of a local socket, as it was when the two were connected; -1 when unknown.
     int PeerProcess() const;

@@ -342,7 +342,10 @@ TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
     inbox.Post(notice::MessageBox{.text = "Broken", .fatal = true});
     QApplication::processEvents();
 
-    const QList<QMessageBox*> boxes = frame->findChildren<QMessageBox*>();
+    // Only this test's messages: beside a test program no statistics loader is there to start.
+    QList<QMessageBox*> boxes = frame->findChildren<QMessageBox*>();
+    boxes.removeIf(
+        [](const QMessageBox* box) { return box->text() != "Low on <b>disk</b>" && box->text() != "Broken"; });
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(closed.count(), 0);
     ClickButton(*boxes[1], "OK");

@@ -9,6 +9,8 @@
 #include <csignal>
 
 #include "app/statistics/ChannelMessages.h"
+#include "core/Format.h"
+#include "core/SavedTable.h"
 #include "core/Trace.h"
 #include "platform/FileLock.h"
 #include "platform/Socket.h"
@@ -104,8 +106,8 @@ StatLoader::Outcome StatLoader::LoadFrame(const DumpBatchView& frame) {
                         reason);
             return Outcome::Busy;
         }
-        if (IsDamaged(reason)) SetDamagedDatabaseAside(reason);
-        Fail("a statistics frame could not be stored: " + reason);
+        const std::string aside = IsDamaged(reason) ? "; " + SetDamagedDatabaseAside(reason) : std::string();
+        Fail("a statistics frame could not be stored: " + reason + aside);
         return Outcome::Dropped;
     }
 }
@@ -129,13 +131,17 @@ StatDatabase& StatLoader::Statistics() {
     return *m_statistics;
 }
 
-void StatLoader::SetDamagedDatabaseAside(const std::string& reason) {
-    Path aside = m_statFile;
-    aside += ".bad";
-    std::error_code failed;
-    std::filesystem::rename(m_statFile, aside, failed);
-    TraceReport(TraceLevel::Error, "bin2db - %s is damaged (%s); %s.\r\n", m_statFile.string(), reason,
-                failed ? "it could not be set aside" : "it is set aside as " + aside.string() + " and made anew");
+std::string StatLoader::SetDamagedDatabaseAside(const std::string& reason) {
+    std::string said;
+    try {
+        const Path aside = SetAside(m_statFile);
+        said = Format("%s is damaged and is set aside as %s; a new one is made", m_statFile.filename().string(),
+                      aside.filename().string());
+    } catch (const std::exception& error) {
+        said = Format("%s is damaged, and could not be set aside: %s", m_statFile.filename().string(), error.what());
+    }
+    TraceReport(TraceLevel::Error, "bin2db - %s (%s).\r\n", said, reason);
+    return said;
 }
 
 void StatLoader::CutFront(size_t bytes) const {

@@ -46,7 +46,8 @@ private:
     Outcome LoadFrame(const DumpBatchView& frame);
     Outcome LoadSnapshot(const DumpBatchView& snapshot, DrainResult& result);
     StatDatabase& Statistics();
-    void SetDamagedDatabaseAside(const std::string& reason);
+    /// What it says of the file.
+    std::string SetDamagedDatabaseAside(const std::string& reason);
     void CutFront(size_t bytes) const;
     void Fail(const std::string& what);
 

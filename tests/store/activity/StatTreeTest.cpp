@@ -90,7 +90,8 @@ TEST(ActivityTree, CountsConnectionsOnTheLeafAndPassesTheChangesUp) {
             const ActivitySample last = tree.Count(test.records[n], kNow + static_cast<Seconds>(n));
             if (test.records[n].client.address == data.client.address) sample = last;
         }
-        const StoredActivity& first = tree.Export().front();
+        const std::vector<StoredActivity> rows = tree.Export();
+        const StoredActivity& first = rows.front();
         EXPECT_EQ(CountsOf(first.service), test.leaf) << test.name;
         EXPECT_EQ(CountsOf(first.server), test.server) << test.name;
         EXPECT_EQ(sample.serverPorts, test.serverPorts) << test.name;
