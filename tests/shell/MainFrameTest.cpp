@@ -24,6 +24,8 @@
 namespace ql::test {
 namespace {
 
+constexpr const char* kReadAgain = "to its end already";
+
 class MainFrame : public testing::Test {
 protected:
     MainFrame() {
@@ -123,6 +125,7 @@ TEST_F(MainFrame, TheAdministratorLogsOnWithoutAPasswordAndSetsOne) {
     });
     Start({});
     ASSERT_NE(frame->Panes(), nullptr);
+    ASSERT_TRUE(CaptureEnds());
 
     dialogs.Expect([](QDialog& password) {
         Screenshot(password, "password");
@@ -134,6 +137,7 @@ TEST_F(MainFrame, TheAdministratorLogsOnWithoutAPasswordAndSetsOne) {
     dialogs.ExpectBox("do not match");
     Choose("User Password");
 
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& login) {
         Fill(login, {"ADMINISTRATOR", ""});
         Fill(login, {"ADMINISTRATOR", "secret"});
@@ -260,6 +264,25 @@ TEST_F(MainFrame, AFailedStartSaysWhy) {
     EXPECT_TRUE(StatusBecomes("Tracing not active"));
 }
 
+TEST_F(MainFrame, AStartOnAFileReadToItsEndAsksBeforeReadingItAgain) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const size_t sessions = Sessions();
+    dialogs.Expect([](QDialog& question) {
+        Screenshot(question, "read-again");
+        EXPECT_TRUE(question.findChild<QLabel*>("qt_msgbox_label")->text().contains("traffic.pcap"));
+        ClickButton(question, "No");
+    });
+    Start();
+    EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
+    EXPECT_EQ(Sessions(), sessions);
+
+    dialogs.ExpectBox(kReadAgain, QMessageBox::Yes);
+    ClickButton(*frame, "Start");
+    EXPECT_TRUE(
+        WaitFor([&] { return Sessions() == 2 * sessions && app->GetTracing().State() == TracingState::Stopped; }));
+}
+
 TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
     Start();
     ASSERT_TRUE(CaptureEnds());
@@ -284,6 +307,7 @@ TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
 
 TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
     Start();
+    ASSERT_TRUE(CaptureEnds());
     frame->showNormal();
     frame->setGeometry(20, 30, 720, 520);
     Choose("Display Blocked Events");
@@ -304,6 +328,7 @@ TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
     frame->close();
     EXPECT_EQ(closed.count(), 1);
 
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     Start();
     EXPECT_EQ(frame->geometry(), QRect(20, 30, 720, 520));
     EXPECT_EQ(frame->Panes()->Trees().size(), trees);
@@ -347,14 +372,17 @@ TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
 
 TEST_F(MainFrame, OffersToCompactLongLists) {
     Start();
+    ASSERT_TRUE(CaptureEnds());
     const size_t before = app->Data().alerts.Count();  // the stations of the replay are new
     for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& question) {
         Screenshot(question, "compact");
         ClickButton(question, "Leave as is");
     });
     Start();
     EXPECT_EQ(app->Data().alerts.Count(), before + 10'000U);
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(app->Data().alerts.Count(), 0U);

@@ -19,7 +19,7 @@ CKTAApp& TestApp::Start(CommandLine line) {
 
 void TestApp::Replay(const test::Frames& frames) {
     test::WritePcap(folder / "traffic.pcap", frames);
-    app->GetTracing().StartTracing();
+    app->GetTracing().StartTracing(Rereading::ReadAgain);
     if (!Eventually([this] { return app->GetTracing().State() == TracingState::Stopped; })) {
         throw Error("The replay did not end");
     }
