@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
@@ -303,6 +305,79 @@ TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
     EXPECT_EQ(stations(), known);
     clear({"Clear Station Information", "Yes"});
     EXPECT_LT(stations(), known);
+}
+
+/// Clicks a tab of the session trees every few milliseconds, as a user who waits for nothing would, and keeps the
+/// longest time in which the window did not answer. A click must change the tab or be refused in sight.
+class Impatience {
+public:
+    explicit Impatience(CPropertyView& pages) : m_pages(pages) {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { Click(); });
+        m_ticks.start(5);
+        m_since.start();
+    }
+
+    qint64 LongestStretch() const { return m_longest; }
+    int Clicks() const { return m_clicks; }
+    int Swallowed() const { return m_swallowed; }
+
+private:
+    void Click() {
+        m_longest = std::max(m_longest, m_since.restart());
+        QTabBar& tabs = *m_pages.tabBar();
+        const int wanted = tabs.currentIndex() == 0 ? 1 : 0;
+        QWindow* window = tabs.window()->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, tabs.mapTo(tabs.window(), tabs.tabRect(wanted).center()));
+        ++m_clicks;
+        const QWidget* refusal = FindRefusal();
+        if (tabs.currentIndex() != wanted && !(refusal && refusal->isVisible())) ++m_swallowed;
+        m_since.restart();
+    }
+
+    static const QWidget* FindRefusal() {
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            if (const auto* note = top->findChild<QWidget*>("refusal")) return note;
+        }
+        return nullptr;
+    }
+
+    CPropertyView& m_pages;
+    QTimer m_ticks;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    int m_clicks = 0;
+    int m_swallowed = 0;
+};
+
+TEST_F(MainFrame, ClearingFortyThousandSessionsAnswersEveryClickAtOnce) {
+    constexpr size_t kPages = 40'000;
+    Frames frames;
+    for (int page = 0; page < static_cast<int>(kPages); ++page) {
+        const Frames one = WebPage(Format("/p%d", page), page % 200 + 1);
+        frames.insert(frames.end(), one.begin(), one.end());
+    }
+    WritePcap(rig.folder / "traffic.pcap", frames);
+    Start();
+    ASSERT_TRUE(
+        WaitFor([&] { return Sessions() == kPages && app->GetTracing().State() == TracingState::Stopped; }, 120s))
+        << Sessions();
+
+    std::optional<Impatience> user;
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    dialogs.Expect([&](QDialog& question) {
+        ClickButton(question, "Yes");
+        user.emplace(pages);
+    });
+    QElapsedTimer clear;
+    clear.start();
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(user);
+    std::printf("cleared in %lld ms; %d clicks, %d swallowed, the longest stretch without an answer %lld ms\n",
+                clear.elapsed(), user->Clicks(), user->Swallowed(), user->LongestStretch());
+    EXPECT_EQ(Sessions(), 0U);
+    EXPECT_EQ(user->Swallowed(), 0);
+    EXPECT_LT(user->LongestStretch(), 100);
 }
 
 TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
