@@ -16,4 +16,6 @@ pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
 pkg_check_modules(NETSNMP REQUIRED IMPORTED_TARGET netsnmp)
 if(QL_WINDOWS)
     find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Charts PrintSupport Test)
+    # The desktop's colour scheme is asked of its settings portal, where the bus is there to ask.
+    find_package(Qt6 QUIET COMPONENTS DBus)
 endif()

@@ -13,6 +13,23 @@ constexpr Duration kParsingPatience = 3s;
 /// A file is read on only while the executer keeps up, so that a replay loses no alert.
 constexpr size_t kReplayBacklog = CActionExecuter::kQueueLimit / 10;
 
+constexpr std::string_view kFilePrefix = "file:";
+
+/// The capture file that an adapter names, if it names one.
+std::optional<Path> FileOf(std::string_view adapter) {
+    if (!adapter.starts_with(kFilePrefix)) return std::nullopt;
+    return Path(adapter.substr(kFilePrefix.size()));
+}
+
+/// The workspace's record; an unreadable one counts as empty, so that a damaged record never stops a start.
+void LoadReadCaptures(ReadCaptures& record, const Path& folder) {
+    try {
+        LoadTable(record, folder);
+    } catch (const Error& error) {
+        TraceWrite("%s\r\n", error.what());
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ConfiguredAdapters(const CRegProfile& settings) {
@@ -22,16 +39,40 @@ std::vector<std::string> ConfiguredAdapters(const CRegProfile& settings) {
 
 bool AreAllFiles(const std::vector<std::string>& adapters) {
     return !adapters.empty() &&
-           std::ranges::all_of(adapters, [](const std::string& name) { return name.starts_with("file:"); });
+           std::ranges::all_of(adapters, [](const std::string& name) { return FileOf(name).has_value(); });
 }
 
 Tracing::Tracing(Engine& engine, std::vector<std::string> adapters, std::optional<TestRun> test)
     : m_engine(engine), m_adapters(std::move(adapters)), m_test(test) {}
 
-void Tracing::StartTracing() {
+std::vector<std::string> Tracing::Traced() const {
+    const std::lock_guard lock(m_mutex);
+    return m_traced;
+}
+
+std::vector<std::string> Tracing::ReadToTheEnd() const {
+    const std::lock_guard lock(m_mutex);
+    return ListReadToTheEnd();
+}
+
+std::vector<std::string> Tracing::ListReadToTheEnd() const {
+    ReadCaptures record;
+    LoadReadCaptures(record, m_engine.data.workspace.LogFolder());
+    std::vector<std::string> read;
+    for (const std::string& adapter : m_adapters) {
+        const std::optional<Path> file = FileOf(adapter);
+        const std::optional<CaptureIdentity> identity = file ? IdentityOf(*file) : std::nullopt;
+        if (identity && record.Contains(*identity)) read.push_back(adapter);
+    }
+    return read;
+}
+
+void Tracing::StartTracing(Rereading rereading) {
     const std::lock_guard lock(m_mutex);
     if (m_engine.data.workspace.IsViewing()) return;
     if (m_state == TracingState::Stopped) {
+        ChooseAdapters(rereading);
+        if (m_traced.empty() && !m_adapters.empty()) return;
         Start(TracingState::Active);
         if (m_test) m_testEnd = Clock::Monotonic() + std::chrono::seconds(m_test->duration);
     } else if (m_state.exchange(TracingState::Active) == TracingState::Paused) {
@@ -53,8 +94,10 @@ void Tracing::StopTracing() {
 
 void Tracing::FinishFiles(const std::stop_token& stop) {
     const std::lock_guard lock(m_mutex);
+    if (m_state == TracingState::Stopped) return;
     if (m_state == TracingState::Active) m_engine.analyzer.Drain(stop);
     Stop();
+    RememberFilesRead();
 }
 
 void Tracing::ApplyRules() {
@@ -92,7 +135,7 @@ void Tracing::Start(TracingState state) {
     if (m_rulesChanged) ReloadRules();
 
     const bool statisticsTest = m_test && m_test->mode == TestRun::Mode::Statistics;
-    m_engine.grabber.StartCapture(m_adapters, statisticsTest ? std::optional(m_test->protocolMask) : std::nullopt);
+    m_engine.grabber.StartCapture(m_traced, statisticsTest ? std::optional(m_test->protocolMask) : std::nullopt);
     m_engine.encryptor.Start();
     m_engine.executer.Start();
     m_engine.analyzer.Start(m_test ? AnalysisMode::CountOnly : AnalysisMode::Parse);
@@ -110,6 +153,37 @@ void Tracing::Stop() {
     m_engine.rules.Journal().Merge();
     m_rulesChanged = true;
     m_state = TracingState::Stopped;
+}
+
+void Tracing::ChooseAdapters(Rereading rereading) {
+    const std::vector<std::string> leftOut =
+        rereading == Rereading::LeaveOut ? ListReadToTheEnd() : std::vector<std::string>{};
+    m_traced.clear();
+    m_tracedFiles.clear();
+    m_unwrittenBefore = m_engine.data.logs.UnwrittenLogs();
+    for (const std::string& adapter : m_adapters) {
+        if (std::ranges::find(leftOut, adapter) != leftOut.end()) continue;
+        m_traced.push_back(adapter);
+        const std::optional<Path> file = FileOf(adapter);
+        if (const auto identity = file ? IdentityOf(*file) : std::nullopt) m_tracedFiles.push_back(*identity);
+    }
+}
+
+void Tracing::RememberFilesRead() {
+    if (m_tracedFiles.empty()) return;
+    // Sessions that could not be logged are not in the workspace: reading the file again is how they come in.
+    m_engine.data.logs.FlushOpenLogs();
+    if (m_engine.data.logs.UnwrittenLogs() != m_unwrittenBefore) return;
+    const Path folder = m_engine.data.workspace.LogFolder();
+    ReadCaptures record;
+    LoadReadCaptures(record, folder);
+    for (const CaptureIdentity& file : m_tracedFiles) record.Add(file);
+    try {
+        SaveTable(record, folder);
+    } catch (const Error& error) {
+        // The sessions are kept all the same; only a later start would no longer know the files.
+        TraceReport(TraceLevel::Warning, "The workspace could not note the capture files read: %s", error.what());
+    }
 }
 
 /// The analyzer's stop would discard the frames of the last moment.

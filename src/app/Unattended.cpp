@@ -90,9 +90,17 @@ int RunUnattended(const Home& home, CommandLine line) {
         return EXIT_SUCCESS;
     }
 
-    app.GetTracing().StartTracing();
-    Say("Tracing %s into the workspace %s", Listed(app.GetTracing().Adapters()), folder);
-    const bool endedWell = console.WaitForEnd(app);
+    Tracing& tracing = app.GetTracing();
+    const std::vector<std::string> readBefore = tracing.ReadToTheEnd();
+    for (const std::string& adapter : readBefore) {
+        Say("%s was read into the workspace %s to its end before; it is not read again.", adapter, folder);
+    }
+    bool endedWell = true;
+    if (readBefore.size() < tracing.Adapters().size()) {
+        tracing.StartTracing();
+        Say("Tracing %s into the workspace %s", Listed(tracing.Traced()), folder);
+        endedWell = console.WaitForEnd(app);
+    }
     // The counts are then of the last workspace alone.
     if (console.HasSwitched()) before = Totals();
     const bool saved = app.ExitInstance();

@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QPalette>
+#ifdef QL_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 #include "controls/FlatStyle.h"
 #include "controls/Icons.h"
@@ -32,6 +37,39 @@ QPalette PaletteOf(const Colors& colors) {
     return palette;
 }
 
+enum class Scheme { Unsaid, Light, Dark };
+
+/// The settings portal's colour scheme: 1 prefers dark, 2 light, 0 says nothing. A desktop without the portal must not
+/// hold up the start, hence the short wait.
+Scheme PortalScheme() {
+#ifdef QL_HAVE_QTDBUS
+    constexpr int kPatienceMs = 250;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return Scheme::Unsaid;
+    QDBusMessage read = QDBusMessage::createMethodCall(
+        "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read");
+    read << QString("org.freedesktop.appearance") << QString("color-scheme");
+    const QDBusMessage reply = bus.call(read, QDBus::Block, kPatienceMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return Scheme::Unsaid;
+    QVariant value = reply.arguments().constFirst();
+    // The answer is a variant within a variant.
+    while (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+    const uint scheme = value.toUInt();
+    return scheme == 1 ? Scheme::Dark : scheme == 2 ? Scheme::Light : Scheme::Unsaid;
+#else
+    return Scheme::Unsaid;
+#endif
+}
+
+Scheme VariableScheme() {
+    const QByteArray theme = qgetenv("QUENDERLANE_THEME");
+    return theme == "dark" ? Scheme::Dark : theme == "light" ? Scheme::Light : Scheme::Unsaid;
+}
+
+bool IsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
 }  // namespace
 
 void SetUpAppearance() {
@@ -39,13 +77,16 @@ void SetUpAppearance() {
     QApplication::setStyle(new FlatStyle);
     QApplication::setWindowIcon(Icon("quenderlane"));
 
-    const QByteArray theme = qgetenv("QUENDERLANE_THEME");
-    const bool desktopHasNone = QApplication::palette().window() == QApplication::style()->standardPalette().window();
-    if (theme == "dark") {
-        QApplication::setPalette(PaletteOf(kDark));
-    } else if (theme == "light" || desktopHasNone) {
-        QApplication::setPalette(PaletteOf(kLight));
+    const QPalette desktop = QApplication::palette();
+    const bool desktopHasNone = desktop.window() == QApplication::style()->standardPalette().window();
+    const Scheme variable = VariableScheme();
+    const Scheme wanted = variable != Scheme::Unsaid ? variable : PortalScheme();
+    // The desktop's own palette serves where it agrees with the scheme; ours stands in where it has none or differs.
+    if (variable == Scheme::Unsaid && !desktopHasNone &&
+        (wanted == Scheme::Unsaid || (wanted == Scheme::Dark) == IsDark(desktop))) {
+        return;
     }
+    QApplication::setPalette(PaletteOf(wanted == Scheme::Dark ? kDark : kLight));
 }
 
 }  // namespace ql

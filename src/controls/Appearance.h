@@ -3,8 +3,9 @@
 
 namespace ql {
 
-/// Call once, when the QApplication exists. The desktop's palette serves; where Qt finds none, ours does. The variable
-/// QUENDERLANE_THEME, "light" or "dark", chooses one of ours.
+/// Call once, when the QApplication exists. The desktop's colour scheme, as its settings portal tells it, chooses light
+/// or dark; the desktop's palette serves where it has one of that scheme, and ours where not. The variable
+/// QUENDERLANE_THEME, "light" or "dark", chooses one of ours whatever the desktop says.
 void SetUpAppearance();
 
 }  // namespace ql

@@ -9,7 +9,8 @@ class QWidget;
 namespace ql {
 
 /// Returns when the work is done, and throws what it threw. Meanwhile the windows paint and their timers run, but they
-/// take no input; after a moment a progress indicator shows `label`. The work must touch no widget.
+/// take no input; after a moment, or at the first click or key, a progress indicator shows `label`, and a refused
+/// click or key says so on it. The work must touch no widget.
 void RunLongWork(QWidget* parent, const QString& label, const std::function<void()>& work);
 
 /// Renames the step under way; work may call it from its own thread.

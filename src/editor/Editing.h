@@ -15,6 +15,8 @@ struct EditorContext {
     const CStationTable& servers;
     const Options& options;
     bool readOnly = false;
+    /// Without one, only the sites that the user files have a URL category.
+    bool hasCategoryList = false;
 };
 
 struct Editing {

@@ -64,7 +64,8 @@ EditResult CRulesDll::Run(QWidget* owner, const std::function<void(const Call&)>
         result = EditResult::Changed;
         return true;
     };
-    const EditorContext context{m_app.Data().clients, m_app.Data().servers, m_app.GetOptions(), m_app.IsViewing()};
+    const EditorContext context{m_app.Data().clients, m_app.Data().servers, m_app.GetOptions(), m_app.IsViewing(),
+                                m_app.GetEngine().contentEngines.HasCategoryList()};
     PolicyDraft draft = loaded;
     show({owner, {context, draft}, save});
     return result;

@@ -62,6 +62,12 @@ void COemsDll::AvUninit() {
     m_viruses->Unload();
 }
 
+bool COemsDll::HasCategoryList() const {
+    const Path file = CategoryFile(m_settings);
+    std::error_code ignored;
+    return !file.empty() && is_regular_file(file, ignored);
+}
+
 std::optional<Seconds> COemsDll::GetAPITime(ContentList list) const {
     if (list == ContentList::Viruses) return VirusEngine::SignatureTime(SignatureFolder(m_settings));
     // What is built in, or not wanted, is never out of date.

@@ -47,6 +47,9 @@ public:
     /// A scan that is under way ends undisturbed; the next one loads the signatures anew.
     void AvUninit();
 
+    /// Whether a category list is named and there; without one only the sites that the user files have categories.
+    bool HasCategoryList() const;
+
     /// When a list was last updated; nothing when there is none. Starts no engine.
     std::optional<Seconds> GetAPITime(ContentList list) const;
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <cstdio>
 
 #include "app/KTAApp.h"
 #include "controls/Icons.h"
@@ -34,7 +35,11 @@ Look LookOf(TracingState state) {
 }  // namespace
 
 TracingControl::TracingControl(CKTAApp& app)
-    : m_tracing(app.GetTracing()), m_viewing(app.IsViewing()), m_light(new QLabel), m_text(PlainLabel()) {
+    : m_tracing(app.GetTracing()),
+      m_viewing(app.IsViewing()),
+      m_unasked(app.GetCommandLine().automatic || app.GetCommandLine().test.has_value()),
+      m_light(new QLabel),
+      m_text(PlainLabel()) {
     m_text->setObjectName("tracingState");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 8, 0);
@@ -59,7 +64,28 @@ void TracingControl::OnStartPause() {
 }
 
 bool TracingControl::StartTracing() {
-    return Run("Starting the tracing...", &Tracing::StartTracing);
+    const std::optional<Rereading> rereading = AskRereading();
+    if (!rereading) return false;
+    return Run("Starting the tracing...", [&](Tracing& tracing) { tracing.StartTracing(*rereading); });
+}
+
+std::optional<Rereading> TracingControl::AskRereading() {
+    if (m_viewing || m_tracing.State() != TracingState::Stopped) return Rereading::LeaveOut;
+    const std::vector<std::string> read = m_tracing.ReadToTheEnd();
+    if (read.empty()) return Rereading::LeaveOut;
+    const std::optional<Rereading> leaveOut =
+        read.size() < m_tracing.Adapters().size() ? std::optional(Rereading::LeaveOut) : std::nullopt;
+    QString files;
+    for (const std::string& adapter : read) files += QString::fromStdString(adapter).section(u':', 1) + "\n";
+    if (m_unasked) {
+        std::fputs(qPrintable("Read into this workspace to the end before, and not read again:\n" + files), stderr);
+        return leaveOut;
+    }
+    const QString question =
+        (read.size() == 1 ? "This workspace has read the capture file to its end already:\n"
+                          : "This workspace has read these capture files to their end already:\n") +
+        files + "Reading again counts each of their sessions once more.\nRead again?";
+    return Confirm(this, question) ? Rereading::ReadAgain : leaveOut;
 }
 
 bool TracingControl::StopTracing() {
@@ -70,10 +96,10 @@ bool TracingControl::ApplyRules() {
     return Run("Applying the rules...", &Tracing::ApplyRules);
 }
 
-bool TracingControl::Run(const QString& label, void (Tracing::*operation)()) {
+bool TracingControl::Run(const QString& label, const std::function<void(Tracing&)>& operation) {
     // Named captures: GCC's vptr check misreads a this that a nested [&] takes from the enclosing lambda.
     Tracing& tracing = m_tracing;
-    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { (tracing.*operation)(); }); });
+    const bool done = ReportingErrors(this, [&] { RunLongWork(this, label, [&] { operation(tracing); }); });
     ShowState();
     return done;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/Tracing.h"
@@ -28,11 +29,15 @@ public:
 
 private:
     void timerEvent(QTimerEvent*) override { ShowState(); }
-    bool Run(const QString& label, void (Tracing::*operation)());
+    bool Run(const QString& label, const std::function<void(Tracing&)>& operation);
+    /// Whether the files read to their end are read again; nothing when nothing is left to start.
+    std::optional<Rereading> AskRereading();
     void ShowState();
 
     Tracing& m_tracing;
     const bool m_viewing;
+    /// Started for nobody at the keyboard: nothing is asked.
+    const bool m_unasked;
     QLabel* const m_light;
     QLabel* const m_text;
     QAction* m_startPause = nullptr;

@@ -48,6 +48,37 @@ TEST_F(Application, ASecondRunKeepsTheFirstOnesSessions) {
     EXPECT_THAT(Logs(), ElementsAre(0, 1, 2));
 }
 
+TEST_F(Application, AFileReadToItsEndIsLeftOutUntilItChangesOrTheWorkspaceIsCleared) {
+    const Path capture = folder / "traffic.pcap";
+    Replay(WebPage("/a"));
+    Start();
+    Tracing& tracing = app->GetTracing();
+    const auto readsAgain = [&] {
+        tracing.StartTracing();
+        return Eventually([&] { return tracing.State() == TracingState::Stopped; });
+    };
+    EXPECT_THAT(tracing.ReadToTheEnd(), ElementsAre("file:" + capture.string()));
+    EXPECT_TRUE(readsAgain());
+    EXPECT_EQ(Leaves(), 1U);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"touched", [&] { last_write_time(capture, last_write_time(capture) + 1s); }},
+        {"cleared", [&] { app->ClearWorkspace(ClearScope::KeepStations); }},
+        {"record damaged", [&] { WriteText(workspace.LogFolder() / "ReadFiles.dat", "QZReadFiles"); }},
+    };
+    size_t leaves = Leaves();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(tracing.ReadToTheEnd().empty());
+        change();
+        EXPECT_TRUE(tracing.ReadToTheEnd().empty());
+        leaves = std::string_view(name) == "cleared" ? 1 : leaves + 1;
+        EXPECT_TRUE(readsAgain());
+        EXPECT_EQ(Leaves(), leaves);
+    }
+    EXPECT_TRUE(exists(workspace.LogFolder() / "ReadFiles.dat.bad"));
+}
+
 TEST_F(Application, SessionsOfOneSecondAndRequestsOfOneTitleEachKeepTheirLeaf) {
     const test::Host client = test::At("10.0.0.1", 5000);
     const test::Host server = test::At("10.0.0.23", 23);
@@ -278,7 +309,8 @@ TEST_F(Application, ACopyCanBeViewedAndStaysUnchanged) {
 TEST_F(Application, AFailedStartOfTracingSaysWhyAndLeavesItStopped) {
     Replay({});
     WriteText(workspace.RulesFile(), std::string(4096, 'x'));
-    EXPECT_THAT([&] { app->GetTracing().StartTracing(); }, testing::ThrowsMessage<Error>(HasSubstr("Rules.mdb")));
+    EXPECT_THAT([&] { app->GetTracing().StartTracing(Rereading::ReadAgain); },
+                testing::ThrowsMessage<Error>(HasSubstr("Rules.mdb")));
     EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
 }
 

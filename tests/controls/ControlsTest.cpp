@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWindow>
 #include <mutex>
 
 #include "controls/ButtonListBox.h"
@@ -106,16 +108,58 @@ TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
 }
 
+/// The progress indicator, when one is in sight.
+QWidget* Indicator() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "progress" && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
 TEST(LongWork, KeepsTheWindowsAliveAndHandsBackTheFailure) {
     std::atomic<bool> indicatorSeen = false;
     QTimer watcher;
-    watcher.callOnTimeout([&] { indicatorSeen = indicatorSeen || QApplication::activeModalWidget(); });
+    watcher.callOnTimeout([&] { indicatorSeen = indicatorSeen || Indicator(); });
     watcher.start(10ms);
     const auto work = [&] {
         if (Eventually([&] { return indicatorSeen.load(); })) throw Error("Failed");
     };
     EXPECT_THROW(RunLongWork(nullptr, "Working", work), Error);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Indicator(), nullptr);
+}
+
+TEST(LongWork, RefusesAClickInSightAtOnceAndLetsANewWindowTakeInput) {
+    QWidget window;
+    auto* button = new QPushButton("Act", &window);
+    int acted = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++acted; });
+    Present(window);
+    QPushButton later("Later");
+    QObject::connect(&later, &QPushButton::clicked, [&] { ++acted; });
+
+    std::atomic<bool> done = false;
+    QElapsedTimer since;
+    qint64 refusedAfter = -1;
+    QTimer user;
+    user.callOnTimeout([&] {
+        if (refusedAfter < 0) {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+            const QWidget* note = Indicator() ? Indicator()->findChild<QWidget*>("refusal") : nullptr;
+            if (note && note->isVisible()) refusedAfter = since.elapsed();
+            later.show();
+        } else if (acted == 0) {
+            QTest::mouseClick(later.windowHandle(), Qt::LeftButton, {}, later.rect().center());
+            done = acted == 1;
+        }
+    });
+    since.start();
+    user.start(20ms);
+    RunLongWork(&window, "Working", [&] { EXPECT_TRUE(Eventually([&] { return done.load(); })); });
+    EXPECT_GE(refusedAfter, 0);
+    EXPECT_LT(refusedAfter, 200) << "the indicator waits for no moment when a click is refused";
+    EXPECT_EQ(acted, 1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    EXPECT_EQ(acted, 2) << "the window takes input again";
 }
 
 TEST(LongWork, ShowsTheStepUnderWay) {
@@ -123,7 +167,7 @@ TEST(LongWork, ShowsTheStepUnderWay) {
     std::vector<QString> seen;
     QTimer watcher;
     watcher.callOnTimeout([&] {
-        QWidget* indicator = QApplication::activeModalWidget();
+        QWidget* indicator = Indicator();
         const auto* label = indicator ? indicator->findChild<QLabel*>() : nullptr;
         const std::lock_guard lock(mutex);
         if (label && (seen.empty() || seen.back() != label->text())) seen.push_back(label->text());

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -93,9 +94,15 @@ ParamRows EnterParams(QDialog& form, ParamForm kind) {
             TypeInto<QSpinBox>(form, 2, "3");
             TypeInto<QSpinBox>(form, 14, "5");
             return {{ParamType::Rating, 0, 0, "", "0\nv\n3\n\n1\nSS~~00A\n5\n\n"}};
-        case ParamForm::Categories:
+        case ParamForm::Categories: {
             for (const char* box : {"Company Specific", "Online Gambling"}) ClickButton(form, box);
+            const auto* note = form.findChild<QLabel*>("params.note");
+            EXPECT_TRUE(note && WaitFor([&] {
+                            return note->isVisible() && note->text().contains("No category list is installed");
+                        }))
+                << "without a list only the sites that the user files have categories";
             return {{ParamType::Categories, 1U | 1U << 17}};
+        }
         case ParamForm::ProxyHost:
             Choose(form, "params", "ftp");
             Type(form, "params", "example.com");

@@ -31,8 +31,13 @@ class HostileFiles(unittest.TestCase):
         self.sessions = int(re.search(r"(?m)^(\d+) sessions", self.run_program(status=0).said)[1])
         self.leaves = len(self.home.logs_in_tree())
 
-    def run_program(self, capture=SAMPLE / "sample.pcap", status=None, host=None):
-        run = self.home.start(f"file:{capture}", host=host)
+    def fresh_sample(self):
+        """A copy of the sample: a file that the workspace has read to its end is not read into it again."""
+        self.copies = getattr(self, "copies", 0) + 1
+        return shutil.copy(SAMPLE / "sample.pcap", self.home.folder / f"sample{self.copies}.pcap")
+
+    def run_program(self, capture=None, status=None, host=None):
+        run = self.home.start(f"file:{capture or self.fresh_sample()}", host=host)
         if status is None:
             self.assertNotEqual(run.wait(), 0, run.said)
         else:
@@ -73,7 +78,8 @@ class HostileFiles(unittest.TestCase):
                 logs = len(self.home.logs())
                 leaves = len(self.home.logs_in_tree())
                 damage()
-                said = self.run_program(host=host).said
+                capture = self.fresh_sample()
+                said = self.run_program(capture, host=host).said
                 repair()
                 self.assertIn(f"Session logs cannot be written in {self.folder}", said)
                 self.assertIn(f"{self.sessions} sessions were not logged", said)
@@ -83,7 +89,7 @@ class HostileFiles(unittest.TestCase):
                 self.assertEqual(len(listed), leaves + self.leaves)
                 self.assertEqual(set(listed) - {-1}, {log.id for log in self.home.logs()})
                 self.home.configure("Status", **{"Data saved": -1})
-                self.run_program(status=0)
+                self.run_program(capture, status=0)
                 self.assertEqual(len(self.home.logs()), logs + self.sessions)
                 self.assertEqual(len(self.home.logs_in_tree()), leaves + 2 * self.leaves)
         self.assertIn("Session logs cannot be written", self.home.trace)
@@ -100,12 +106,13 @@ class HostileFiles(unittest.TestCase):
         ballast = self.folder / "ballast"
         subprocess.run(["dd", "if=/dev/zero", f"of={ballast}"], capture_output=True)
 
-        said = self.run_program().said
+        capture = self.fresh_sample()
+        said = self.run_program(capture).said
         self.assertIn("The disk is full", said)
         self.assertIn("You are about to run out of disk space", said)
         self.assertRegex(said, r"\d+ sessions were not logged")
         ballast.unlink()
-        self.run_program(status=0)
+        self.run_program(capture, status=0)
         self.assertEqual(len(self.home.logs()), logs + self.sessions)
 
     def test_recovery_keeps_the_leaves_of_a_folder_it_cannot_read_and_files_its_logs_later(self):

@@ -31,6 +31,12 @@ class Sample(unittest.TestCase):
             for secret in [*SECRETS, ROOT_PASSWORD, WRONG_PASSWORD]:
                 self.assertNotIn(secret.encode(), stored)
 
+            logs = [log.id for log in home.logs()]
+            said = home.replay(SAMPLE / "sample.pcap").said
+            self.assertIn("sample.pcap was read into the workspace", said)
+            self.assertIn("0 sessions, 0 blocked, 0 alerts.", said)
+            self.assertEqual([log.id for log in home.logs()], logs)
+
 
 if __name__ == "__main__":
     unittest.main()

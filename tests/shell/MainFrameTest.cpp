@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
@@ -28,6 +30,8 @@
 
 namespace ql::test {
 namespace {
+
+constexpr const char* kReadAgain = "to its end already";
 
 class MainFrame : public testing::Test {
 protected:
@@ -128,6 +132,7 @@ TEST_F(MainFrame, TheAdministratorLogsOnWithoutAPasswordAndSetsOne) {
     });
     Start({});
     ASSERT_NE(frame->Panes(), nullptr);
+    ASSERT_TRUE(CaptureEnds());
 
     dialogs.Expect([](QDialog& password) {
         Screenshot(password, "password");
@@ -139,6 +144,7 @@ TEST_F(MainFrame, TheAdministratorLogsOnWithoutAPasswordAndSetsOne) {
     dialogs.ExpectBox("do not match");
     Choose("User Password");
 
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& login) {
         Fill(login, {"ADMINISTRATOR", ""});
         Fill(login, {"ADMINISTRATOR", "secret"});
@@ -265,6 +271,25 @@ TEST_F(MainFrame, AFailedStartSaysWhy) {
     EXPECT_TRUE(StatusBecomes("Tracing not active"));
 }
 
+TEST_F(MainFrame, AStartOnAFileReadToItsEndAsksBeforeReadingItAgain) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const size_t sessions = Sessions();
+    dialogs.Expect([](QDialog& question) {
+        Screenshot(question, "read-again");
+        EXPECT_TRUE(question.findChild<QLabel*>("qt_msgbox_label")->text().contains("traffic.pcap"));
+        ClickButton(question, "No");
+    });
+    Start();
+    EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
+    EXPECT_EQ(Sessions(), sessions);
+
+    dialogs.ExpectBox(kReadAgain, QMessageBox::Yes);
+    ClickButton(*frame, "Start");
+    EXPECT_TRUE(
+        WaitFor([&] { return Sessions() == 2 * sessions && app->GetTracing().State() == TracingState::Stopped; }));
+}
+
 TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
     Start();
     ASSERT_TRUE(CaptureEnds());
@@ -287,8 +312,82 @@ TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
     EXPECT_LT(stations(), known);
 }
 
+/// Clicks a tab of the session trees every few milliseconds, as a user who waits for nothing would, and keeps the
+/// longest time in which the window did not answer. A click must change the tab or be refused in sight.
+class Impatience {
+public:
+    explicit Impatience(CPropertyView& pages) : m_pages(pages) {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { Click(); });
+        m_ticks.start(5);
+        m_since.start();
+    }
+
+    qint64 LongestStretch() const { return m_longest; }
+    int Clicks() const { return m_clicks; }
+    int Swallowed() const { return m_swallowed; }
+
+private:
+    void Click() {
+        m_longest = std::max(m_longest, m_since.restart());
+        QTabBar& tabs = *m_pages.tabBar();
+        const int wanted = tabs.currentIndex() == 0 ? 1 : 0;
+        QWindow* window = tabs.window()->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, tabs.mapTo(tabs.window(), tabs.tabRect(wanted).center()));
+        ++m_clicks;
+        const QWidget* refusal = FindRefusal();
+        if (tabs.currentIndex() != wanted && !(refusal && refusal->isVisible())) ++m_swallowed;
+        m_since.restart();
+    }
+
+    static const QWidget* FindRefusal() {
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            if (const auto* note = top->findChild<QWidget*>("refusal")) return note;
+        }
+        return nullptr;
+    }
+
+    CPropertyView& m_pages;
+    QTimer m_ticks;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    int m_clicks = 0;
+    int m_swallowed = 0;
+};
+
+TEST_F(MainFrame, ClearingFortyThousandSessionsAnswersEveryClickAtOnce) {
+    constexpr size_t kPages = 40'000;
+    Frames frames;
+    for (int page = 0; page < static_cast<int>(kPages); ++page) {
+        const Frames one = WebPage(Format("/p%d", page), page % 200 + 1);
+        frames.insert(frames.end(), one.begin(), one.end());
+    }
+    WritePcap(rig.folder / "traffic.pcap", frames);
+    Start();
+    ASSERT_TRUE(
+        WaitFor([&] { return Sessions() == kPages && app->GetTracing().State() == TracingState::Stopped; }, 120s))
+        << Sessions();
+
+    std::optional<Impatience> user;
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    dialogs.Expect([&](QDialog& question) {
+        ClickButton(question, "Yes");
+        user.emplace(pages);
+    });
+    QElapsedTimer clear;
+    clear.start();
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(user);
+    std::printf("cleared in %lld ms; %d clicks, %d swallowed, the longest stretch without an answer %lld ms\n",
+                clear.elapsed(), user->Clicks(), user->Swallowed(), user->LongestStretch());
+    EXPECT_EQ(Sessions(), 0U);
+    EXPECT_EQ(user->Swallowed(), 0);
+    EXPECT_LT(user->LongestStretch(), 100);
+}
+
 TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
     Start();
+    ASSERT_TRUE(CaptureEnds());
     frame->showNormal();
     frame->setGeometry(20, 30, 720, 520);
     Choose("Display Blocked Events");
@@ -309,6 +408,7 @@ TEST_F(MainFrame, ClosesAfterAQuestionAndReopensAsItWasLeft) {
     frame->close();
     EXPECT_EQ(closed.count(), 1);
 
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     Start();
     EXPECT_EQ(frame->geometry(), QRect(20, 30, 720, 520));
     EXPECT_EQ(frame->Panes()->Trees().size(), trees);
@@ -355,17 +455,20 @@ TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
 
 TEST_F(MainFrame, OffersToCompactLongLists) {
     Start();
+    ASSERT_TRUE(CaptureEnds());
     for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
     // The replay's new stations raise alerts of their own, as its frames please.
     const auto added = [&] {
         return std::ranges::count(app->Data().alerts.ChangesSince(0).rows, "Again", &AlertItem::message);
     };
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& question) {
         Screenshot(question, "compact");
         ClickButton(question, "Leave as is");
     });
     Start();
     EXPECT_EQ(added(), 10'000);
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(added(), 0);

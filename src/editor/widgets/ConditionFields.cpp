@@ -26,7 +26,7 @@ ConditionFields::ConditionFields(FieldPanel& panel, const Editing& editing, cons
     for (const Condition condition : AllConditions()) {
         const ParamForm form = DescribeCondition(condition, ParserId::DefaultTcp).form;
         if (m_editors.contains(form)) continue;
-        if (ParamEditor* editor = MakeParamEditor(form)) editors->addWidget(m_editors[form] = editor);
+        if (ParamEditor* editor = MakeParamEditor(form, editing.context)) editors->addWidget(m_editors[form] = editor);
     }
     m_condition->setMaxVisibleItems(20);
     m_condition->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -9,6 +9,7 @@
 
 #include "controls/PlainText.h"
 #include "core/Ascii.h"
+#include "editor/Editing.h"
 #include "editor/widgets/FieldPanel.h"
 #include "editor/widgets/Inputs.h"
 #include "engines/ContentCheckResult.h"
@@ -305,18 +306,23 @@ private:
 
 class CategoriesEditor final : public ParamEditor {
 public:
-    CategoriesEditor() {
+    explicit CategoriesEditor(bool hasList) : m_hasList(hasList) {
         for (size_t position = 0; position < kUrlCategoryCount; ++position) {
             m_categories->Add(FromUtf8(UrlCategoryName(position)), 1U << position);
         }
         SetContent(m_categories);
     }
     QString Label() const override { return "Cate&gories:"; }
+    QString Hint() const override {
+        return m_hasList ? QString()
+                         : "No category list is installed, so only the sites that you file under a category have one.";
+    }
 
 private:
     void Show(const ParamRows& params) override { m_categories->SetBits(params[0].number1); }
     ParamRows Read() const override { return {{ParamType::Categories, m_categories->Bits()}}; }
 
+    const bool m_hasList;
     BitsInput* m_categories = new BitsInput(3);
 };
 
@@ -365,7 +371,7 @@ void ParamEditor::SetContent(QWidget* content) {
     setFocusProxy(content);
 }
 
-ParamEditor* MakeParamEditor(ParamForm form) {
+ParamEditor* MakeParamEditor(ParamForm form, const EditorContext& context) {
     switch (form) {
         case ParamForm::None:
         case ParamForm::Dummy:
@@ -391,7 +397,7 @@ ParamEditor* MakeParamEditor(ParamForm form) {
         case ParamForm::Rating:
             return new RatingEditor;
         case ParamForm::Categories:
-            return new CategoriesEditor;
+            return new CategoriesEditor(context.hasCategoryList);
         case ParamForm::ProxyHost:
             return new ProxyHostEditor;
     }

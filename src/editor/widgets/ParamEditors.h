@@ -7,6 +7,8 @@
 
 namespace ql {
 
+struct EditorContext;
+
 class ParamEditor : public QWidget {
 public:
     /// Until the user changes something, Params gives back exactly these, even where the inputs cannot show them all.
@@ -29,6 +31,6 @@ private:
 };
 
 /// Null for a form that has nothing to enter.
-ParamEditor* MakeParamEditor(ParamForm form);
+ParamEditor* MakeParamEditor(ParamForm form, const EditorContext& context);
 
 }  // namespace ql

@@ -19,14 +19,16 @@ CKTAApp& TestApp::Start(CommandLine line) {
 
 void TestApp::Replay(const test::Frames& frames) {
     test::WritePcap(folder / "traffic.pcap", frames);
-    app->GetTracing().StartTracing();
+    app->GetTracing().StartTracing(Rereading::ReadAgain);
     if (!Eventually([this] { return app->GetTracing().State() == TracingState::Stopped; })) {
         throw Error("The replay did not end");
     }
 }
 
 test::Frames WebPage(std::string_view path, int client) {
+    // Past the last port it starts again above the well-known ones, which would be taken for servers.
     static uint16_t port = 40000;
+    if (port == UINT16_MAX) port = 1023;
     const std::string page = Format("<html><head><title>%s</title></head><body>Hello</body></html>", path);
     return test::TcpScript(test::At(Format("10.0.0.%d", client), ++port), test::At("10.0.0.80", 80))
         .Handshake()
