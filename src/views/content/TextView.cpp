@@ -2,6 +2,7 @@
 #include "views/content/TextView.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -12,9 +13,12 @@
 #include "controls/PlainText.h"
 #include "core/strings/App.h"
 #include "core/strings/Views.h"
+#include "store/log/SessionFile.h"
 #include "store/tree/LevelPaths.h"
+#include "store/tree/TreeMDB.h"
 #include "views/NodeIcons.h"
 #include "views/content/BlockedSessionPage.h"
+#include "views/content/BlockedUrlList.h"
 #include "views/content/ContentHeader.h"
 #include "views/content/LargeLogBar.h"
 #include "views/content/LogView.h"
@@ -23,6 +27,15 @@ namespace ql {
 namespace {
 
 constexpr Duration kProgressInterval = 250ms;
+constexpr Duration kLogLockWait = 2s;
+constexpr std::chrono::milliseconds kListPollInterval = 1s;
+
+struct ChildViewKind {
+    PaneKind kind;
+    const StringEntry& unavailable;
+};
+constexpr ChildViewKind kMessageViewKinds[] = {{PaneKind::Mail, Str::MailViewerUnavailable},
+                                               {PaneKind::News, Str::NewsViewerUnavailable}};
 constexpr double kTwipsPerPoint = 20;
 
 QFont LogFont(const CRegProfile& settings) {
@@ -47,7 +60,7 @@ QString Joined(QStringList parts) {
 
 }  // namespace
 
-CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
+CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const ContentChildFactory& makeMessageView)
     : QWidget(parent),
       m_app(app),
       m_frame(frame),
@@ -57,11 +70,18 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
       m_pages(new QStackedWidget),
       m_log(new LogView),
       m_blocked(new BlockedSessionPage(app, m_labels)),
+      m_blockedList(new CBlockedUrlList(app, m_labels)),
+      m_listPoll(new QTimer(this)),
       m_findBar(new FindBar("Find in the log", *m_log, m_log)),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
       m_loader(app.Data().logs, m_labels) {
     m_pages->addWidget(m_log);
     m_pages->addWidget(m_blocked);
+    m_pages->addWidget(m_blockedList);
+    new CCornerButton(m_blockedList);
+    m_listPoll->setInterval(kListPollInterval);
+    connect(m_listPoll, &QTimer::timeout, m_blockedList, &CBlockedUrlList::Update);
+    CreateChildViews(makeMessageView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->setSpacing(0);
@@ -84,6 +104,58 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
         if (m_content == Content::Log) m_commands->Popup(at, m_menu);
     });
     Clear();
+}
+
+CTextView::~CTextView() = default;
+
+void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
+    const auto add = [this](PaneKind kind, std::unique_ptr<ContentChild> view) {
+        ContentChild*& child = m_children[static_cast<size_t>(kind) - 1];
+        child = view.release();
+        m_pages->addWidget(child);
+        new CCornerButton(child);
+    };
+    for (const auto& [kind, unavailable] : kMessageViewKinds) {
+        std::unique_ptr<ContentChild> view = makeMessageView ? makeMessageView(kind, this) : nullptr;
+        if (view) {
+            add(kind, std::move(view));
+        } else {
+            // Without a view to make the protocols are shown as text, as they always were; a view that fails says so.
+            if (makeMessageView) ShowWarning(this, QText(unavailable));
+            m_routing.Disable(kind);
+        }
+    }
+    m_routing.Disable(PaneKind::Html);
+}
+
+ContentChild* CTextView::Child(PaneKind kind) const {
+    const auto index = static_cast<size_t>(kind) - 1;
+    return index < m_children.size() ? m_children[index] : nullptr;
+}
+
+PaneKind CTextView::ShownKind() const {
+    switch (m_content) {
+        case Content::Log:
+            return PaneKind::Text;
+        case Content::Child:
+            return m_childKind;
+        case Content::BlockedList:
+            return PaneKind::BlockedList;
+        default:
+            return PaneKind::None;
+    }
+}
+
+void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch) {
+    m_activeSession.reset();
+    m_event.reset();
+    if (branch.values.Kind() == NodeKind::Rule) m_event = branch.values.Event();
+    const std::string label = m_labels.GetNodeLabel(branch.values);
+    m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
+                         branch.id == kRootNode ? QString() : DisplayLine(label));
+    SetContent(Content::BlockedList);
+    m_blockedList->Fill(std::move(store), ordering, branch.id);
+    m_listPoll->start();
 }
 
 void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
@@ -193,9 +265,17 @@ void CTextView::OnNotice(const Notice& notice) {
 }
 
 /// Also ends what was going on with the content before.
-void CTextView::SetContent(Content content) {
+void CTextView::SetContent(Content content, PaneKind child) {
     const bool pageLeft = m_content == Content::Page && content != Content::Page;
+    if (m_content == Content::Child && (content != Content::Child || child != m_childKind)) {
+        Child(m_childKind)->ClearContent();
+    }
+    if (content != Content::BlockedList) {
+        m_listPoll->stop();
+        m_blockedList->Empty();
+    }
     m_content = content;
+    m_childKind = content == Content::Child ? child : PaneKind::None;
     m_loader.Stop();
     m_loadedSize.reset();
     m_logFlags = 0;
@@ -207,6 +287,8 @@ void CTextView::SetContent(Content content) {
     m_header->Tools().setVisible(content == Content::Log);
     if (content != Content::Log) m_findBar->hide();
     m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
+                              : content == Content::BlockedList  ? m_blockedList
+                              : content == Content::Child        ? Child(child)
                               : content == Content::Page         ? m_page
                                                                  : m_log);
     m_commands->Update();
@@ -218,7 +300,33 @@ void CTextView::ShowItem(LogRequest request) {
     m_request.display = LogDisplay::Ascii;
     m_request.refuseLarge = true;
     m_chosenLimit = kWholeLog;
+    const PaneKind kind = m_routing.KindOf(m_request.code);
+    if (Child(kind) && !m_activeSession && m_request.log >= 0 && ShowInChild(kind)) return;
     Reload();
+}
+
+bool CTextView::ShowInChild(PaneKind kind) {
+    SessionFile log(m_app.Data().logs);
+    if (log.OpenById(m_request.log, LogAccess::Read, kLogLockWait) != LogOpenResult::Opened) {
+        m_frame.SetStatusText(QText(Str::ViewerFailed));
+        return false;
+    }
+    const SessionFileHeader header = log.GetHeader();
+    // The dialogue of a mail or news session is read as text, with links to its messages; a log whose content the
+    // rules hide is shown only as the text view masks it.
+    const bool isDialogue = header.parentId == kNoLog && kind != PaneKind::Html;
+    if (isDialogue || header.flags & LogFlag::kHiddenContent) return false;
+
+    ContentChild& child = *Child(kind);
+    if (!child.ShowLog(log, {.log = m_request.log, .code = m_request.code, .displayMode = 1})) {
+        child.ClearContent();
+        m_frame.SetStatusText(QText(Str::ViewerFailed));
+        return false;
+    }
+    SetContent(Content::Child, kind);
+    m_logFlags = header.flags;
+    ShowSignature(std::nullopt);
+    return true;
 }
 
 void CTextView::Reload() {

@@ -11,6 +11,7 @@
 #include "core/strings/Views.h"
 #include "store/tree/LogFiles.h"
 #include "views/content/BlockedSessionPage.h"
+#include "views/content/BlockedUrlList.h"
 #include "views/content/ContentHeader.h"
 #include "views/content/LogView.h"
 #include "views/content/TextView.h"
@@ -86,11 +87,15 @@ void CTextView::ApplyWrapping() {
 }
 
 Pane* CTextView::ShownPane() const {
+    if (m_content == Content::Child) return Child(m_childKind);
     return m_content == Content::Page ? dynamic_cast<Pane*>(m_page) : nullptr;
 }
 
 bool CTextView::CanDo(EditCommand command) const {
-    if (m_content == Content::Page) return ShownPane() && ShownPane()->CanDo(command);
+    if (m_content == Content::Page || m_content == Content::Child) return ShownPane() && ShownPane()->CanDo(command);
+    if (m_content == Content::BlockedList) {
+        return command == EditCommand::SelectAll || (command == EditCommand::Copy && m_blockedList->HasSelection());
+    }
     if (command == EditCommand::Refresh) return CanRefresh();
     if (command == EditCommand::Print) return false;
     if (command == EditCommand::Copy) return m_content == Content::BlockedSession || m_log->HasSelection();
@@ -99,6 +104,11 @@ bool CTextView::CanDo(EditCommand command) const {
 
 void CTextView::Do(EditCommand command) {
     if (Pane* page = ShownPane()) return page->Do(command);
+    if (m_content == Content::BlockedList) {
+        if (command == EditCommand::SelectAll) m_blockedList->selectAll();
+        if (command == EditCommand::Copy) m_blockedList->CopySelection();
+        return;
+    }
     switch (command) {
         case EditCommand::Copy:
             return Copy();
