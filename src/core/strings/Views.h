@@ -20,6 +20,8 @@ inline constexpr StringEntry ViewerFailed{11535, "Error starting Viewer - unform
 inline constexpr StringEntry MailViewerUnavailable{11536, "Mail Viewer unavailable"};
 inline constexpr StringEntry NewsViewerUnavailable{11537, "News Viewer unavailable"};
 inline constexpr StringEntry HtmlViewerUnavailable{11538, "HTML Viewer unavailable"};
+inline constexpr StringEntry Ready{11859, "Ready"};
+inline constexpr StringEntry ErrorRetrieving{11861, "Error retrieving '%s':\n%s"};
 inline constexpr StringEntry BlockedTime{11475, "Date/Time"};
 inline constexpr StringEntry BlockedPath{11478, "Path"};
 inline constexpr StringEntry BlockedByRule{11479, "Blocking Rule"};

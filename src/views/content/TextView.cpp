@@ -20,6 +20,7 @@
 #include "views/content/BlockedSessionPage.h"
 #include "views/content/BlockedUrlList.h"
 #include "views/content/ContentHeader.h"
+#include "views/content/HtmlView.h"
 #include "views/content/LargeLogBar.h"
 #include "views/content/LogView.h"
 
@@ -125,7 +126,7 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
             m_routing.Disable(kind);
         }
     }
-    m_routing.Disable(PaneKind::Html);
+    add(PaneKind::Html, std::make_unique<CHTMLView>(m_app, m_frame, m_labels));
 }
 
 ContentChild* CTextView::Child(PaneKind kind) const {
