@@ -115,6 +115,9 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         child = view.release();
         m_pages->addWidget(child);
         new CCornerButton(child);
+        child->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(child, &QWidget::customContextMenuRequested, this,
+                [this, child](QPoint at) { OpenChildMenu(child->mapToGlobal(at)); });
     };
     for (const auto& [kind, unavailable] : kMessageViewKinds) {
         std::unique_ptr<ContentChild> view = makeMessageView ? makeMessageView(kind, this) : nullptr;
@@ -155,6 +158,7 @@ void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering or
     m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
                          branch.id == kRootNode ? QString() : DisplayLine(label));
     SetContent(Content::BlockedList);
+    m_textOnly = false;
     m_blockedList->Fill(std::move(store), ordering, branch.id);
     m_listPoll->start();
 }
@@ -175,6 +179,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     }
 
     m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
+    m_textOnly = false;
     m_leafIsOpen = !leaf.values.IsEnded();
     const SessionType type{m_leafCode.Protocol()};
     const QString service = DisplayLine(m_labels.ServiceName(type, session->serviceOrActivity));
@@ -302,7 +307,7 @@ void CTextView::ShowItem(LogRequest request) {
     m_request.refuseLarge = true;
     m_chosenLimit = kWholeLog;
     const PaneKind kind = m_routing.KindOf(m_request.code);
-    if (Child(kind) && !m_activeSession && m_request.log >= 0 && ShowInChild(kind)) return;
+    if (Child(kind) && !m_textOnly && !m_activeSession && m_request.log >= 0 && ShowInChild(kind)) return;
     Reload();
 }
 

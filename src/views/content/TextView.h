@@ -8,6 +8,7 @@
 #include "views/content/ContentKinds.h"
 #include "views/content/LogLoader.h"
 
+class QPrinter;
 class QStackedWidget;
 class QTimer;
 
@@ -61,6 +62,10 @@ public:
     PaneKind ShownKind() const;
     ContentChild* Child(PaneKind kind) const;
 
+    /// What the pane shows, on the printer's pages.
+    void PrintTo(QPrinter& printer);
+    bool CanPrint() const;
+
     bool CanDo(EditCommand command) const override;
     void Do(EditCommand command) override;
     void OnClearing() override;
@@ -97,6 +102,12 @@ private:
     void ShowSignature(std::optional<DigestResult> result);
     void ShowProgress(int percent);
 
+    void OpenChildMenu(QPoint globalPosition);
+    void Print(bool preview);
+    /// Shows the log as text, or the way its protocol is shown.
+    void ShowFormatted(bool formatted);
+    bool CanShowFormatted() const;
+
     void FollowLink(LogLink link);
     bool CanRefresh() const;
     void Refresh();
@@ -120,6 +131,9 @@ private:
     FindBar* const m_findBar;
     CommandSet* const m_commands;
     QList<QAction*> m_menu;
+    QList<QAction*> m_childMenu;
+    QAction* m_loadFromHost = nullptr;
+    bool m_textOnly = false;
     QAction* m_editRule = nullptr;
     bool m_wrapText = false;
 
