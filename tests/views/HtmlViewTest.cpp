@@ -71,7 +71,7 @@ TEST(HtmlPageTest, TheMarkupIsFoundInflatedAndBounded) {
         {"a thousand nested tables", Reply("Content-Type: text/html", Nested(1000)), PageFault::TooDeep, "", ""},
     };
     for (const auto& test : cases) {
-        const HtmlPage found = ExtractPage(test.reply);
+        const HtmlPage found = SplitHttpResponse(test.reply);
         EXPECT_EQ(found.fault, test.fault) << test.what;
         EXPECT_EQ(found.markup, test.markup) << test.what;
         EXPECT_EQ(found.charset, test.charset) << test.what;

@@ -141,7 +141,7 @@ HtmlPage MakePage(std::string_view contentType, std::string_view coding, std::st
 
 }  // namespace
 
-HtmlPage ExtractPage(std::string_view reply, const PageLimits& limits) {
+HtmlPage SplitHttpResponse(std::string_view reply, const PageLimits& limits) {
     size_t headEnd = reply.find("\r\n\r\n");
     size_t bodyStart = headEnd + 4;
     if (headEnd == std::string_view::npos) {

@@ -31,7 +31,7 @@ struct HtmlPage {
 };
 
 /// From the bytes that the server sent: its head, then the content.
-HtmlPage ExtractPage(std::string_view reply, const PageLimits& limits = {});
+HtmlPage SplitHttpResponse(std::string_view reply, const PageLimits& limits = {});
 /// For a document fetched anew, whose head the fetch has read already.
 HtmlPage PageOfDocument(std::string contentType, std::string body, const PageLimits& limits = {});
 

@@ -176,7 +176,7 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog&) {
         m_lastFault = PageFault::TooLarge;
         return false;
     }
-    return Show(ExtractPage(*reply));
+    return Show(SplitHttpResponse(*reply));
 }
 
 bool CHTMLView::Show(HtmlPage page) {
