@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/Engine.h"
+#include "core/Format.h"
 #include "core/Settings.h"
 
 namespace ql {
@@ -21,13 +22,22 @@ std::optional<Path> FileOf(std::string_view adapter) {
     return Path(adapter.substr(kFilePrefix.size()));
 }
 
-/// The workspace's record; an unreadable one counts as empty, so that a damaged record never stops a start.
-void LoadReadCaptures(ReadCaptures& record, const Path& folder) {
+/// The workspace's record; an unreadable one counts as empty, so that a damaged record never stops a start. Either
+/// is said, since the files it named may then be read again.
+void LoadReadCaptures(ReadCaptures& record, const Path& folder, NoticeSink& notices) {
+    std::string said;
     try {
-        LoadTable(record, folder);
+        if (LoadTable(record, folder) == LoadResult::Damaged) {
+            said = Format("%s is damaged and has been set aside.", (folder / record.FileName()).string());
+        }
     } catch (const Error& error) {
-        TraceWrite("%s\r\n", error.what());
+        said = error.what();
     }
+    if (said.empty()) return;
+    TraceWrite("%s\r\n", said);
+    notices.Post(notice::MessageBox{.severity = notice::MessageBox::Severity::Warning,
+                                    .text = said,
+                                    .detail = "The capture files that it named may be read into the workspace again."});
 }
 
 }  // namespace
@@ -57,7 +67,7 @@ std::vector<std::string> Tracing::ReadToTheEnd() const {
 
 std::vector<std::string> Tracing::ListReadToTheEnd() const {
     ReadCaptures record;
-    LoadReadCaptures(record, m_engine.data.workspace.LogFolder());
+    LoadReadCaptures(record, m_engine.data.workspace.LogFolder(), m_engine.data.notices);
     std::vector<std::string> read;
     for (const std::string& adapter : m_adapters) {
         const std::optional<Path> file = FileOf(adapter);
@@ -176,7 +186,7 @@ void Tracing::RememberFilesRead() {
     if (m_engine.data.logs.UnwrittenLogs() != m_unwrittenBefore) return;
     const Path folder = m_engine.data.workspace.LogFolder();
     ReadCaptures record;
-    LoadReadCaptures(record, folder);
+    LoadReadCaptures(record, folder, m_engine.data.notices);
     for (const CaptureIdentity& file : m_tracedFiles) record.Add(file);
     try {
         SaveTable(record, folder);

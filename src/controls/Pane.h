@@ -25,7 +25,7 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
 };
 
-enum class EditCommand { Copy, SelectAll, Find, FindInTree, Refresh, Print };
+enum class EditCommand { Copy, SelectAll, Find, FindInTree, Refresh, Print, PrintPreview };
 
 /// A second base class for any widget within the frame, or floating above it. The frame finds them by itself,
 /// makes them at the log-on and destroys them at the log-off.

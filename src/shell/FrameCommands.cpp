@@ -128,12 +128,14 @@ void FrameCommands::AddDataMenu() {
                                .run = [this] { RunDeleteLogFiles(m_app, &m_frame); },
                                .enabled = [this] { return IsLive(); }});
 
-    QAction* print = AddEdit(
-        EditCommand::Print,
-        {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print the graph that the content pane shows"});
+    QAction* print =
+        AddEdit(EditCommand::Print,
+                {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print what the content pane shows"});
+    QAction* printPreview = AddEdit(EditCommand::PrintPreview,
+                                    {.text = "Print Pre&view...", .tip = "Show the pages that Print would print"});
 
     AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, switchTo, kSeparator, m_startPause,
-                      kSeparator, print, kSeparator, m_logOn, m_logOff, exit});
+                      kSeparator, print, printPreview, kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {

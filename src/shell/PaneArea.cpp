@@ -20,6 +20,7 @@
 #include "stats/findings/SecViolView.h"
 #include "views/active/ActiveSessionsWnd.h"
 #include "views/content/TextView.h"
+#include "views/mail/MailChild.h"
 #include "views/tree/EventTreeCtrl.h"
 #include "views/tree/KTAView.h"
 
@@ -79,7 +80,9 @@ PaneArea::PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& store
       m_outer(new QSplitter(Qt::Vertical, this)),
       m_inner(new QSplitter(Qt::Horizontal)),
       m_trees(new CPropertyViewParent),
-      m_content(new CTextView(app, frame)),
+      m_content(new CTextView(
+          app, frame, nullptr,
+          [&app](PaneKind kind, QWidget* parent) { return MakeMessageView(app.Data().logs, kind, parent); })),
       m_statistics(new CSplPropSheet(app, *m_content)),
       m_alerts(new CAlertView(app, this)),
       m_violations(new CSecViolView(app, this)),

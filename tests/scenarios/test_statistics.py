@@ -1,6 +1,7 @@
 """The statistics database outlives the run: each end writes a frame, and the growth it stores adds up to the totals of
 the Clients tab, also across a restart; a snapshot needs the loader, and says so when it is gone."""
 
+import shutil
 import socket
 import sqlite3
 import struct
@@ -34,7 +35,8 @@ class Statistics(unittest.TestCase):
         with Home() as home:
             home.install()
             for run in range(2):
-                home.replay(SAMPLE)
+                # A copy each time: a file that the workspace has read to its end is not read into it again.
+                home.replay(shutil.copy(SAMPLE, home.folder / f"sample{run}.pcap"))
                 growth, frames = client_growth(home)
                 totals = {address: total for address, total in client_totals(home).items() if total >= 0.1}
                 self.assertGreater(len(totals), 2)

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "views/content/HtmlView.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -27,11 +28,17 @@ protected:
         return ChooseFromContextMenu(content->Log(), "Define Blocker");
     }
     static QListWidget& Pairs(QDialog& dialog) { return *dialog.findChild<QListWidget*>(); }
+    /// The page view shows a web session; these tests read its log as text.
+    bool SelectFirstPageAsText() {
+        if (!clients->SelectFirstSession()) return false;
+        auto* page = content->findChild<CHTMLView*>();
+        return !page || !page->isVisible() || ChooseFromContextMenu(*page, "Unformatted View");
+    }
 };
 
 TEST_F(QuickBlockerTest, ABlockerForTheShownSessionStopsItsClientOnly) {
     Replay(WebPage("/index.html", 5));
-    ASSERT_TRUE(clients->SelectFirstSession());
+    ASSERT_TRUE(SelectFirstPageAsText());
     ASSERT_TRUE(Shows("GET /index.html"));
 
     ASSERT_TRUE(DefineBlocker([](QDialog& dialog) {
@@ -52,7 +59,7 @@ TEST_F(QuickBlockerTest, ABlockerForTheShownSessionStopsItsClientOnly) {
 
 TEST_F(QuickBlockerTest, AFailedDefinitionIsShownAndTheDialogStaysOpen) {
     Replay(WebPage("/index.html", 5));
-    ASSERT_TRUE(clients->SelectFirstSession());
+    ASSERT_TRUE(SelectFirstPageAsText());
     ASSERT_TRUE(Shows("GET /index.html"));
     app.GetEngine().rules.GetFile().Open()->Execute(
         "CREATE TRIGGER Unwritable BEFORE INSERT ON Events BEGIN SELECT RAISE(FAIL, 'disk full'); END");
@@ -77,7 +84,7 @@ TEST_F(QuickBlockerTest, AFailedDefinitionIsShownAndTheDialogStaysOpen) {
 
 TEST_F(QuickBlockerTest, AMessageIsBlockedOnlyThroughItsSession) {
     Replay(WebPage("/index.html", 5));
-    ASSERT_TRUE(clients->SelectFirstSession());
+    ASSERT_TRUE(SelectFirstPageAsText());
     ASSERT_TRUE(Shows("GET /index.html"));
     ASSERT_TRUE(FindAction(*content, "Define Blocker")->isEnabled());
 

@@ -9,6 +9,7 @@ WorkspaceData::WorkspaceData(const Workspace& workspace, CRegProfile& settings, 
                              NoticeSink& notices, ServiceNames serviceNames)
     : workspace(workspace),
       options(options),
+      notices(notices),
       network(settings),
       logs(workspace.LogFolder(), CBlowfish(settings), notices),
       violations(options),

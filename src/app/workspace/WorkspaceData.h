@@ -45,6 +45,7 @@ struct WorkspaceData {
 
     const Workspace& workspace;
     const Options& options;
+    NoticeSink& notices;
     CMyNetwork network;
     SessionLogFolder logs;
     ViolationList violations;

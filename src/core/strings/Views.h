@@ -16,6 +16,12 @@ inline constexpr StringEntry FindEventInTree{11862, "Find Event in Tree"};
 inline constexpr StringEntry FindCompleted{11610, "Search completed"};
 
 inline constexpr StringEntry BlockedSessionTitle{11512, "Blocked Session"};
+inline constexpr StringEntry ViewerFailed{11535, "Error starting Viewer - unformatted view used"};
+inline constexpr StringEntry MailViewerUnavailable{11536, "Mail Viewer unavailable"};
+inline constexpr StringEntry NewsViewerUnavailable{11537, "News Viewer unavailable"};
+inline constexpr StringEntry HtmlViewerUnavailable{11538, "HTML Viewer unavailable"};
+inline constexpr StringEntry Ready{11859, "Ready"};
+inline constexpr StringEntry ErrorRetrieving{11861, "Error retrieving '%s':\n%s"};
 inline constexpr StringEntry BlockedTime{11475, "Date/Time"};
 inline constexpr StringEntry BlockedPath{11478, "Path"};
 inline constexpr StringEntry BlockedByRule{11479, "Blocking Rule"};

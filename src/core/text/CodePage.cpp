@@ -54,9 +54,9 @@ public:
         }
     }
 
-private:
     bool IsOpen() const { return reinterpret_cast<intptr_t>(m_handle) != -1; }
 
+private:
     iconv_t m_handle;
 };
 
@@ -111,6 +111,17 @@ bool IsLetterOrDigit(CodePage page, uint16_t code) {
 std::string CodePageToUtf8(std::string_view text, CodePage page) {
     if (IsAsciiText(text)) return std::string(text);
     Converter converter(EncodingName(page), "UTF-8");
+    std::string result;
+    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
+        result += kReplacementCharacter;
+        text.remove_prefix(1);
+    }
+    return result;
+}
+
+std::optional<std::string> CharsetToUtf8(std::string_view text, const std::string& charset) {
+    Converter converter(charset, "UTF-8");
+    if (!converter.IsOpen()) return std::nullopt;
     std::string result;
     for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
         result += kReplacementCharacter;

@@ -2,6 +2,7 @@
 #include "views/content/TextView.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -13,18 +14,31 @@
 #include "core/strings/App.h"
 #include "core/strings/Views.h"
 #include "dialogs/ExpressDefBlockDlg.h"
+#include "store/log/SessionFile.h"
 #include "store/tree/LevelPaths.h"
+#include "store/tree/TreeMDB.h"
 #include "views/NodeIcons.h"
 #include "views/content/BlockedSessionPage.h"
+#include "views/content/BlockedUrlList.h"
 #include "views/content/ContentHeader.h"
+#include "views/content/HtmlView.h"
 #include "views/content/LargeLogBar.h"
 #include "views/content/LogView.h"
-#include "views/mail/MailView.h"
+#include "views/mail/MailChild.h"
 
 namespace ql {
 namespace {
 
 constexpr Duration kProgressInterval = 250ms;
+constexpr Duration kLogLockWait = 2s;
+constexpr std::chrono::milliseconds kListPollInterval = 1s;
+
+struct ChildViewKind {
+    PaneKind kind;
+    const StringEntry& unavailable;
+};
+constexpr ChildViewKind kMessageViewKinds[] = {{PaneKind::Mail, Str::MailViewerUnavailable},
+                                               {PaneKind::News, Str::NewsViewerUnavailable}};
 constexpr double kTwipsPerPoint = 20;
 
 QFont LogFont(const CRegProfile& settings) {
@@ -49,7 +63,7 @@ QString Joined(QStringList parts) {
 
 }  // namespace
 
-CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
+CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const ContentChildFactory& makeMessageView)
     : QWidget(parent),
       m_app(app),
       m_frame(frame),
@@ -59,15 +73,18 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
       m_pages(new QStackedWidget),
       m_log(new LogView),
       m_blocked(new BlockedSessionPage(app, m_labels)),
-      m_mailView(new CMailView(app.Data().logs, false)),
-      m_newsView(new CMailView(app.Data().logs, true)),
+      m_blockedList(new CBlockedUrlList(app, m_labels)),
+      m_listPoll(new QTimer(this)),
       m_findBar(new FindBar("Find in the log", *m_log, m_log)),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
       m_loader(app.Data().logs, m_labels) {
     m_pages->addWidget(m_log);
     m_pages->addWidget(m_blocked);
-    m_pages->addWidget(m_mailView);
-    m_pages->addWidget(m_newsView);
+    m_pages->addWidget(m_blockedList);
+    new CCornerButton(m_blockedList);
+    m_listPoll->setInterval(kListPollInterval);
+    connect(m_listPoll, &QTimer::timeout, m_blockedList, &CBlockedUrlList::Update);
+    CreateChildViews(makeMessageView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->setSpacing(0);
@@ -93,6 +110,62 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent)
     Clear();
 }
 
+CTextView::~CTextView() = default;
+
+void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
+    const auto add = [this](PaneKind kind, std::unique_ptr<ContentChild> view) {
+        ContentChild*& child = m_children[static_cast<size_t>(kind) - 1];
+        child = view.release();
+        m_pages->addWidget(child);
+        new CCornerButton(child);
+        child->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(child, &QWidget::customContextMenuRequested, this,
+                [this, child](QPoint at) { OpenChildMenu(child->mapToGlobal(at)); });
+    };
+    for (const auto& [kind, unavailable] : kMessageViewKinds) {
+        std::unique_ptr<ContentChild> view = makeMessageView ? makeMessageView(kind, this) : nullptr;
+        if (view) {
+            add(kind, std::move(view));
+        } else {
+            // Without a view to make the protocols are shown as text, as they always were; a view that fails says so.
+            if (makeMessageView) ShowWarning(this, QText(unavailable));
+            m_routing.Disable(kind);
+        }
+    }
+    add(PaneKind::Html, std::make_unique<CHTMLView>(m_app, m_frame, m_labels));
+}
+
+ContentChild* CTextView::Child(PaneKind kind) const {
+    const auto index = static_cast<size_t>(kind) - 1;
+    return index < m_children.size() ? m_children[index] : nullptr;
+}
+
+PaneKind CTextView::ShownKind() const {
+    switch (m_content) {
+        case Content::Log:
+            return PaneKind::Text;
+        case Content::Child:
+            return m_childKind;
+        case Content::BlockedList:
+            return PaneKind::BlockedList;
+        default:
+            return PaneKind::None;
+    }
+}
+
+void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch) {
+    m_activeSession.reset();
+    m_event.reset();
+    if (branch.values.Kind() == NodeKind::Rule) m_event = branch.values.Event();
+    const std::string label = m_labels.GetNodeLabel(branch.values);
+    m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
+                         branch.id == kRootNode ? QString() : DisplayLine(label));
+    SetContent(Content::BlockedList);
+    m_textOnly = false;
+    m_blockedList->Fill(std::move(store), ordering, branch.id);
+    m_listPoll->start();
+}
+
 void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const std::optional<EventRecord> session = store.GetLeafRecord(leaf.id);
     if (!session) return Clear();
@@ -110,6 +183,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     }
 
     m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
+    m_textOnly = false;
     m_leafIsOpen = !leaf.values.IsEnded();
     m_blockSubject = SubjectOfLeaf(*session);
     const SessionType type{m_leafCode.Protocol()};
@@ -117,21 +191,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const QString title = leaf.values.Kind() == NodeKind::Title ? DisplayLine(m_labels.MiscText(session->title))
                                                                 : Joined({service, TimeText(session->startTime)});
     m_header->SetSession(ProtocolIcon(type), title, Joined({direction, rule}));
-    if (!m_leafCode.IsActivityLog() && ShowMessage(session->logId, type)) return;
     ShowItem({.log = session->logId, .code = m_leafCode});
-}
-
-bool CTextView::ShowMessage(LogId log, SessionType type) {
-    const bool isNews =
-        type == SessionType::Nntp || type == SessionType::NntpPosting || type == SessionType::NntpIncoming;
-    if (!isNews && type != SessionType::Smtp && type != SessionType::Pop3 && type != SessionType::Imap) return false;
-    CMailView* view = isNews ? m_newsView : m_mailView;
-    // A fetched message stands in the log as it was sent; the others end with the dot line of their protocol.
-    const MailFraming framing = type == SessionType::Imap ? MailFraming::None : MailFraming::Protocol;
-    if (!view->ShowFromSessionFile(log, SystemCodePage(), framing)) return false;
-    SetContent(Content::Message);
-    m_pages->setCurrentWidget(view);
-    return true;
 }
 
 void CTextView::ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append) {
@@ -198,12 +258,15 @@ void CTextView::AddEditRuleCommand() {
 }
 
 void CTextView::AddBlockerCommand() {
-    m_menu << m_commands->Add({.text = "&Define Blocker...",
-                               .right = Command::DefineBlocker,
-                               .icon = "blocked",
-                               .tip = "Block further sessions like this one",
-                               .run = [this] { RunDefineBlocker(m_app, *m_blockSubject, this); },
-                               .enabled = [this] { return CanDefineBlocker(); }});
+    QAction* define = m_commands->Add({.text = "&Define Blocker...",
+                                       .right = Command::DefineBlocker,
+                                       .icon = "blocked",
+                                       .tip = "Block further sessions like this one",
+                                       .run = [this] { RunDefineBlocker(m_app, *m_blockSubject, this); },
+                                       .enabled = [this] { return CanDefineBlocker(); }});
+    // A page or a message shown by its own view is the same session.
+    m_menu << define;
+    m_childMenu << nullptr << define;
 }
 
 bool CTextView::CanDefineBlocker() const {
@@ -241,9 +304,17 @@ void CTextView::OnNotice(const Notice& notice) {
 }
 
 /// Also ends what was going on with the content before.
-void CTextView::SetContent(Content content) {
+void CTextView::SetContent(Content content, PaneKind child) {
     const bool pageLeft = m_content == Content::Page && content != Content::Page;
+    if (m_content == Content::Child && (content != Content::Child || child != m_childKind)) {
+        Child(m_childKind)->ClearContent();
+    }
+    if (content != Content::BlockedList) {
+        m_listPoll->stop();
+        m_blockedList->Empty();
+    }
     m_content = content;
+    m_childKind = content == Content::Child ? child : PaneKind::None;
     m_loader.Stop();
     m_loadedSize.reset();
     m_logFlags = 0;
@@ -254,11 +325,11 @@ void CTextView::SetContent(Content content) {
     m_header->setVisible(content != Content::Nothing);
     m_header->Tools().setVisible(content == Content::Log);
     if (content != Content::Log) m_findBar->hide();
-    if (content != Content::Message) {
-        m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
-                                  : content == Content::Page         ? m_page
-                                                                     : m_log);
-    }
+    m_pages->setCurrentWidget(content == Content::BlockedSession ? static_cast<QWidget*>(m_blocked)
+                              : content == Content::BlockedList  ? m_blockedList
+                              : content == Content::Child        ? Child(child)
+                              : content == Content::Page         ? m_page
+                                                                 : m_log);
     m_commands->Update();
     if (pageLeft) emit PageLeft(m_page);
 }
@@ -268,7 +339,33 @@ void CTextView::ShowItem(LogRequest request) {
     m_request.display = LogDisplay::Ascii;
     m_request.refuseLarge = true;
     m_chosenLimit = kWholeLog;
+    const PaneKind kind = m_routing.KindOf(m_request.code);
+    if (Child(kind) && !m_textOnly && !m_activeSession && m_request.log >= 0 && ShowInChild(kind)) return;
     Reload();
+}
+
+bool CTextView::ShowInChild(PaneKind kind) {
+    SessionFile log(m_app.Data().logs);
+    if (log.OpenById(m_request.log, LogAccess::Read, kLogLockWait) != LogOpenResult::Opened) {
+        m_frame.SetStatusText(QText(Str::ViewerFailed));
+        return false;
+    }
+    const SessionFileHeader header = log.GetHeader();
+    // The dialogue of a mail or news session is read as text, with links to its messages; a log whose content the
+    // rules hide is shown only as the text view masks it.
+    const bool isDialogue = header.parentId == kNoLog && kind != PaneKind::Html;
+    if (isDialogue || header.flags & LogFlag::kHiddenContent) return false;
+
+    ContentChild& child = *Child(kind);
+    if (!child.ShowLog(log, {.log = m_request.log, .code = m_request.code, .displayMode = 1})) {
+        child.ClearContent();
+        m_frame.SetStatusText(QText(Str::ViewerFailed));
+        return false;
+    }
+    SetContent(Content::Child, kind);
+    m_logFlags = header.flags;
+    ShowSignature(std::nullopt);
+    return true;
 }
 
 void CTextView::Reload() {

@@ -6,14 +6,17 @@
 #include "app/quick/QuickRules.h"
 #include "controls/Pane.h"
 #include "views/NodeLabels.h"
+#include "views/content/ContentKinds.h"
 #include "views/content/LogLoader.h"
 
+class QPrinter;
 class QStackedWidget;
+class QTimer;
 
 namespace ql {
 
 class BlockedSessionPage;
-class CMailView;
+class CBlockedUrlList;
 class CKTAApp;
 class CommandSet;
 class ContentHeader;
@@ -26,9 +29,14 @@ class CTextView final : public QWidget, public Pane {
     Q_OBJECT
 
 public:
-    CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent = nullptr);
+    /// Without a view of a kind its protocols are shown as text.
+    CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent = nullptr,
+              const ContentChildFactory& makeMessageView = {});
+    ~CTextView() override;
 
     void SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf);
+    /// Lists the blocked sessions below a branch of the blocked-sessions tree.
+    void SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch);
     /// With `append` only what is new is added to what is shown of the same session.
     void ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append);
     /// Shows the empty page.
@@ -50,6 +58,14 @@ public:
     /// Whether the last reading came to the end of the log, so that another can go on from there.
     bool IsLoadComplete() const { return m_loadedSize.has_value(); }
     LogView& Log() const { return *m_log; }
+    CBlockedUrlList& BlockedList() const { return *m_blockedList; }
+    /// Of the log or list shown; None while there is none.
+    PaneKind ShownKind() const;
+    ContentChild* Child(PaneKind kind) const;
+
+    /// What the pane shows, on the printer's pages.
+    void PrintTo(QPrinter& printer);
+    bool CanPrint() const;
 
     bool CanDo(EditCommand command) const override;
     void Do(EditCommand command) override;
@@ -65,20 +81,23 @@ signals:
     void PageLeft(QWidget* page);
 
 private:
-    enum class Content { Nothing, Log, BlockedSession, Page, Message };
+    enum class Content { Nothing, Log, BlockedSession, BlockedList, Child, Page };
+
+    void CreateChildViews(const ContentChildFactory& makeMessageView);
+    /// False when the view cannot show the log, which then goes to the text view.
+    bool ShowInChild(PaneKind kind);
 
     void AddCommands();
     void AddEditRuleCommand();
     void AddBlockerCommand();
     bool CanDefineBlocker() const;
     QAction* AddDisplayCommand(const QString& text, LogDisplay display);
-    void SetContent(Content content);
+    void SetContent(Content content, PaneKind child = PaneKind::None);
     void ApplyWrapping();
 
     /// Forgets the format and the answer about the size, which belong to the log shown before.
     void ShowItem(LogRequest request);
     /// True when the leaf is a message that its view shows.
-    bool ShowMessage(LogId log, SessionType type);
     void Reload();
     void ReadOn();
     void LoadUpTo(uint64_t limit);
@@ -86,6 +105,12 @@ private:
     void OnFinished(const LogOutcome& outcome);
     void ShowSignature(std::optional<DigestResult> result);
     void ShowProgress(int percent);
+
+    void OpenChildMenu(QPoint globalPosition);
+    void Print(bool preview);
+    /// Shows the log as text, or the way its protocol is shown.
+    void ShowFormatted(bool formatted);
+    bool CanShowFormatted() const;
 
     void FollowLink(LogLink link);
     bool CanRefresh() const;
@@ -101,12 +126,18 @@ private:
     QStackedWidget* const m_pages;
     LogView* const m_log;
     BlockedSessionPage* const m_blocked;
-    CMailView* const m_mailView;
-    CMailView* const m_newsView;
+    CBlockedUrlList* const m_blockedList;
+    QTimer* const m_listPoll;
+    ContentRouting m_routing;
+    std::array<ContentChild*, kMessageKinds> m_children{};
+    PaneKind m_childKind = PaneKind::None;
     QWidget* m_page = nullptr;
     FindBar* const m_findBar;
     CommandSet* const m_commands;
     QList<QAction*> m_menu;
+    QList<QAction*> m_childMenu;
+    QAction* m_loadFromHost = nullptr;
+    bool m_textOnly = false;
     QAction* m_editRule = nullptr;
     bool m_wrapText = false;
 

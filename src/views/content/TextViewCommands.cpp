@@ -1,6 +1,9 @@
 // The commands of the content pane.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QToolBar>
 
 #include "app/KTAApp.h"
@@ -11,7 +14,10 @@
 #include "core/strings/Views.h"
 #include "store/tree/LogFiles.h"
 #include "views/content/BlockedSessionPage.h"
+#include "views/content/BlockedUrlList.h"
 #include "views/content/ContentHeader.h"
+#include "views/content/HtmlView.h"
+#include "views/content/LinePrinter.h"
 #include "views/content/LogView.h"
 #include "views/content/TextView.h"
 
@@ -67,8 +73,82 @@ void CTextView::AddCommands() {
                                       .run = [this] { CheckLogFile(); },
                                       .enabled = [this] { return m_content == Content::Log && m_request.log >= 0; }});
 
+    QAction* print = addEditCommand("&Print...", "print", EditCommand::Print);
+    QAction* preview = addEditCommand("Print Pre&view...", {}, EditCommand::PrintPreview);
+    QAction* formatted = m_commands->Add({.text = "&Formatted View",
+                                          .run = [this] { ShowFormatted(true); },
+                                          .enabled = [this] { return CanShowFormatted(); }});
+    QAction* unformatted = m_commands->Add({.text = "U&nformatted View",
+                                            .run = [this] { ShowFormatted(false); },
+                                            .enabled = [this] { return m_content == Content::Child; }});
+    const auto html = [this] { return static_cast<CHTMLView*>(Child(PaneKind::Html)); };
+    m_loadFromHost = m_commands->Add({.text = "L&oad from Host",
+                                      .icon = "refresh",
+                                      .run = [html] { html()->LoadFromHost(); },
+                                      .enabled =
+                                          [this, html] {
+                                              return m_content == Content::Child && m_childKind == PaneKind::Html &&
+                                                     html()->CanLoadFromHost();
+                                          }});
+
     AddActions(&m_header->Tools(), displays + QList<QAction*>{nullptr, wrap, refresh, find});
-    m_menu = displays + QList<QAction*>{nullptr, wrap, refresh, nullptr, copy, selectAll, find, nullptr, check};
+    m_menu = displays + QList<QAction*>{nullptr, wrap,    refresh, formatted, nullptr, copy, selectAll,
+                                        find,    nullptr, print,   preview,   nullptr, check};
+    m_childMenu = {m_loadFromHost, unformatted, nullptr, copy,    selectAll, find,
+                   nullptr,        print,       preview, nullptr, check};
+}
+
+void CTextView::OpenChildMenu(QPoint globalPosition) {
+    if (m_content != Content::Child) return;
+    const QList<QAction*> actions = Child(m_childKind)->MenuActions() + QList<QAction*>{nullptr} + m_childMenu;
+    m_commands->Popup(globalPosition, actions + QList<QAction*>{nullptr, m_editRule});
+}
+
+bool CTextView::CanShowFormatted() const {
+    return m_content == Content::Log && m_textOnly && !m_activeSession && Child(m_routing.KindOf(m_request.code));
+}
+
+void CTextView::ShowFormatted(bool formatted) {
+    m_textOnly = !formatted;
+    LogRequest request = m_request;
+    ShowItem(std::move(request));
+}
+
+bool CTextView::CanPrint() const {
+    switch (m_content) {
+        case Content::Log:
+            return m_log->GetText().LineCount() > 0;
+        case Content::Child:
+        case Content::BlockedList:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CTextView::PrintTo(QPrinter& printer) {
+    if (m_content == Content::Child) return Child(m_childKind)->Print(printer);
+    if (m_content == Content::BlockedList) {
+        return PrintLines(printer, GetLogFont(), m_blockedList->PrintLines(CharactersPerLine(printer, GetLogFont())),
+                          1);
+    }
+    const LogText& text = m_log->GetText();
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(text.LineCount()));
+    for (size_t line = 0; line < text.LineCount(); ++line) lines << QString::fromStdString(text.Line(line).text);
+    PrintLines(printer, GetLogFont(), lines);
+}
+
+void CTextView::Print(bool preview) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintTo(*target); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
 }
 
 QAction* CTextView::AddDisplayCommand(const QString& text, LogDisplay display) {
@@ -86,19 +166,32 @@ void CTextView::ApplyWrapping() {
 }
 
 Pane* CTextView::ShownPane() const {
+    if (m_content == Content::Child) return Child(m_childKind);
     return m_content == Content::Page ? dynamic_cast<Pane*>(m_page) : nullptr;
 }
 
 bool CTextView::CanDo(EditCommand command) const {
     if (m_content == Content::Page) return ShownPane() && ShownPane()->CanDo(command);
+    if (m_content == Content::Child && command != EditCommand::PrintPreview) return ShownPane()->CanDo(command);
+    if (command == EditCommand::Print || command == EditCommand::PrintPreview) return CanPrint();
+    if (m_content == Content::BlockedList) {
+        return command == EditCommand::SelectAll || (command == EditCommand::Copy && m_blockedList->HasSelection());
+    }
     if (command == EditCommand::Refresh) return CanRefresh();
-    if (command == EditCommand::Print) return false;
     if (command == EditCommand::Copy) return m_content == Content::BlockedSession || m_log->HasSelection();
     return m_content == Content::Log && command != EditCommand::FindInTree;
 }
 
 void CTextView::Do(EditCommand command) {
+    if (command == EditCommand::Print || command == EditCommand::PrintPreview) {
+        if (m_content != Content::Page) return Print(command == EditCommand::PrintPreview);
+    }
     if (Pane* page = ShownPane()) return page->Do(command);
+    if (m_content == Content::BlockedList) {
+        if (command == EditCommand::SelectAll) m_blockedList->selectAll();
+        if (command == EditCommand::Copy) m_blockedList->CopySelection();
+        return;
+    }
     switch (command) {
         case EditCommand::Copy:
             return Copy();
@@ -112,6 +205,7 @@ void CTextView::Do(EditCommand command) {
         case EditCommand::Refresh:
             return Refresh();
         case EditCommand::Print:
+        case EditCommand::PrintPreview:
             return;
     }
 }

@@ -53,6 +53,8 @@ public:
 
     /// Shows the message of a session log; false when it has none or it cannot be read.
     bool ShowFromSessionFile(LogId log, CodePage page, MailFraming framing);
+    /// Lets go of the message shown.
+    void ClearContent() { Clear(false); }
     bool NestedMessageShown() const { return m_nestedShown; }
     void ShowOriginalMessage();
 

@@ -187,6 +187,8 @@ void CKTAView::ShowSelection() {
     const auto node = m_model->NodeOf(m_tree->currentIndex());
     if (node && node->values.IsLeaf()) {
         m_content.SelectTreeItem(*store, *node);
+    } else if (node && m_kind == TreeKind::Blocks) {
+        m_content.SelectBlockedBranch(store, m_ordering, *node);
     } else if (node && node->values.Kind() == NodeKind::Rule) {
         m_content.SelectRule(node->values.Event());
     } else {

@@ -64,8 +64,11 @@ QModelIndex ViewsFixture::Row(const QStringList& path) const {
 }
 
 void ViewsFixture::Find(QWidget& pane, const QString& text) {
-    auto* field = pane.findChild<QLineEdit*>();
-    ASSERT_TRUE(field->isVisible());
+    // The pane's other views have fields of their own, hidden meanwhile.
+    const QList<QLineEdit*> fields = pane.findChildren<QLineEdit*>();
+    const auto shown = std::ranges::find_if(fields, [](const QLineEdit* field) { return field->isVisible(); });
+    ASSERT_NE(shown, fields.end());
+    QLineEdit* field = *shown;
     field->setText(text);
     QTest::keyClick(field, Qt::Key_Return);
 }

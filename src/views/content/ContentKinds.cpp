@@ -1,0 +1,17 @@
+#include "views/content/ContentKinds.h"
+
+#include <algorithm>
+
+namespace ql {
+
+PaneKind ContentRouting::KindOf(TreeCode code) const {
+    if (code.value < 0) return PaneKind::None;
+    const size_t protocol = static_cast<size_t>(code.Protocol());
+    return m_kinds[code.IsActivityLog() || protocol >= kOtherIndex ? kOtherIndex : protocol];
+}
+
+void ContentRouting::Disable(PaneKind kind) {
+    std::ranges::replace(m_kinds, kind, PaneKind::Text);
+}
+
+}  // namespace ql

@@ -1,0 +1,101 @@
+// The web page of an HTTP session, shown from memory by a text browser that loads nothing by itself. Load from Host
+// fetches the live document on request; what it names stays unfetched.
+#pragma once
+
+#include <QTextBrowser>
+
+#include "views/FindBar.h"
+#include "views/content/ContentKinds.h"
+#include "views/content/HostFetch.h"
+#include "views/content/HtmlPage.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace ql {
+
+class CKTAApp;
+class FrameServices;
+class NodeLabels;
+struct FetchedDocument;
+
+/// Every image is a placeholder and every style sheet empty, so that nothing named by the page is ever opened.
+class PageBrowser final : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    explicit PageBrowser(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+/// A character set of the Language menu.
+struct PageCharset {
+    int codePage;
+    const char* name;  ///< as iconv knows it
+    const char* title;
+    int family;  ///< a separator stands between families
+};
+std::span<const PageCharset> PageCharsets();
+
+/// The zoom levels, 0 to 4, in percent.
+inline constexpr std::array kZoomFactors{75, 90, 100, 125, 150};
+
+class CHTMLView final : public ContentChild, private Searchable {
+    Q_OBJECT
+
+public:
+    CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& labels, QWidget* parent = nullptr);
+    ~CHTMLView() override;
+
+    bool ShowLog(SessionFile& log, const ShownLog& shown) override;
+    void ClearContent() override;
+    QList<QAction*> MenuActions() override;
+    void Print(QPrinter& printer) override;
+
+    bool CanDo(EditCommand command) const override;
+    void Do(EditCommand command) override;
+
+    bool CanLoadFromHost() const { return !m_pageUrl.empty() && HostFetch::IsFetchable(m_pageUrl); }
+    void LoadFromHost();
+    void SetZoom(int level);
+    /// 0 for the page's own.
+    void SetEncoding(int codePage);
+    void ViewSource();
+
+    PageBrowser& Browser() const { return *m_browser; }
+    QString PageTitle() const;
+    QString PageUrl() const;
+    /// Why the last page could not be shown.
+    PageFault LastFault() const { return m_lastFault; }
+
+private:
+    void RestartSearch() override { m_searchBlock = -1; }
+    SearchStep SearchOn(const Keyword& keyword) override;
+
+    bool Show(HtmlPage page);
+    void Render();
+    void BoundImages();
+    void OnFetched(FetchedDocument document);
+    void OnLinkClicked(const QUrl& url);
+    void ApplyZoom();
+
+    CKTAApp& m_app;
+    FrameServices& m_frame;
+    const NodeLabels& m_labels;
+    QLineEdit* const m_urlEdit;
+    QLabel* const m_title;
+    PageBrowser* const m_browser;
+    FindBar* const m_findBar;
+    HostFetch* const m_fetch;
+    QList<QAction*> m_actions;
+
+    HtmlPage m_page;
+    std::string m_pageUrl;
+    bool m_fromHost = false;
+    PageFault m_lastFault = PageFault::None;
+    int m_zoom = 2;
+    int m_codePage = 0;
+    int m_searchBlock = -1;
+};
+
+}  // namespace ql

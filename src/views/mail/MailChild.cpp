@@ -1,0 +1,41 @@
+#include "views/mail/MailChild.h"
+
+#include <QPrinter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "core/text/CodePage.h"
+#include "views/mail/MailView.h"
+
+namespace ql {
+
+MailChild::MailChild(SessionLogFolder& logs, bool news, QWidget* parent)
+    : ContentChild(parent), m_view(new CMailView(logs, news)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(m_view);
+}
+
+bool MailChild::ShowLog(SessionFile& /*log*/, const ShownLog& shown) {
+    // A fetched message stands in the log as it was sent; the others end with the dot line of their protocol.
+    const MailFraming framing =
+        SessionType{shown.code.Protocol()} == SessionType::Imap ? MailFraming::None : MailFraming::Protocol;
+    return m_view->ShowFromSessionFile(shown.log, SystemCodePage(), framing);
+}
+
+void MailChild::ClearContent() {
+    m_view->ClearContent();
+}
+
+void MailChild::Print(QPrinter& printer) {
+    QTextDocument document;
+    document.setPlainText(m_view->HeaderRows().join('\n') + "\n\n" + m_view->BodyText());
+    document.print(&printer);
+}
+
+std::unique_ptr<ContentChild> MakeMessageView(SessionLogFolder& logs, PaneKind kind, QWidget* parent) {
+    if (kind != PaneKind::Mail && kind != PaneKind::News) return nullptr;
+    return std::make_unique<MailChild>(logs, kind == PaneKind::News, parent);
+}
+
+}  // namespace ql

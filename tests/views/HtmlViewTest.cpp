@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include "core/strings/Views.h"
+#include "views/content/HtmlPage.h"
+#include "views/content/HtmlView.h"
+#include "views/support/ViewsFixture.h"
+
+namespace ql::test {
+namespace {
+
+using enum LogRecordType;
+
+/// With the gzip frame, or as bare deflate.
+std::string Compress(std::string_view text, bool gzip = true) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? MAX_WBITS + 16 : -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string Reply(std::string_view head, std::string_view body) {
+    return "HTTP/1.1 200 OK\r\n" + std::string(head) + "\r\n\r\n" + std::string(body);
+}
+
+std::string Nested(int depth) {
+    std::string markup = "<html><body>";
+    for (int level = 0; level < depth; ++level) markup += "<table><tr><td>";
+    return markup + "deep</body></html>";
+}
+
+TEST(HtmlPageTest, TheMarkupIsFoundInflatedAndBounded) {
+    const std::string page = "<html lang=\"de\"><title>T</title><p>Grüße</p>.\r\n</HTML>";
+    const struct {
+        const char* what;
+        std::string reply;
+        PageFault fault;
+        std::string markup;
+        std::string charset;
+    } cases[] = {
+        {"a lower-case type, two blanks and a charset", Reply("content-type:  text/html; charset=utf-8", page),
+         PageFault::None, page, "utf-8"},
+        {"text before <html> and after </html>", Reply("Content-Type: text/html", "junk " + page + " tail"),
+         PageFault::None, page, ""},
+        {"no <html> at all", Reply("Content-Type: text/html", "\r\n  <p>bare</p>"), PageFault::None, "<p>bare</p>", ""},
+        {"an <htmlx> is no <html>", Reply("Content-Type: text/html", "<htmlx>a</htmlx>"), PageFault::None,
+         "<htmlx>a</htmlx>", ""},
+        {"gzip", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", Compress(page)), PageFault::None, page, ""},
+        {"bare deflate", Reply("Content-Type: text/html\r\nContent-Encoding: deflate", Compress(page, false)),
+         PageFault::None, page, ""},
+        {"a meta charset", Reply("Content-Type: text/html", "<html><meta charset=\"koi8-r\"></html>"), PageFault::None,
+         "<html><meta charset=\"koi8-r\"></html>", "koi8-r"},
+        {"broken gzip", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", "\x1f\x8b\x08garbage"),
+         PageFault::BrokenCoding, "", ""},
+        {"an unknown coding", Reply("Content-Type: text/html\r\nContent-Encoding: br", page), PageFault::UnknownCoding,
+         "", ""},
+        {"an image", Reply("Content-Type: image/png", "\x89PNG"), PageFault::NotHtml, "", ""},
+        {"no end of the head", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n<html>", PageFault::NotHtml, "", ""},
+        {"a zip bomb", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", Compress(std::string(20 << 20, 'a'))),
+         PageFault::BrokenCoding, "", ""},
+        {"a thousand nested tables", Reply("Content-Type: text/html", Nested(1000)), PageFault::TooDeep, "", ""},
+    };
+    for (const auto& test : cases) {
+        const HtmlPage found = SplitHttpResponse(test.reply);
+        EXPECT_EQ(found.fault, test.fault) << test.what;
+        EXPECT_EQ(found.markup, test.markup) << test.what;
+        EXPECT_EQ(found.charset, test.charset) << test.what;
+    }
+}
+
+TEST(HtmlPageTest, TheChosenCharsetComesFirstThenThePagesThenUtf8ThenWindows1252) {
+    const std::string koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";  // "Привет"
+    const struct {
+        std::string markup, charset, chosen, shown;
+    } cases[] = {
+        {koi8, "koi8-r", "", "Привет"},      {koi8, "", "KOI8-R", "Привет"},
+        {koi8, "no-such-set", "", "ðÒÉ×ÅÔ"}, {"caf\xc3\xa9", "", "", "café"},
+        {"caf\xe9", "", "", "café"},         {"caf\xc3\xa9", "utf-8", "WINDOWS-1252", "cafÃ©"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(DecodePage({.markup = test.markup, .charset = test.charset}, test.chosen), test.shown)
+            << test.markup << " in " << test.charset << " chosen " << test.chosen;
+    }
+}
+
+class HtmlViewTest : public ViewsFixture {
+protected:
+    /// An HTTP session whose log holds the reply and its URL.
+    void Open(const std::string& reply, uint32_t flags = 0) {
+        const UrlRecord url{.scheme = app.Data().miscTexts.GetId("http://"),
+                            .host = app.Data().miscTexts.GetId("www.example.test"),
+                            .path = app.Data().miscTexts.GetId("/index.html"),
+                            .port = 80};
+        const LogId log = WriteLog(app.Data().logs,
+                                   {{ClientData, "GET /index.html HTTP/1.1\r\n\r\n"},
+                                    {AlertUrlByHostName, std::string(reinterpret_cast<const char*>(&url), sizeof url)},
+                                    {ServerMessage, reply}},
+                                   flags);
+        EventRecord session = FtpSession("client", 0, log);
+        session.sessionType = SessionType::Http;
+        clients->Select(File(session));
+    }
+    CHTMLView& Html() const { return *static_cast<CHTMLView*>(content->Child(PaneKind::Html)); }
+};
+
+TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
+    Open(Reply("Content-Type: text/html; charset=utf-8\r\nContent-Encoding: gzip",
+               Compress("<html><head><title>Grüße aus Köln</title></head><body><h1>Willkommen</h1>"
+                        "<p>Schöne Grüße.</p><a href=\"http://elsewhere.test/\">weiter</a></body></html>")));
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_EQ(Html().PageTitle(), "Grüße aus Köln");
+    EXPECT_TRUE(Html().Browser().toPlainText().contains("Schöne Grüße."));
+    EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
+    Screenshot(window, "page");
+
+    // A logged page leads nowhere.
+    Html().Browser().anchorClicked(QUrl("http://elsewhere.test/"));
+    EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
+}
+
+TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
+    const struct {
+        const char* what;
+        std::string reply;
+        uint32_t flags;
+        QString status;
+    } cases[] = {
+        {"an image", Reply("Content-Type: image/png", "\x89PNG\r\n"), 0, QText(Str::ViewerFailed)},
+        {"broken gzip", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", "\x1f\x8b rubbish"), 0,
+         QText(Str::ViewerFailed)},
+        {"hidden content", Reply("Content-Type: text/html", "<html>secret</html>"), LogFlag::kHiddenContent, ""},
+    };
+    for (const auto& test : cases) {
+        frame.status.clear();
+        Open(test.reply, test.flags);
+        EXPECT_EQ(content->ShownKind(), PaneKind::Text) << test.what;
+        EXPECT_EQ(frame.status, test.status) << test.what;
+    }
+    ASSERT_TRUE(Shows("GET /index.html"));
+    EXPECT_EQ(Shown().find("secret"), std::string::npos);
+}
+
+TEST_F(HtmlViewTest, APageOpensNothingThatItNames) {
+    const std::string fifo = (rig.folder.Get() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string page = "<html><head><link rel=stylesheet href=\"file://" + fifo +
+                             "\"><title>Bait</title></head><body><img src=\"http://remote.test/a.png\">"
+                             "<img src=\"file:///dev/zero\"><img src=\"" +
+                             fifo +
+                             "\"><img width=100000 height=100000 src=\"x.png\">"
+                             "<table background=\"file:///dev/zero\"><tr><td>cell</td></tr></table></body></html>";
+    QElapsedTimer timer;
+    timer.start();
+    Open(Reply("Content-Type: text/html", page));
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_TRUE(Html().Browser().toPlainText().contains("cell"));
+    Screenshot(window, "bait");
+}
+
+}  // namespace
+}  // namespace ql::test
