@@ -13,6 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <ranges>
 
 #include "platform/Account.h"
 #include "platform/Error.h"
@@ -42,6 +45,21 @@ bool HasEnded(pid_t child) {
     return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
+/// A name without '/' as the search path finds it; nothing found leaves the name, which then cannot be started.
+std::string Located(const Path& program) {
+    const std::string name = program.string();
+    const char* const path = std::getenv("PATH");
+    if (name.find('/') != std::string::npos || path == nullptr) return name;
+    for (const auto folder : std::views::split(std::string_view(path), ':')) {
+        const Path candidate = Path(std::string_view(folder.begin(), folder.end())) / name;
+        std::error_code unknown;
+        if (std::filesystem::is_regular_file(candidate, unknown) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return name;
+}
+
 /// Everything is prepared before the fork, since the child of a threaded program may only make system calls.
 /// posix_spawn would not do: it can change neither the account nor the capabilities.
 class Launch {
@@ -54,6 +72,7 @@ public:
           m_output(output),
           m_account(ImpersonatedAccount()),
           m_parent(getpid()) {
+        m_path = Located(call.program);
         m_arguments.push_back(call.program.c_str());
         for (const std::string& argument : call.arguments) m_arguments.push_back(argument.c_str());
         m_arguments.push_back(nullptr);
@@ -89,8 +108,10 @@ private:
         if (program == 0 && DropPrivileges() && (parent == Parent::Init || EndsWithUs()) &&
             (m_call.folder.empty() || chdir(m_call.folder.c_str()) == 0)) {
             ResetProcess();
-            execvpe(m_arguments.front(), const_cast<char* const*>(m_arguments.data()),
-                    const_cast<char* const*>(m_environment.data()));
+            // execve, not a search of the path by the C library: that would hand a file that is no program to a
+            // shell.
+            execve(m_path.c_str(), const_cast<char* const*>(m_arguments.data()),
+                   const_cast<char* const*>(m_environment.data()));
         }
         const int reason = errno;
         std::ignore = write(m_report.Number(), &reason, sizeof reason);
@@ -143,6 +164,7 @@ private:
     const File& m_output;
     std::optional<Account> m_account;
     const pid_t m_parent;
+    std::string m_path;
     std::vector<const char*> m_arguments;
     std::vector<const char*> m_environment;
     Descriptor m_report;

@@ -151,10 +151,10 @@ TEST_F(ProgramUpdateTest, AFailedUpdateSaysSoAndTracingRunsAgain) {
     } cases[] = {
         {"writes nothing, beside an old result", "#!/bin/sh\nexit 0\n", UpdateOutcome::Failed},
         {"writes garbage", "#!/bin/sh\nprintf 'x' > \"$2/VAVeduzi.sgn\"\n", UpdateOutcome::Failed},
-        {"is no program",
+        {"is no program, and no shell runs it",
          "\x7f"
          "ELF garbage",
-         UpdateOutcome::Failed},
+         std::nullopt},
         {"hangs", "#!/bin/sh\nexec sleep 60\n", std::nullopt},
         {"holds its second stage",
          "#!/bin/sh\n(flock -x 9; sleep 2; printf R >&8) 9>\"$2/UPGRADE_RUNEVENT\" "

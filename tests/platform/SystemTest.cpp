@@ -110,6 +110,13 @@ TEST(Process, PassesArgumentsAndInputUntouchedAndNoDescriptor) {
 
 TEST(Process, ReportsAMissingProgramAndEndsASlowOne) {
     EXPECT_THAT([] { StartProgram({"/no/such/program"}); }, ThrowsMessage<Error>(HasSubstr("/no/such/program")));
+    // A file of commands without its interpreter's line is no program, and no shell steps in for it.
+    const TempFolder folder;
+    const Path commands = folder / "commands";
+    WriteText(commands, "touch \"$0.ran\"\n");
+    std::filesystem::permissions(commands, std::filesystem::perms::owner_all);
+    EXPECT_THROW(RunProgram({commands}, 20s), Error);
+    EXPECT_FALSE(std::filesystem::exists(folder / "commands.ran"));
     const ProgramResult result = RunProgram({"sleep", {"100"}}, 20ms);
     EXPECT_TRUE(result.killed && !result.Succeeded());
 }
