@@ -116,8 +116,15 @@ TEST_F(ConsoleLinks, AnotherProcessThatAnnouncesItselfOrAsksGetsNothing) {
     // The client's link survived, and the strangers were neither linked nor served.
     EXPECT_EQ(Log().find("1 1 0 1040 ", logBefore.size()), std::string::npos);
     EXPECT_EQ(otherRequests, 0);
-    const std::lock_guard lock(requestsMutex);
-    EXPECT_EQ(requests.size(), 1u);
+    // The client's own request may come late on a busy machine; the strangers' never come.
+    EXPECT_TRUE(Eventually([&] {
+        const std::lock_guard lock(requestsMutex);
+        return requests.size() == 1;
+    }));
+    {
+        const std::lock_guard lock(requestsMutex);
+        EXPECT_EQ(requests.size(), 1u);
+    }
     EXPECT_THAT(TraceText(), HasSubstr("announced itself as the console client and was ignored"));
     EXPECT_THAT(TraceText(), HasSubstr("console request 17 from process"));
 }

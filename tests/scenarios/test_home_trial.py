@@ -46,8 +46,17 @@ class Account:
                 os.chown(path, self.user.pw_uid, self.user.pw_gid, follow_symlinks=False)
 
 
+def open_to_others(path):
+    """Whether an account without rights of its own can reach the built programs and the sample."""
+    folders = [path, *path.parents][1:]
+    return all(folder.stat().st_mode & 0o001 for folder in folders) and path.stat().st_mode & 0o004
+
+
 def accounts():
     if os.geteuid() != 0:
+        return [Account()]
+    if not (open_to_others(PROGRAMS / "bin2db") and open_to_others(SAMPLE / "sample.pcap")):
+        print("The checkout is closed to other accounts, so the trial runs as root alone.")
         return [Account()]
     return [Account(), Account("nobody")]
 
