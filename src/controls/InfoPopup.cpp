@@ -46,7 +46,10 @@ InfoPopup* InfoPopup::Show(QWidget* owner, QPoint globalPosition, const QIcon& i
     }
     popup->m_form->setLabelAlignment(Qt::AlignLeft);
     popup->m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    for (const auto& [label, value] : lines) popup->m_form->addRow(PlainLabel(label), PlainLabel(value));
+    // Stored texts end their lines either way; a label breaks only at the line feed.
+    for (const auto& [label, value] : lines) {
+        popup->m_form->addRow(PlainLabel(label), PlainLabel(QString(value).replace("\r\n", "\n")));
+    }
     column->addLayout(popup->m_form);
     popup->adjustSize();
     popup->PlaceAt(globalPosition);

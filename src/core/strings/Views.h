@@ -16,6 +16,8 @@ inline constexpr StringEntry FindEventInTree{11862, "Find Event in Tree"};
 inline constexpr StringEntry FindCompleted{11610, "Search completed"};
 
 inline constexpr StringEntry BlockedSessionTitle{11512, "Blocked Session"};
+inline constexpr StringEntry MatchedRuleTitle{11534, "Matched Rule:"};
+inline constexpr StringEntry EventTime{11793, "Event time"};
 inline constexpr StringEntry ViewerFailed{11535, "Error starting Viewer - unformatted view used"};
 inline constexpr StringEntry MailViewerUnavailable{11536, "Mail Viewer unavailable"};
 inline constexpr StringEntry NewsViewerUnavailable{11537, "News Viewer unavailable"};

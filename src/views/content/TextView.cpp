@@ -9,11 +9,13 @@
 #include "app/KTAApp.h"
 #include "controls/CommandSet.h"
 #include "controls/CornerButton.h"
+#include "controls/InfoPopup.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/App.h"
 #include "core/strings/Views.h"
 #include "dialogs/ExpressDefBlockDlg.h"
+#include "rules/RuleCodes.h"
 #include "store/log/SessionFile.h"
 #include "store/tree/LevelPaths.h"
 #include "store/tree/TreeMDB.h"
@@ -40,6 +42,14 @@ struct ChildViewKind {
 constexpr ChildViewKind kMessageViewKinds[] = {{PaneKind::Mail, Str::MailViewerUnavailable},
                                                {PaneKind::News, Str::NewsViewerUnavailable}};
 constexpr double kTwipsPerPoint = 20;
+/// Where Matched Rule opens, from the pane's top-left corner.
+constexpr int kMatchedRuleInset = 10;
+
+/// The node knows it once the session has been seen again; until then the record's time holds.
+Seconds LastTimeOf(const NodeValues& leaf, const EventRecord& session) {
+    if (leaf.lastTime > 0) return static_cast<Seconds>(leaf.lastTime);
+    return static_cast<Seconds>(session.lastTime > 0 ? session.lastTime : session.startTime);
+}
 
 QFont LogFont(const CRegProfile& settings) {
     QFont font = MonospaceFont();
@@ -97,6 +107,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
     new CCornerButton(m_log);
     AddCommands();
     AddEditRuleCommand();
+    AddMatchedRuleCommand();
     AddBlockerCommand();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
@@ -156,6 +167,7 @@ PaneKind CTextView::ShownKind() const {
 void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch) {
     m_activeSession.reset();
     m_event.reset();
+    m_matchedRule.reset();
     if (branch.values.Kind() == NodeKind::Rule) m_event = branch.values.Event();
     const std::string label = m_labels.GetNodeLabel(branch.values);
     m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
@@ -174,6 +186,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
     m_activeSession.reset();
     m_event = leaf.values.Event();
+    m_matchedRule.emplace(session->eventId, LastTimeOf(leaf.values, *session));
     m_blockSubject.reset();
 
     if (store.Kind() == TreeKind::Blocks) {
@@ -208,6 +221,8 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
     }
     m_activeSession = session.sessionId;
     m_event.reset();
+    // An open session is shown because the user asked for it, whatever rules it may match later.
+    m_matchedRule.emplace(BuiltInEvent::kUserIntervention, std::nullopt);
     m_blockSubject = SubjectOfOpenSession(session);
     m_leafCode = request.code;
     const QString service = DisplayLine(m_labels.ServiceName(session.sessionType, session.serviceId));
@@ -221,6 +236,7 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 void CTextView::Clear() {
     m_activeSession.reset();
     m_event.reset();
+    m_matchedRule.reset();
     m_blockSubject.reset();
     SetContent(Content::Nothing);
 }
@@ -228,6 +244,7 @@ void CTextView::Clear() {
 void CTextView::ShowPage(QWidget* page, const QIcon& icon, const QString& title) {
     m_activeSession.reset();
     m_event.reset();
+    m_matchedRule.reset();
     m_blockSubject.reset();
     if (m_page != page) {
         if (m_page) m_pages->removeWidget(m_page);
@@ -255,6 +272,27 @@ void CTextView::AddEditRuleCommand() {
                                   .run = [this] { m_frame.EditRule(*m_event); },
                                   .enabled = isEditable});
     m_menu << nullptr << m_editRule;
+}
+
+void CTextView::AddMatchedRuleCommand() {
+    QAction* matched = m_commands->Add({.text = "&Matched Rule",
+                                        .icon = "rules",
+                                        .tip = "What the rule that filed this session says of it",
+                                        .run = [this] { ShowMatchedRule(); },
+                                        .enabled = [this] { return m_matchedRule.has_value(); }});
+    m_menu << matched;
+    m_childMenu << nullptr << matched;
+}
+
+void CTextView::ShowMatchedRule() {
+    if (!m_matchedRule) return;
+    const auto& [event, lastTime] = *m_matchedRule;
+    const RuleStrings rule = m_app.GetEngine().ruleTexts.GetRuleStrings(event);
+    QList<std::pair<QString, QString>> lines;
+    if (lastTime) lines.emplace_back(QText(Str::EventTime), TimeText(*lastTime));
+    lines.emplace_back(DisplayLine(rule.name), DisplayText(rule.description));
+    InfoPopup::Show(this, mapToGlobal(QPoint(kMatchedRuleInset, kMatchedRuleInset)), Icon("rules"),
+                    QText(Str::MatchedRuleTitle), lines);
 }
 
 void CTextView::AddBlockerCommand() {

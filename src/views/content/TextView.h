@@ -89,6 +89,9 @@ private:
 
     void AddCommands();
     void AddEditRuleCommand();
+    void AddMatchedRuleCommand();
+    /// The rule of the shown session beside the pane's top-left corner.
+    void ShowMatchedRule();
     void AddBlockerCommand();
     bool CanDefineBlocker() const;
     QAction* AddDisplayCommand(const QString& text, LogDisplay display);
@@ -145,6 +148,8 @@ private:
     Pane* ShownPane() const;
     std::optional<SessionId> m_activeSession;
     std::optional<EventId> m_event;
+    /// What Matched Rule shows: the shown session's rule and when it last matched, none for an open session.
+    std::optional<std::pair<EventId, std::optional<Seconds>>> m_matchedRule;
     /// The session that Define Blocker would block.
     std::optional<BlockSubject> m_blockSubject;
     TreeCode m_leafCode;
