@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <ranges>
 
 #include "platform/Account.h"
 #include "platform/Error.h"
@@ -50,8 +49,11 @@ std::string Located(const Path& program) {
     const std::string name = program.string();
     const char* const path = std::getenv("PATH");
     if (name.find('/') != std::string::npos || path == nullptr) return name;
-    for (const auto folder : std::views::split(std::string_view(path), ':')) {
-        const Path candidate = Path(std::string_view(folder.begin(), folder.end())) / name;
+    std::string_view folders(path);
+    while (!folders.empty()) {
+        const size_t end = std::min(folders.find(':'), folders.size());
+        const Path candidate = Path(folders.substr(0, end)) / name;
+        folders.remove_prefix(std::min(end + 1, folders.size()));
         std::error_code unknown;
         if (std::filesystem::is_regular_file(candidate, unknown) && access(candidate.c_str(), X_OK) == 0) {
             return candidate.string();
