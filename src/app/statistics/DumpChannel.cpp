@@ -30,7 +30,7 @@ bool LockWithin(const File& file, std::optional<Duration> limit) {
 
 DumpChannel::DumpChannel(const Home& home, const Workspace& workspace, bool underAccount, NoticeSink& notices,
                          Path loader)
-    : m_home(home), m_folder(workspace.StatisticsFolder()), m_workspace(workspace.Folder()), m_notices(notices) {
+    : m_folder(workspace.StatisticsFolder()), m_workspace(workspace.Folder()), m_notices(notices) {
     if (!MakePrivateFolder(m_folder)) {
         TraceReport(TraceLevel::Error, "CDumpDB - cannot make %s: %s\r\n", m_folder.string(), ErrorText());
         return;

@@ -52,7 +52,6 @@ private:
     void OnLine(const std::string& line);
     void Tell(std::string_view message);
 
-    const Home& m_home;
     const Path m_folder;
     const Path m_workspace;
     NoticeSink& m_notices;
