@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "controls/support/AppFixture.h"
@@ -149,6 +150,24 @@ TEST_F(WorkstationUsers, RefusesWhatWouldLoseOrDoubleAnAgent) {
     dialogs.ExpectBox("No domain controller defined.");
     EXPECT_FALSE(Open(false, true));
     EXPECT_EQ(SettingsText(), before);
+}
+
+TEST_F(WorkstationUsers, MarksTheLoggedOnAgentsAndAsksForThemOffTheWindowsThread) {
+    ASSERT_TRUE(SaveAgentList(app.Settings(), {true, {{"dc1", 7779}, {"dc2", 8000}}}));
+    std::atomic<bool> askedOnWindowThread = false;
+    const AgentClientState client{.runs = [] { return true; },
+                                  .status =
+                                      [&](const AgentAddress& agent) {
+                                          if (QThread::currentThread() == qApp->thread()) askedOnWindowThread = true;
+                                          return agent.host == "dc1" ? AgentStatus::LoggedOn : AgentStatus::Connecting;
+                                      }};
+    CWorkstationUsersDlg dialog(app.Settings(), false, client, nullptr);
+    const auto image = [&](int row) {
+        return dialog.findChild<QTreeWidget*>()->topLevelItem(row)->data(0, Qt::UserRole);
+    };
+    EXPECT_TRUE(WaitFor([&] { return image(0) == 0; }));
+    EXPECT_EQ(image(1), 1);
+    EXPECT_FALSE(askedOnWindowThread);
 }
 
 TEST_F(WorkstationUsers, AViewingInstanceSavesNothing) {
