@@ -13,6 +13,7 @@
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
+#include "dialogs/AgentDialogs.h"
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
@@ -301,6 +302,11 @@ void FrameCommands::AddSettingsMenu() {
               .right = Command::Options,
               .tip = "Change the network definition, the preferences and the other options",
               .run = [this] { m_frame.RunOptionsSheet(kAllOptionsPages); }}),
+         Add({.text = "&Workstation users...",
+              .right = Command::WorkstationUsers,
+              .icon = "client",
+              .tip = "Choose whether workstation users are learned by sniffing or from domain-controller agents",
+              .run = [this] { DefineWorkstationUsers(); }}),
          Add({.text = "&User Password...",
               .icon = "key",
               .tip = "Change your password",
@@ -313,6 +319,14 @@ void FrameCommands::AddSettingsMenu() {
               .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); },
               .enabled = [this] { return IsLive(); }}),
          Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }})});
+}
+
+void FrameCommands::DefineWorkstationUsers() {
+    CAnalyzer& analyzer = m_app.GetEngine().analyzer;
+    const AgentClientState client{
+        .runs = [&analyzer] { return !analyzer.IsStopped(); },
+        .status = [&analyzer](const AgentAddress& agent) { return analyzer.GetGVCPAgentStatus(agent); }};
+    if (RunWorkstationUsersDlg(m_app.Settings(), m_app.IsViewing(), client, &m_frame)) analyzer.RestartGVCPClient();
 }
 
 void FrameCommands::FillToolBar() {

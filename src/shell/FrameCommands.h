@@ -53,6 +53,7 @@ private:
     void Save();
     std::optional<Path> ChooseDatabase(const QString& title, const QString& name);
     void TakeSnapshot();
+    void DefineWorkstationUsers();
     void CopyStatistics();
 
     CKTAApp& m_app;

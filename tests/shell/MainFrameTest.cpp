@@ -191,8 +191,8 @@ TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
         dialogs.ExpectRefusal();
         Press(key, Qt::ControlModifier);
     }
-    for (const char* command : {"Definitions", "Exclude Services", "Quake", "Outbox", "Monitor/Block/Alert Rules",
-                                "Suspicious Network Activity Detection Rules"}) {
+    for (const char* command : {"Definitions", "Exclude Services", "Quake", "Outbox", "Workstation users",
+                                "Monitor/Block/Alert Rules", "Suspicious Network Activity Detection Rules"}) {
         dialogs.ExpectRefusal();
         Choose(command);
     }

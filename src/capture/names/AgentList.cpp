@@ -12,15 +12,20 @@ constexpr std::string_view kName = "PDC";
 
 }  // namespace
 
+std::optional<AgentAddress> NextAgentEntry(ByteReader& in) {
+    AgentAddress agent{.host = std::string(in.TerminatedText())};
+    if (agent.host.empty()) return std::nullopt;
+    agent.port = in.U16LE();
+    if (in.Overrun()) return std::nullopt;
+    return agent;
+}
+
 AgentList LoadAgentList(const CRegProfile& settings) {
     const ByteBuffer value = settings.GetBinary(kSection, kName).value_or(ByteBuffer{});
     ByteReader in(value);
     AgentList list{.useAgents = in.U8() != 0};
-    while (true) {
-        AgentAddress agent{.host = std::string(in.TerminatedText()), .port = in.U16LE()};
-        if (agent.host.empty() || in.Overrun()) return list;
-        list.agents.push_back(std::move(agent));
-    }
+    while (std::optional<AgentAddress> agent = NextAgentEntry(in)) list.agents.push_back(std::move(*agent));
+    return list;
 }
 
 bool SaveAgentList(CRegProfile& settings, const AgentList& list) {

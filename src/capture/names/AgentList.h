@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct AgentList {
     bool useAgents = false;
     std::vector<AgentAddress> agents{};
 };
+
+class ByteReader;
+
+// The next entry of a stored list; nothing at the empty name that ends it, or where the value is cut short.
+std::optional<AgentAddress> NextAgentEntry(ByteReader& in);
 
 // Without the setting: sniffing, and no agents.
 AgentList LoadAgentList(const CRegProfile& settings);

@@ -106,5 +106,43 @@ TEST(AgentClient, LearnsLogonsFromAnAgentAndSurvivesOneThatIsDown) {
     EXPECT_NE(home.TraceText().find("Error connecting to GVCP agent at 127.0.0.1:1."), std::string::npos);
 }
 
+TEST(AgentList, ReadsWhatAnotherProgramWroteAndStopsWhereTheValueIsCutShort) {
+    struct Case {
+        const char* what;
+        std::string value;
+        AgentList expected;
+    };
+    const AgentAddress dc1{"dc1", 7779};
+    const Case cases[] = {
+        {"whole",
+         "\x01"
+         "dc1\0\x63\x1E"
+         "dc2\0\x40\x1F\0"s,
+         {true, {dc1, {"dc2", 8000}}}},
+        {"empty", ""s, {false, {}}},
+        {"without its empty name",
+         "\x01"
+         "dc1\0\x63\x1E"s,
+         {true, {dc1}}},
+        {"in a port",
+         "\x01"
+         "dc1\0\x63\x1E"
+         "dc2\0\x40"s,
+         {true, {dc1}}},
+        {"in a name",
+         "\x01"
+         "dc1\0\x63\x1E"
+         "dc2"s,
+         {true, {dc1}}},
+    };
+    for (const Case& c : cases) {
+        TestHome home;
+        ASSERT_TRUE(home.settings.WriteBinary("PDC", "PDC", AsBytes(c.value)));
+        const AgentList read = LoadAgentList(home.settings);
+        EXPECT_EQ(read.useAgents, c.expected.useAgents) << c.what;
+        EXPECT_EQ(read.agents, c.expected.agents) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace ql
