@@ -215,6 +215,10 @@ TEST_F(Stations, ADamagedFileYieldsTheStationsBeforeTheDamageAndNoIdTwice) {
     EXPECT_NE(loaded.AddStation({.ip = {10, 0, 0, 134}, .mac = Mac(3), .category = SessionType::Http, .amount = 5}),
               second)
         << "another station must never take the id that the trees hold for the lost one";
+
+    CStationTable again{StationSide::Client, network, home.options, home.notices};
+    ASSERT_TRUE(again.Load(loaded.Save()));
+    EXPECT_EQ(again.Count(), 2U);
 }
 
 TEST_F(Stations, ReadsVersionThreeAndStillFindsItsStationsAfterASave) {

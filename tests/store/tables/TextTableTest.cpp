@@ -56,6 +56,10 @@ TEST(TextTable, ADamagedFileYieldsTheTextsBeforeTheDamageAndNoIdTwice) {
     EXPECT_EQ(users.GetText(ann), "ann");
     EXPECT_EQ(users.GetText(zed), " ");
     EXPECT_NE(users.GetId("zed"), zed) << "another text must never take the id that the trees hold for zed";
+
+    CTextTable again(TextTableKind::UserNames);
+    ASSERT_TRUE(again.Load(users.Save()));
+    EXPECT_EQ(again.GetId("zed"), users.GetId("zed"));
 }
 
 }  // namespace
