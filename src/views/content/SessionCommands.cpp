@@ -21,15 +21,9 @@ constexpr Duration kUrlLockWait = 100ms;
 std::optional<std::pair<UrlRecord, bool>> ReadSiteUrl(SessionLogFolder& logs, LogId id) {
     SessionFile log(logs);
     if (id < 0 || log.OpenById(id, LogAccess::Read, kUrlLockWait) != LogOpenResult::Opened) return std::nullopt;
-    const std::optional<uint64_t> alert = log.GetIndexEntry(kAlertIndexSlot);
-    if (!alert || *alert == kUnsetIndexEntry || !log.SeekRecord(*alert)) return std::nullopt;
-    for (bool more = true; more && GroupOf(log.GetRecordType()) == LogRecordGroup::Alert; more = log.NextRecord()) {
-        const LogRecordType type = log.GetRecordType();
-        if (type != LogRecordType::AlertUrlByStation && type != LogRecordType::AlertUrlByHostName) continue;
-        if (const auto url = log.ReadValue<UrlRecord>()) {
-            return std::pair(*url, type == LogRecordType::AlertUrlByHostName);
-        }
-    }
+    if (!log.FindRecord({LogRecordType::AlertUrlByStation, LogRecordType::AlertUrlByHostName})) return std::nullopt;
+    const std::optional<UrlRecord> url = log.ReadValue<UrlRecord>();
+    if (url) return std::pair(*url, log.GetRecordType() == LogRecordType::AlertUrlByHostName);
     return std::nullopt;
 }
 

@@ -193,7 +193,7 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     m_event = leaf.values.Event();
     m_matchedRule.emplace(session->eventId, LastTimeOf(leaf.values, *session));
     m_leafRecord = session;
-    m_leafCode = TreeCodeOf(store.Kind(), *session);
+    m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
     const RuleTexts& rules = m_app.GetEngine().ruleTexts;
     m_toggleRule->setText(rules.IsEventEnabled(session->eventId) ? "Disable &Rule" : "Enable &Rule");
 
