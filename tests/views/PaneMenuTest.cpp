@@ -193,9 +193,9 @@ protected:
             choose();
             EXPECT_EQ(frame.editedRules.size(), edited + 1);
         } else if (text == "Disable Rule" || text == "Enable Rule") {
-            const int applied = frame.rulesApplied;
+            const bool enabled = app.GetEngine().ruleTexts.IsEventEnabled(kEvent);
             choose();
-            EXPECT_EQ(frame.rulesApplied, applied + 1);
+            EXPECT_NE(app.GetEngine().ruleTexts.IsEventEnabled(kEvent), enabled);
             EXPECT_TRUE(action(text == "Disable Rule" ? "Enable Rule" : "Disable Rule"));
         } else if (text == "Connect to Site") {
             std::filesystem::remove_all(marks);

@@ -81,7 +81,6 @@ void CTextView::ToggleRule() {
     RuleTexts& rules = m_app.GetEngine().ruleTexts;
     rules.ToggleEventEnabled(m_leafRecord->eventId);
     m_toggleRule->setText(rules.IsEventEnabled(m_leafRecord->eventId) ? "Disable &Rule" : "Enable &Rule");
-    m_frame.ApplyRules();
 }
 
 void CTextView::ConnectToSite() {
