@@ -66,7 +66,8 @@ protected:
             app.GetOptions().SetHelper(protocol,
                                        {.path = "/usr/bin/touch", .commandLine = (marks / "$(ServerName)").string()});
         }
-        content->SetTerminal([](QPoint, uint16_t) { return ProgramCall{.program = "sleep", .arguments = {"30"}}; });
+        // Any free port, so that nothing else here meets the playback's.
+        content->SetTerminal([](QPoint, uint16_t) { return ProgramCall{.program = "sleep", .arguments = {"30"}}; }, 0);
     }
 
     struct Leaf {

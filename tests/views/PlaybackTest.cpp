@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <future>
 
+#include "core/Format.h"
 #include "platform/support/TempFolder.h"
 #include "views/support/ViewsFixture.h"
 
@@ -101,6 +102,31 @@ TEST(TelnetEscapedTest, DoublesEveryCommandByteAndNothingElse) {
     EXPECT_TRUE(TelnetEscaped({}).empty());
 }
 
+TEST(OwnLoopbackPeerTest, TheKernelsTableNamesTheUserOfTheCallersSocket) {
+    const Descriptor listener(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(FreePort()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(bind(listener.Number(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.Number(), 1), 0);
+    const Descriptor caller(socket(AF_INET, SOCK_STREAM, 0));
+    ASSERT_EQ(connect(caller.Number(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const Descriptor accepted(accept(listener.Number(), nullptr, nullptr));
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    getsockname(caller.Number(), reinterpret_cast<sockaddr*>(&from), &size);
+
+    const auto table = [&](uint16_t callerPort, unsigned uid) {
+        return Format(
+            "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+            "   0: 0100007F:%04X 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0\n"
+            "   1: 0100007F:%04X 0100007F:%04X 01 00000000:00000000 00:00000000 00000000 %5u\n",
+            ntohs(address.sin_port), callerPort, ntohs(address.sin_port), uid);
+    };
+    EXPECT_TRUE(IsOwnLoopbackPeer(accepted, table(ntohs(from.sin_port), geteuid())));
+    EXPECT_FALSE(IsOwnLoopbackPeer(accepted, table(ntohs(from.sin_port), geteuid() + 1)));
+    EXPECT_FALSE(IsOwnLoopbackPeer(accepted, table(ntohs(from.sin_port) ^ 1, geteuid())));
+    EXPECT_FALSE(IsOwnLoopbackPeer(accepted, ""));
+}
+
 TEST_F(PlaybackTest, StepsAndAnimatesTheRecordsAndClosesWithTheTerminal) {
     QPointer<CPlaybackDlg> dialog = Open(Client());
     ASSERT_TRUE(dialog);
@@ -165,6 +191,13 @@ TEST_F(PlaybackTest, ATerminalThatNeverConnectsOrATakenPortEndsThePlaybackWithAM
     dialogs.ExpectBox("Error Loading child process");
     EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
     EXPECT_TRUE(dialogs.AllAnswered());
+
+    for (const char* terminal : {"false", "no-such-terminal"}) {
+        dialogs.ExpectBox("Error Loading child process");
+        QPointer<CPlaybackDlg> failed = Open([terminal](QPoint, uint16_t) { return ProgramCall{.program = terminal}; });
+        EXPECT_TRUE(WaitFor([&] { return failed.isNull(); })) << terminal;
+        EXPECT_TRUE(dialogs.AllAnswered()) << terminal;
+    }
 
     EXPECT_EQ(CPlaybackDlg::Open(app.Data().logs, 12345, &window), nullptr);
 }

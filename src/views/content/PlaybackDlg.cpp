@@ -340,8 +340,8 @@ void CPlaybackDlg::Run(std::stop_token stop, QPoint terminalAt) {
     const Duration connectBy = Clock::Monotonic() + kConnectWait;
     while (!connection && !stop.stop_requested()) {
         const Woken woken = wait(&listener, POLLIN, connectBy - Clock::Monotonic());
-        if (woken == Woken::TerminalEnded) return closeDialog();
-        if (woken == Woken::TimedOut || woken == Woken::Failed) {
+        // A terminal that ends before its client connects could not start, for one, without a display.
+        if (woken == Woken::TimedOut || woken == Woken::Failed || woken == Woken::TerminalEnded) {
             terminal.Stop(kTerminalPatience);
             return fail();
         }

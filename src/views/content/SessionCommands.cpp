@@ -118,7 +118,7 @@ bool CTextView::CanPlayback() const {
 
 void CTextView::Playback() {
     if (!CanPlayback()) return;
-    CPlaybackDlg* dialog = CPlaybackDlg::Open(m_app.Data().logs, m_request.log, this, m_terminal);
+    CPlaybackDlg* dialog = CPlaybackDlg::Open(m_app.Data().logs, m_request.log, this, m_terminal, m_playbackPort);
     if (!dialog) return ShowError(this, QText(Str::ErrorOpeningLog).trimmed());
     dialog->setWindowFlag(Qt::Window);
     dialog->show();

@@ -51,8 +51,11 @@ public:
     /// For the rule of the selected tree item; the trees have it in their menus too.
     QAction* EditRuleAction() const { return m_editRule; }
 
-    /// The terminal in which Playback shows a session.
-    void SetTerminal(TerminalCall terminal) { m_terminal = std::move(terminal); }
+    /// The terminal in which Playback shows a session, and the local port at which its client connects.
+    void SetTerminal(TerminalCall terminal, uint16_t port = kPlaybackPort) {
+        m_terminal = std::move(terminal);
+        m_playbackPort = port;
+    }
 
     QFont GetLogFont() const;
     /// Its family and size are kept in the settings.
@@ -174,6 +177,7 @@ private:
     LogId m_parentLog = kNoLog;
     QAction* m_toggleRule = nullptr;
     TerminalCall m_terminal = TelnetTerminal;
+    uint16_t m_playbackPort = kPlaybackPort;
     std::optional<EventId> m_event;
     /// What Matched Rule shows: the shown session's rule and when it last matched, none for an open session.
     std::optional<std::pair<EventId, std::optional<Seconds>>> m_matchedRule;
