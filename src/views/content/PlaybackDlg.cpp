@@ -42,8 +42,8 @@ constexpr Duration kLockWait = 200ms;
 constexpr Duration kTerminalPatience = 1s;
 constexpr size_t kDiscardSize = 4096;
 
-/// Two descriptors and the way out: one wait covers the terminal's end, the dialog's requests and what the client
-/// sends back.
+/// What ended a wait of the playback thread. Each covers the terminal's end and the dialog's requests, the stop
+/// among them, besides the socket waited for.
 enum class Woken { TimedOut, Request, TerminalEnded, Readable, Writable, Failed };
 
 int64_t PollTimeout(std::optional<Duration> timeout) {
