@@ -269,6 +269,15 @@ TEST_F(PaneMenuTest, EveryCommandOfALeafOfEachProtocolActsOrIsGrey) {
     }
 }
 
+TEST_F(PaneMenuTest, APlaybackEndsWhenTheWorkspaceIsCleared) {
+    const Leaf telnet = Session(SessionType::Telnet, WriteLog(logs, {{ServerData, "login: "}}), PaneKind::Text);
+    Show(telnet);
+    ASSERT_TRUE(ChooseFromContextMenu(content->Log(), "Playback", {5, 5}));
+    ASSERT_TRUE(WaitFor([&] { return content->findChild<CPlaybackDlg*>() != nullptr; }));
+    content->OnClearing();
+    EXPECT_TRUE(WaitFor([&] { return content->findChild<CPlaybackDlg*>() == nullptr; }));
+}
+
 TEST_F(PaneMenuTest, ConnectToSiteExpandsEachArgumentAndPassesNoCapturedOption) {
     const Path arguments = temporary / "arguments";
     const Path script = temporary / "helper.sh";

@@ -345,6 +345,8 @@ void CTextView::SetCharFormat(const QFont& font) {
 }
 
 void CTextView::OnClearing() {
+    // A playback holds its log open.
+    for (CPlaybackDlg* playback : findChildren<CPlaybackDlg*>()) playback->close();
     Clear();
     m_loader.StopAndWait();
 }
