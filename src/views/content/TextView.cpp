@@ -171,8 +171,6 @@ PaneKind CTextView::ShownKind() const {
 
 void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch) {
     ForgetSession();
-    m_event.reset();
-    m_matchedRule.reset();
     if (branch.values.Kind() == NodeKind::Rule) m_event = branch.values.Event();
     const std::string label = m_labels.GetNodeLabel(branch.values);
     m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
@@ -203,7 +201,6 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
         return SetContent(Content::BlockedSession);
     }
 
-    m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
     m_textOnly = false;
     m_leafIsOpen = !leaf.values.IsEnded();
     m_blockSubject = SubjectOfLeaf(*session);
