@@ -291,159 +291,201 @@ void CPlaybackDlg::OnFailure(const QString& text) {
     close();
 }
 
-void CPlaybackDlg::Run(std::stop_token stop, QPoint terminalAt) {
-    // The dialog waits for this thread before it goes, so that what is posted to it finds it.
-    CPlaybackDlg* const dialog = this;
-    const auto post = [dialog](auto call) { QMetaObject::invokeMethod(dialog, std::move(call), Qt::QueuedConnection); };
-    const auto failWith = [&](QString text) { post([dialog, text] { dialog->OnFailure(text); }); };
-    const auto fail = [&] { failWith(QText(Str::CannotStartChild)); };
-    const auto threadId = static_cast<unsigned>(gettid());
-    Shared& shared = *m_shared;
+/// The playback thread's work: it owns the listener, the terminal and the connection, and reaches the dialog only by
+/// posting to it. The dialog waits for the thread before it goes, so that what is posted finds it.
+class CPlaybackDlg::Player {
+public:
+    Player(CPlaybackDlg& dialog, std::stop_token stop)
+        : m_dialog(dialog), m_shared(*dialog.m_shared), m_log(*dialog.m_log), m_stop(std::move(stop)) {}
 
-    bool made = false;
-    Descriptor listener = Listen(m_port, made);
-    if (!listener) {
+    void Play(QPoint terminalAt) {
+        const auto threadId = static_cast<unsigned>(gettid());
+        if (!Listen(threadId) || !StartTerminal(terminalAt) || !Connect()) return;
+        if (Lock()) {
+            m_atEnd = !m_log.FirstRecord();
+            m_log.Unlock();
+        }
+        while (!m_stop.stop_requested() && Step()) {
+        }
+        m_connection.Close();
+        if (m_terminal && !m_terminal.HasEnded()) m_terminal.Stop(kTerminalPatience);
+        TraceWrite("Playback thread ended. ID = %x\r\n", threadId);
+    }
+
+private:
+    template <class Call>
+    void Post(Call call) {
+        QMetaObject::invokeMethod(&m_dialog, std::move(call), Qt::QueuedConnection);
+    }
+    void Fail(const QString& text) {
+        Post([dialog = &m_dialog, text] { dialog->OnFailure(text); });
+    }
+    void CloseDialog() {
+        Post([dialog = &m_dialog] { dialog->close(); });
+    }
+
+    bool Listen(unsigned threadId) {
+        bool made = false;
+        m_listener = ql::Listen(m_dialog.m_port, made);
+        if (m_listener) return true;
         TraceWrite(made ? "Cannot bind socket - playback thread ended. ID = %x\r\n"
                         : "Cannot open socket - playback thread ended. ID = %x\r\n",
                    threadId);
-        return failWith(
-            QString::fromStdString(Format("Port %d of 127.0.0.1 is in use, perhaps by another playback.", m_port)));
-    }
-    ChildProcess terminal;
-    try {
-        terminal = StartChild(m_terminal(terminalAt, m_port));
-    } catch (const Error& error) {
-        TraceWrite("Cannot start the terminal: %s\r\n", error.what());
-        return fail();
+        Fail(QString::fromStdString(
+            Format("Port %d of 127.0.0.1 is in use, perhaps by another playback.", m_dialog.m_port)));
+        return false;
     }
 
-    // Every wait covers the terminal's end and the dialog's requests, which include the stop.
-    const auto wait = [&](const Descriptor* on, short events, std::optional<Duration> timeout) {
-        pollfd polled[3] = {{terminal.EndSignal().Number(), POLLIN, 0},
-                            {shared.wake.Number(), POLLIN, 0},
+    bool StartTerminal(QPoint at) {
+        try {
+            m_terminal = StartChild(m_dialog.m_terminal(at, m_dialog.m_port));
+            return true;
+        } catch (const Error& error) {
+            TraceWrite("Cannot start the terminal: %s\r\n", error.what());
+            Fail(QText(Str::CannotStartChild));
+            return false;
+        }
+    }
+
+    /// Only our own terminal's client gets the session; any other caller is turned away.
+    bool Connect() {
+        const Duration connectBy = Clock::Monotonic() + kConnectWait;
+        while (!m_connection && !m_stop.stop_requested()) {
+            const Woken woken = Wait(&m_listener, POLLIN, connectBy - Clock::Monotonic());
+            // A terminal that ends before its client connects could not start, for one, without a display.
+            if (woken == Woken::TimedOut || woken == Woken::Failed || woken == Woken::TerminalEnded) {
+                m_terminal.Stop(kTerminalPatience);
+                Fail(QText(Str::CannotStartChild));
+                return false;
+            }
+            if (woken != Woken::Readable) continue;
+            Descriptor caller(accept4(m_listener.Number(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (caller && IsOwnLoopbackPeer(caller, ReadSocketTable())) m_connection = std::move(caller);
+        }
+        m_listener.Close();
+        return static_cast<bool>(m_connection);
+    }
+
+    /// Every wait covers the terminal's end and the dialog's requests, which include the stop.
+    Woken Wait(const Descriptor* on, short events, std::optional<Duration> timeout) const {
+        pollfd polled[3] = {{m_terminal.EndSignal().Number(), POLLIN, 0},
+                            {m_shared.wake.Number(), POLLIN, 0},
                             {on ? on->Number() : -1, events, 0}};
         const int count = poll(polled, on ? 3 : 2, static_cast<int>(PollTimeout(timeout)));
         if (count < 0) return errno == EINTR ? Woken::Request : Woken::Failed;
         if (count == 0) return Woken::TimedOut;
         if (polled[0].revents) return Woken::TerminalEnded;
         if (polled[1].revents) {
-            shared.Drain();
+            m_shared.Drain();
             return Woken::Request;
         }
         if (polled[2].revents & (POLLERR | POLLHUP | POLLNVAL)) return Woken::Failed;
         return polled[2].revents & POLLOUT ? Woken::Writable : Woken::Readable;
-    };
-    const auto closeDialog = [&] { post([dialog] { dialog->close(); }); };
-
-    // Only our own terminal's client gets the session; any other caller is turned away.
-    Descriptor connection;
-    const Duration connectBy = Clock::Monotonic() + kConnectWait;
-    while (!connection && !stop.stop_requested()) {
-        const Woken woken = wait(&listener, POLLIN, connectBy - Clock::Monotonic());
-        // A terminal that ends before its client connects could not start, for one, without a display.
-        if (woken == Woken::TimedOut || woken == Woken::Failed || woken == Woken::TerminalEnded) {
-            terminal.Stop(kTerminalPatience);
-            return fail();
-        }
-        if (woken != Woken::Readable) continue;
-        Descriptor caller(accept4(listener.Number(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (caller && IsOwnLoopbackPeer(caller, ReadSocketTable())) connection = std::move(caller);
     }
-    listener.Close();
 
-    const auto discard = [&] {
+    /// What the client sends back, such as a terminal's answers, is read and dropped. False once it has gone.
+    bool Discard() const {
         uint8_t ignored[kDiscardSize];
-        return recv(connection.Number(), ignored, sizeof ignored, 0) != 0;
-    };
-    // False when the playback is over.
-    const auto send = [&](ByteView bytes) {
+        return recv(m_connection.Number(), ignored, sizeof ignored, 0) != 0;
+    }
+
+    /// False when the playback is over.
+    bool Send(ByteView bytes) const {
         while (!bytes.empty()) {
             const ssize_t count =
-                ::send(connection.Number(), bytes.data(), std::min(bytes.size(), kLargestPiece), MSG_NOSIGNAL);
+                ::send(m_connection.Number(), bytes.data(), std::min(bytes.size(), kLargestPiece), MSG_NOSIGNAL);
             if (count > 0) {
                 bytes = bytes.subspan(static_cast<size_t>(count));
                 continue;
             }
             if (count < 0 && errno != EAGAIN && errno != EINTR) return false;
-            const Woken woken = wait(&connection, POLLOUT | POLLIN, std::nullopt);
-            if (woken == Woken::Readable && !discard()) return false;
-            if (woken == Woken::TerminalEnded || woken == Woken::Failed || stop.stop_requested()) return false;
+            const Woken woken = Wait(&m_connection, POLLOUT | POLLIN, std::nullopt);
+            if (woken == Woken::Readable && !Discard()) return false;
+            if (woken == Woken::TerminalEnded || woken == Woken::Failed || m_stop.stop_requested()) return false;
         }
         return true;
-    };
-    const auto lock = [&] {
-        while (!stop.stop_requested()) {
-            if (m_log->Lock(kLockWait)) return true;
+    }
+
+    bool Lock() {
+        while (!m_stop.stop_requested()) {
+            if (m_log.Lock(kLockWait)) return true;
         }
         return false;
-    };
-
-    bool atEnd = false;
-    if (lock()) {
-        atEnd = !m_log->FirstRecord();
-        m_log->Unlock();
     }
-    bool ended = false;
-    while (connection && !stop.stop_requested() && !ended) {
+
+    /// Waits for the next step, and takes it; false when the playback is over.
+    bool Step() {
         std::optional<Duration> delay;
         bool step = false, rewind = false;
         {
-            const std::scoped_lock hold(shared.lock);
-            delay = shared.delay;
-            step = std::exchange(shared.step, false);
-            rewind = std::exchange(shared.rewind, false);
+            const std::scoped_lock hold(m_shared.lock);
+            delay = m_shared.delay;
+            step = std::exchange(m_shared.step, false);
+            rewind = std::exchange(m_shared.rewind, false);
         }
-        if (rewind && lock()) {
-            atEnd = !m_log->FirstRecord();
-            m_log->Unlock();
+        if (rewind && Lock()) {
+            m_atEnd = !m_log.FirstRecord();
+            m_log.Unlock();
         }
         if (!step) {
-            const Woken woken = wait(&connection, POLLIN, atEnd ? std::nullopt : delay);
-            if (woken == Woken::TerminalEnded) {
-                closeDialog();
-                break;
-            }
+            const Woken woken = Wait(&m_connection, POLLIN, m_atEnd ? std::nullopt : delay);
             // The client has gone, and its terminal goes with it.
-            if (woken == Woken::Failed || (woken == Woken::Readable && !discard())) {
-                closeDialog();
-                break;
+            if (woken == Woken::TerminalEnded || woken == Woken::Failed || (woken == Woken::Readable && !Discard())) {
+                CloseDialog();
+                return false;
             }
-            if (woken != Woken::TimedOut) continue;
+            if (woken != Woken::TimedOut) return true;
         }
-        if (atEnd) {
-            post([dialog] { dialog->Pause(); });
-            continue;
+        if (m_atEnd) {
+            Post([dialog = &m_dialog] { dialog->Pause(); });
+            return true;
         }
-        if (!lock()) break;
-        // To the next record of session data, which goes whole; the others are passed.
-        bool sent = false;
-        while (!atEnd && !sent && !ended) {
-            const LogRecordGroup group = GroupOf(m_log->GetRecordType());
+        return SendNextRecord();
+    }
+
+    /// To the next record of session data, which goes whole; the others are passed.
+    bool SendNextRecord() {
+        if (!Lock()) return false;
+        bool sent = false, over = false;
+        while (!m_atEnd && !sent && !over) {
+            const LogRecordGroup group = GroupOf(m_log.GetRecordType());
             if (group == LogRecordGroup::Data || group == LogRecordGroup::OtherData ||
                 group == LogRecordGroup::Message) {
-                const std::optional<ByteBuffer> data = m_log->ReadRecord();
+                const std::optional<ByteBuffer> data = m_log.ReadRecord();
                 sent = true;
-                if (data && !send(TelnetEscaped(*data))) {
-                    ended = true;
-                    if (!stop.stop_requested()) closeDialog();
-                }
+                over = data && !Send(TelnetEscaped(*data));
             }
-            atEnd = !m_log->NextRecord();
-            const uint64_t size = std::max<uint64_t>(m_log->GetSize(), 1);
-            const int percent = atEnd ? 100 : static_cast<int>(m_log->GetRecordOffset() * 100 / size);
-            post([dialog, percent] { dialog->m_progress->setValue(percent); });
+            m_atEnd = !m_log.NextRecord();
+            const uint64_t size = std::max<uint64_t>(m_log.GetSize(), 1);
+            const int percent = m_atEnd ? 100 : static_cast<int>(m_log.GetRecordOffset() * 100 / size);
+            Post([dialog = &m_dialog, percent] { dialog->m_progress->setValue(percent); });
         }
-        m_log->Unlock();
-        if (atEnd) {
-            post([dialog] {
+        m_log.Unlock();
+        if (over) {
+            if (!m_stop.stop_requested()) CloseDialog();
+            return false;
+        }
+        if (m_atEnd) {
+            Post([dialog = &m_dialog] {
                 dialog->Pause();
                 emit dialog->EndReached();
             });
         }
+        return true;
     }
-    connection.Close();
-    if (terminal && !terminal.HasEnded()) terminal.Stop(kTerminalPatience);
-    TraceWrite("Playback thread ended. ID = %x\r\n", threadId);
+
+    CPlaybackDlg& m_dialog;
+    Shared& m_shared;
+    SessionFile& m_log;
+    const std::stop_token m_stop;
+    Descriptor m_listener;
+    ChildProcess m_terminal;
+    Descriptor m_connection;
+    bool m_atEnd = false;
+};
+
+void CPlaybackDlg::Run(std::stop_token stop, QPoint terminalAt) {
+    Player(*this, std::move(stop)).Play(terminalAt);
 }
 
 }  // namespace ql

@@ -64,6 +64,7 @@ signals:
 
 private:
     struct Shared;
+    class Player;
 
     CPlaybackDlg(std::unique_ptr<SessionFile> log, QWidget* parent, TerminalCall terminal, uint16_t port);
 
