@@ -16,6 +16,8 @@ public:
     void ClearContent() override;
     /// The header lines, then the body as text.
     void Print(QPrinter& printer) override;
+    std::optional<int> ZoomLevel() const override;
+    void SetZoom(int level) override;
 
     CMailView& View() const { return *m_view; }
 
