@@ -215,8 +215,11 @@ void FrameCommands::AddEditMenu() {
 }
 
 void FrameCommands::AddViewMenu() {
-    m_usageAssistant = AddBarToggle(
-        m_tipBar, {.text = "&Usage Assistant", .icon = "info", .tip = "Show a usage tip at a time below the tool bar"});
+    m_usageAssistant = Add({.text = "&Usage Assistant",
+                            .icon = "info",
+                            .tip = "Show a usage tip at a time below the tool bar",
+                            .run = [this] { ShowTips(!m_tipsWanted); },
+                            .checked = [this] { return m_tipsWanted; }});
     QMenu* menu = AddMenu("&View", {AddBarToggle(m_toolBar, {.text = "&Toolbar"}),
                                     AddBarToggle(m_frame.statusBar(), {.text = "&Status Bar"}), m_usageAssistant});
     menu->addAction(TipCommandIs(TipCommand::ContextMenuButtons,
@@ -545,8 +548,14 @@ QAction* FrameCommands::AddGameBlocker(Options::Flag& blocked, CommandSpec spec)
     return Add(std::move(spec));
 }
 
+void FrameCommands::ShowTips(bool wanted) {
+    m_tipsWanted = wanted;
+    m_tipBar->setVisible(wanted && m_app.User().HasAccess());
+}
+
 void FrameCommands::Update() {
     const CurrentUser& user = m_app.User();
+    ShowTips(m_tipsWanted);
     m_logOn->setVisible(!user.HasAccess());
     m_logOff->setVisible(user.State() == LoginState::LoggedOn);
     m_logOff->setText(QText(Str::LogOffCommand, WithoutMnemonic(DisplayLine(user.Name())).toStdString()));

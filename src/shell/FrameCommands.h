@@ -26,7 +26,9 @@ public:
     FrameCommands(CKTAApp& app, CMainFrame& frame);
 
     QToolBar* ToolBar() const { return m_toolBar; }
-    CTipBar* TipBar() const { return m_tipBar; }
+    /// The user's choice; the bar is shown only while someone is logged on.
+    bool TipsWanted() const { return m_tipsWanted; }
+    void ShowTips(bool wanted);
     QAction* LogOnAction() const { return m_logOn; }
 
     /// Brings the texts, marks and greying up to date, as after a log-on.
@@ -82,6 +84,7 @@ private:
     QToolBar* const m_toolBar;
     CTipBar* const m_tipBar;
     std::map<TipCommand, QAction*> m_tipCommands;
+    bool m_tipsWanted = true;
     bool m_blink = false;
 
     QAction *m_startPause, *m_clear, *m_save, *m_logOn, *m_logOff;

@@ -127,7 +127,7 @@ CTipListBox::CTipListBox(std::span<const TipRow> tips, TipCommandLookup lookup, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUniformItemSizes(true);
-    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setIconSize({24, 24});
     for (const TipRow& tip : tips) {
         auto* item = new QListWidgetItem(QText(tip.text), this);

@@ -690,6 +690,10 @@ TEST_F(MainFrame, TheUsageAssistantRunsTheCommandOfATipByItsIconOnly) {
     // The two tips of Switch Workspace open it, and not New Workspace.
     for (const StringEntry& tip : {Str::TipBackup, Str::TipScheduleSwitch}) {
         tips.SetTopRow(RowOfTip(tip));
+        QTest::mouseMove(tips.viewport(), text);
+        QTest::mouseMove(tips.viewport(), icon);
+        EXPECT_TRUE(WaitFor([&] { return tips.HotState() == CTipListBox::Hot::Over; }));
+        Screenshot(*bar, "tip-over-icon");
         dialogs.Expect([](QDialog& dialog) {
             EXPECT_TRUE(dialog.windowTitle().startsWith("Switch Workspace")) << dialog.windowTitle().toStdString();
             ClickButton(dialog, "Cancel");
@@ -747,8 +751,9 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
         QTest::keyClick(&password, Qt::Key_F1);
         EXPECT_TRUE(HelpText().startsWith("Users, log-on and passwords")) << HelpText().toStdString();
         EXPECT_EQ(HelpWindow()->parentWidget(), &password);
-        ClickHelpLink("Users, log-on and passwords");
-        Screenshot(password, "help-password");
+        Screenshot(*HelpWindow(), "help-password");
+        ClickHelpLink("Quick Guide to Using Quenderlane");
+        EXPECT_TRUE(HelpText().startsWith("Quick Guide to Using Quenderlane"));
         ClickButton(password, "Cancel");
     });
     Choose("User Password");
