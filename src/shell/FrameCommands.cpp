@@ -105,7 +105,6 @@ bool FrameCommands::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-    if (static_cast<QWidget*>(watched)->window() == &m_frame) return false;
     Help();
     return true;
 }

@@ -39,7 +39,7 @@ public:
 
 private:
     void timerEvent(QTimerEvent* event) override;
-    /// F1 in any other window of ours than the frame.
+    /// F1 in any window of ours, also where a modal dialog keeps the frame's shortcut from working.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void AddDataMenu();

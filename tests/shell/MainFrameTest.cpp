@@ -738,7 +738,6 @@ void ClickHelpLink(const QString& text) {
 TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
     Start();
     ASSERT_TRUE(CaptureEnds());
-    ASSERT_TRUE(WaitFor([&] { return FindAction(*frame, "Usage Assistant")->isEnabled(); }));
     Press(Qt::Key_F1);
     ASSERT_TRUE(WaitFor([] { return HelpText().contains("Quick Guide to Using Quenderlane"); }));
     ClickHelpLink("Switch Workspace");
@@ -793,6 +792,39 @@ TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
             WaitFor([&] { return automatic->isVisible() != toAutomatic && manual->isVisible() == toAutomatic; }));
         EXPECT_TRUE(FindAction(*frame, toAutomatic ? "Automatic Refresh" : "Manual Refresh")->isChecked());
     }
+}
+
+TEST_F(MainFrame, AnActiveSessionShownFollowsItsDataOnlyWithAutomaticRefresh) {
+    VethLink link;
+    link.Join(23);
+    if (IsSkipped() || HasFatalFailure()) return;
+    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+    Configure("AutoRefreshTime", 1);
+    Configure("Autostart", 0);
+    Start();
+    ClickButton(*frame, "Start");
+    ASSERT_TRUE(StatusBecomes("Tracing active"));
+    const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
+    const Socket server = link.Accept();
+    server.Send(AsBytes("first line\r\n"), 10s);
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    ClickTab(pages, 4);
+    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
+    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
+    ClickRow(list, list.model()->index(0, 0));
+    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ASSERT_TRUE(WaitFor([&] { return CopiedLog().contains("first line"); }));
+
+    server.Send(AsBytes("second line\r\n"), 10s);
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("second line"); })) << "automatic refresh is on";
+
+    ClickButton(*frame, "Manual Refresh");
+    ASSERT_FALSE(app->GetOptions().autoRefresh);
+    server.Send(AsBytes("third line\r\n"), 10s);
+    EXPECT_FALSE(WaitFor([&] { return CopiedLog().contains("third line"); }, 3s));
+    Press(Qt::Key_F5);
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("third line"); })) << "Refresh reads it";
+    Screenshot(*frame, "manual-refresh");
 }
 
 TEST_F(MainFrame, FindAndFontWorkInTheTextView) {
