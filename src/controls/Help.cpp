@@ -148,6 +148,8 @@ void ShowHelp(HelpContext context, QWidget* near) {
     if (context == kNoHelp) return;
     // A modal window blocks every window but its own.
     QWidget* owner = near ? near->window() : nullptr;
+    // F1 in the help window itself leaves it where it belongs.
+    if (g_help && owner == g_help) owner = g_help->parentWidget();
     if (!g_help) {
         g_help = new HelpFrame(owner);
     } else if (g_help->parentWidget() != owner) {

@@ -743,6 +743,9 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
     ClickHelpLink("Switch Workspace");
     EXPECT_TRUE(WaitFor([] { return HelpText().contains("Switch Now switches at once"); })) << HelpText().toStdString();
     Screenshot(*HelpWindow(), "help");
+    QTest::keyClick(HelpWindow()->findChild<QTextBrowser*>(), Qt::Key_F1);
+    EXPECT_TRUE(HelpText().startsWith("Quenderlane-3 Help")) << "F1 in the help shows its contents";
+    EXPECT_EQ(HelpWindow()->parentWidget(), frame.get());
     HelpWindow()->close();
 
     // Beside a modal dialog the help must stay usable, so it belongs to the dialog.
