@@ -85,7 +85,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
       m_blocked(new BlockedSessionPage(app, m_labels)),
       m_blockedList(new CBlockedUrlList(app, m_labels)),
       m_listPoll(new QTimer(this)),
-      m_findBar(new FindBar("Find in the log", *m_log, m_log)),
+      m_findBar(new FindBar(QText(Str::FindTextInLog), *m_log, m_log)),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
       m_loader(app.Data().logs, m_labels) {
     m_pages->addWidget(m_log);

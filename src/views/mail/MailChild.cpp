@@ -52,6 +52,15 @@ void MailChild::Print(QPrinter& printer) {
     document.print(&printer);
 }
 
+std::optional<int> MailChild::ZoomLevel() const {
+    if (!m_view->IsShowingHtml()) return std::nullopt;
+    return m_view->Zoom();
+}
+
+void MailChild::SetZoom(int level) {
+    m_view->SetZoom(level);
+}
+
 std::unique_ptr<ContentChild> MakeMessageView(SessionLogFolder& logs, PaneKind kind, QWidget* parent) {
     if (kind != PaneKind::Mail && kind != PaneKind::News) return nullptr;
     return std::make_unique<MailChild>(logs, kind == PaneKind::News, parent);

@@ -18,6 +18,8 @@ public:
     void Print(QPrinter& printer) override;
     bool CanDo(EditCommand command) const override;
     void Do(EditCommand command) override;
+    std::optional<int> ZoomLevel() const override;
+    void SetZoom(int level) override;
 
     CMailView& View() const { return *m_view; }
 

@@ -23,6 +23,7 @@
 #include "mail/EncodedWords.h"
 #include "mail/MimeParts.h"
 #include "store/log/SessionFile.h"
+#include "views/content/ContentKinds.h"
 #include "views/mail/MailBrowser.h"
 
 namespace ql {
@@ -368,6 +369,13 @@ void CMailView::ShowOriginalMessage() {
 
 bool CMailView::IsShowingHtml() const {
     return m_isHtml;
+}
+
+void CMailView::SetZoom(int level) {
+    m_zoom = std::clamp(level, 0, static_cast<int>(kZoomFactors.size()) - 1);
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
+    m_browser->document()->setDefaultFont(font);
 }
 
 QString CMailView::BodyText() const {

@@ -60,6 +60,9 @@ public:
     void ShowOriginalMessage();
 
     bool IsShowingHtml() const;
+    int Zoom() const { return m_zoom; }
+    /// Of the body in HTML: 0 to 4, as kZoomFactors.
+    void SetZoom(int level);
     /// What the body shows, as plain text.
     QString BodyText() const;
     QStringList AttachmentNames() const;
@@ -114,6 +117,7 @@ private:
     std::map<QString, QByteArray> m_images;
     std::string m_html;
     bool m_isHtml = false;
+    int m_zoom = 2;
     bool m_truncated = false;
     bool m_hidden = false;
     bool m_nestedShown = false;
