@@ -103,7 +103,13 @@ TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_EQ(runs, 2);
 
-    EXPECT_EQ(corner->geometry().topRight(), view.viewport()->geometry().topRight());
+    // Beside the rows, not over the first of them.
+    const QRect button(corner->mapToGlobal(QPoint(0, 0)), corner->size());
+    const QRect rows(view.viewport()->mapToGlobal(QPoint(0, 0)), view.viewport()->size());
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_FALSE(button.intersects(rows));
+    EXPECT_LE(button.top(), rows.top());
+    EXPECT_LE(button.left() - rows.right(), 2);
     QTest::mouseClick(corner, Qt::LeftButton);
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
 }

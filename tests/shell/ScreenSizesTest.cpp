@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -18,6 +19,7 @@
 
 #include "app/support/TestApp.h"
 #include "controls/ScreenFit.h"
+#include "controls/support/AppFixture.h"
 #include "controls/support/Gui.h"
 #include "core/Options.h"
 #include "dialogs/LoginDlg.h"
@@ -25,6 +27,8 @@
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
 #include "stats/SplPropSheet.h"
+#include "views/content/ContentHeader.h"
+#include "views/content/TextView.h"
 
 namespace ql::test {
 namespace {
@@ -216,9 +220,9 @@ protected:
         CRegProfile(rig.home.SettingsFile()).WriteInt("Options", "ShowEntryWarning", 0);
     }
 
-    void Start() {
+    void Start(bool tracing = false) {
         app = std::make_unique<CKTAApp>(rig.home, CommandLine{.user = "ADMINISTRATOR"}, inbox);
-        app->GetOptions().autostart = false;
+        app->GetOptions().autostart = tracing;
         frame = std::make_unique<CMainFrame>(*app, inbox);
         frame->Open();
         Present(*frame);
@@ -241,9 +245,24 @@ protected:
 TEST_F(OnScreen, TheMainWindowShowsItsPanesInProportionAndAllItsButtons) {
     // Left by a run on a screen twice as wide and high as this one is at scale 1.
     CRegProfile(rig.home.SettingsFile()).WriteString("Window", "Layout", "0 0 2880 1620 960 1080 1 1 1 1 3 0");
-    Start();
+    WritePcap(rig.folder / "traffic.pcap", SmallCapture());
+    Start(true);
     ASSERT_TRUE(WaitFor([&] { return frame->Panes() != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return app->Data().trees.Sessions().LeafCount() > 0; }));
+    // The first session opens by itself.
+    auto* header = frame->Panes()->Content().findChild<ContentHeader*>();
+    ASSERT_NE(header, nullptr);
+    const auto shown = [&] {
+        const QList<QLabel*> labels = header->findChildren<QLabel*>();
+        return std::ranges::count_if(labels, [](QLabel* label) { return !label->text().isEmpty(); }) >= 2;
+    };
+    EXPECT_TRUE(WaitFor(shown));
     QTest::qWait(1200);
+    for (const QLabel* label : header->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible()) continue;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text().left(12)))
+            << "the header keeps " << label->text().toStdString();
+    }
     ExpectOnScreen(*frame, m_screen + " main window");
     Screenshot(*frame, m_screen + "-main");
 
