@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -26,6 +27,7 @@
 #include "shell/MainFrame.h"
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
+#include "shell/PropertyView.h"
 #include "stats/SplPropSheet.h"
 #include "views/content/ContentHeader.h"
 #include "views/content/TextView.h"
@@ -273,6 +275,19 @@ TEST_F(OnScreen, TheMainWindowShowsItsPanesInProportionAndAllItsButtons) {
         const double first = static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
         const double stored = splitter->orientation() == Qt::Horizontal ? 1.0 / 3 : 2.0 / 3;
         EXPECT_NEAR(first, stored, 0.06) << m_screen.toStdString() << ": " << sizes[0] << " and " << sizes[1];
+    }
+    // The order tabs of either side show their names where the window is 1366 px wide or more.
+    const bool wide = frame->width() >= 1366 - 8;
+    CPropertyViewParent& trees = frame->Panes()->Trees();
+    for (const Side side : {Side::Blocked, Side::Logged}) {
+        trees.ShowSide(side);
+        QApplication::processEvents();
+        const QTabBar& tabs = *trees.Pages(side).tabBar();
+        for (int tab = 0; tab < tabs.count(); ++tab) {
+            EXPECT_TRUE(!wide || !tabs.tabText(tab).isEmpty())
+                << m_screen.toStdString() << ": tab " << tab << " of " << tabs.width() << " px";
+        }
+        if (side == Side::Blocked) Screenshot(*frame, m_screen + "-main-blocked");
     }
     for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
         if (!bar->isVisible()) continue;
