@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "app/support/TestApp.h"
 #include "controls/ScreenFit.h"
@@ -147,6 +149,13 @@ private:
         Open open{&window, {}};
         ExpectOnScreen(window, name);
         Screenshot(window, name);
+        // An empty list shows the titles of all its columns, unless the screen is too narrow for them.
+        const bool narrowScreen = window.width() >= RoomFor(window).width();
+        for (const QTreeView* list : window.findChildren<QTreeView*>()) {
+            if (narrowScreen || !list->isVisible() || list->isHeaderHidden() || list->model()->rowCount() > 0) continue;
+            EXPECT_LE(list->header()->length(), list->viewport()->width() + 1)
+                << name.toStdString() << ": the columns of an empty list are wider than the list";
+        }
         for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
             if (!tabs->isVisible()) continue;
             const int shown = tabs->currentIndex();
