@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -110,6 +112,19 @@ QSize WantedSize(QWidget& dialog, const QScrollArea& scroller, const QSize& room
     return QSize(width + bar + around.width(), height + around.height()).boundedTo(room);
 }
 
+/// How much wider the dialog would have to be for the tabs of each of its tab widgets to show without scroll buttons.
+int TabShortfall(const QWidget& dialog) {
+    int shortfall = 0;
+    for (const QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(&dialog)) continue;
+        const int corners =
+            (tabs->cornerWidget(Qt::TopLeftCorner) ? tabs->cornerWidget(Qt::TopLeftCorner)->width() : 0) +
+            (tabs->cornerWidget(Qt::TopRightCorner) ? tabs->cornerWidget(Qt::TopRightCorner)->width() : 0);
+        shortfall = std::max(shortfall, tabs->tabBar()->sizeHint().width() + corners - tabs->width());
+    }
+    return shortfall;
+}
+
 /// `opening`: the window is about to be shown.
 void Fit(QWidget& window, bool opening) {
     const QRect room = RoomFor(window);
@@ -120,6 +135,7 @@ void Fit(QWidget& window, bool opening) {
     }
     const QScrollArea* scroller = ScrollerOf(window);
     QSize size = scroller ? WantedSize(window, *scroller, room.size()) : window.size();
+    if (dialog && opening) size.rwidth() += std::max(TabShortfall(window), 0);
     size = size.boundedTo(room.size()).expandedTo(window.minimumSize()).boundedTo(room.size());
     if (size != window.size()) window.resize(size);
     // A dialog that is about to open is centred by itself, within the screen.

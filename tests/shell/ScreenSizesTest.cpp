@@ -149,8 +149,14 @@ private:
         Open open{&window, {}};
         ExpectOnScreen(window, name);
         Screenshot(window, name);
-        // An empty list shows the titles of all its columns, unless the screen is too narrow for them.
+        // An empty list shows the titles of all its columns, and a tab bar all its tabs, unless the screen is too
+        // narrow.
         const bool narrowScreen = window.width() >= RoomFor(window).width();
+        for (const QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+            if (narrowScreen || !tabs->isVisible()) continue;
+            EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->tabBar()->width())
+                << name.toStdString() << ": some tabs are behind scroll buttons";
+        }
         for (const QTreeView* list : window.findChildren<QTreeView*>()) {
             if (narrowScreen || !list->isVisible() || list->isHeaderHidden() || list->model()->rowCount() > 0) continue;
             EXPECT_LE(list->header()->length(), list->viewport()->width() + 1)
