@@ -290,6 +290,10 @@ TEST_F(OnScreen, TheMainWindowShowsItsPanesInProportionAndAllItsButtons) {
         const double first = static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
         const double stored = splitter->orientation() == Qt::Horizontal ? 1.0 / 3 : 2.0 / 3;
         EXPECT_NEAR(first, stored, 0.06) << m_screen.toStdString() << ": " << sizes[0] << " and " << sizes[1];
+        std::cout << m_screen.toStdString()
+                  << (splitter->orientation() == Qt::Horizontal ? " trees and content: "
+                                                                : " upper panes and statistics: ")
+                  << sizes[0] << " and " << sizes[1] << " px\n";
     }
     // The order tabs of either side show their names where the window is 1366 px wide or more.
     const bool wide = frame->width() >= 1366 - 8;
@@ -368,6 +372,9 @@ TEST(ScreenSizes, TheWindowAndEveryDialogFitEachScreen) {
         const QString output = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << screen.name << "\n" << output.right(20'000).toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.right(2'000).toStdString();
+        for (const QString& line : output.split('\n')) {
+            if (line.endsWith(" px") || line.contains("dialogs on")) std::cout << line.toStdString() << "\n";
+        }
     }
 }
 
