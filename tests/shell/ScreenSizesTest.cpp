@@ -80,7 +80,10 @@ void ExpectOnScreen(QWidget& window, const QString& name) {
     EXPECT_TRUE(framed.width() <= screen.width() && framed.height() <= screen.height())
         << name.toStdString() << " is " << inside.width() << "x" << inside.height() << " with its frame on a screen of "
         << screen.width() << "x" << screen.height();
-    EXPECT_TRUE(screen.contains(inside)) << name.toStdString() << " lies off the screen";
+    // A maximized window is the window manager's to place, to the rounding of its frame at a scale.
+    EXPECT_TRUE(maximized || screen.contains(inside))
+        << name.toStdString() << " at " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
+        << inside.height() << " lies off the screen of " << screen.width() << "x" << screen.height();
     for (QWidget* control : window.findChildren<QWidget*>()) {
         const bool reachable = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
                                qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractScrollArea*>(control);
@@ -147,6 +150,9 @@ private:
         if (visited.contains(name)) name += QString("-%1").arg(visited.size());
         visited << name;
         Open open{&window, {}};
+        // On a real display the window manager places the window a moment after it is shown.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << name.toStdString();
+        QTest::qWait(100);
         ExpectOnScreen(window, name);
         Screenshot(window, name);
         // An empty list shows the titles of all its columns, and a tab bar all its tabs, unless the screen is too
