@@ -94,6 +94,9 @@ void AddScrollBars(QDialog& dialog) {
     }
     dialog.setMinimumSize(0, 0);
     dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A layout shows the widgets that it gains only later, when their window is already shown: the controls must not
+    // go out of sight meanwhile.
+    if (dialog.isVisible()) scroller->show();
     column->activate();
 }
 
