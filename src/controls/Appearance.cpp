@@ -10,6 +10,7 @@
 
 #include "controls/FlatStyle.h"
 #include "controls/Icons.h"
+#include "controls/ScreenFit.h"
 
 namespace ql {
 namespace {
@@ -76,6 +77,7 @@ void SetUpAppearance() {
     QApplication::setApplicationName("Quenderlane");
     QApplication::setStyle(new FlatStyle);
     QApplication::setWindowIcon(Icon("quenderlane"));
+    FitWindowsToScreens();
 
     const QPalette desktop = QApplication::palette();
     const bool desktopHasNone = desktop.window() == QApplication::style()->standardPalette().window();

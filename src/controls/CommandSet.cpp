@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 #include "app/users/CurrentUser.h"
 #include "controls/MessageBoxes.h"
@@ -42,7 +43,25 @@ QAction* CommandSet::Add(CommandSpec spec) {
 }
 
 void CommandSet::Update() {
-    for (const Bound& command : m_commands) Update(command);
+    QList<QMenu*> submenus;
+    for (const Bound& command : m_commands) {
+        Update(command);
+        for (QObject* holder : command.action->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(holder);
+            if (menu && !submenus.contains(menu)) submenus << menu;
+        }
+    }
+    // A submenu all of whose items are grey is grey itself; the titles of a menu bar stay as they are.
+    for (QMenu* menu : submenus) {
+        QAction* title = menu->menuAction();
+        const QList<QObject*> holders = title->associatedObjects();
+        if (std::ranges::any_of(holders, [](QObject* holder) { return holder->inherits("QMenuBar"); })) {
+            continue;
+        }
+        const QList<QAction*> items = menu->actions();
+        title->setEnabled(
+            std::ranges::any_of(items, [](QAction* item) { return !item->isSeparator() && item->isEnabled(); }));
+    }
 }
 
 void CommandSet::Popup(QPoint globalPosition, const QList<QAction*>& actions) {

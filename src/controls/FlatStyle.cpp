@@ -42,7 +42,7 @@ void DrawTab(const QStyleOptionTab& tab, QPainter& painter) {
     tab.icon.paint(&painter, QRect(content.topLeft(), QSize(iconWidth, content.height())));
     painter.setPen(tab.palette.windowText().color());
     painter.drawText(content.adjusted(iconWidth + gap, 0, 0, 0),
-                     Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip, tab.text);
+                     Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip, tab.text);
 
     if (tab.state & QStyle::State_HasFocus && tab.state & QStyle::State_KeyboardFocusChange) {
         painter.setPen(ToneColor(Tone::Accent));

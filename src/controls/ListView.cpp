@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "controls/Guidance.h"
 
@@ -29,6 +31,12 @@ ListView::ListView(ListModelBase* model, QString guidance, QWidget* parent)
     const int lastAlignment =
         model->headerData(model->columnCount() - 1, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
     header()->setStretchLastSection((lastAlignment & Qt::AlignRight) == 0);
+}
+
+QSize ListView::sizeHint() const {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return {std::max(QTreeView::sizeHint().width(), header()->length() + bar + 2 * frameWidth()),
+            QTreeView::sizeHint().height()};
 }
 
 void ListView::SetGuidance(QString guidance) {

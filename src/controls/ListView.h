@@ -15,6 +15,8 @@ public:
     ListView(ListModelBase* model, QString guidance, QWidget* parent = nullptr);
 
     void SetGuidance(QString guidance);
+    /// Wide enough for all the columns as they were first given.
+    QSize sizeHint() const override;
 
     bool HasSelection() const;
     /// From top to bottom.

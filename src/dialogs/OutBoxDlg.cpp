@@ -43,7 +43,8 @@ public:
         layout->addWidget(new ListView(&m_waiting, "Nothing is waiting to be delivered."), 1);
         layout->addLayout(MakeForm(outbox.GetSettings()));
         layout->addWidget(buttons);
-        resize(100 * fontMetrics().averageCharWidth(), 24 * fontMetrics().height());
+        // As wide as the list's columns, so that an empty list shows all its titles.
+        resize(std::max(sizeHint().width(), 100 * fontMetrics().averageCharWidth()), 24 * fontMetrics().height());
 
         m_timer.callOnTimeout(this, &OutBoxDlg::Refresh);
         m_timer.start(1s);

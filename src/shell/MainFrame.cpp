@@ -113,7 +113,10 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::LogOn() {
-    if (CLoginDlg(m_app, this).exec() == QDialog::Accepted) OnUserLogin();
+    CLoginDlg dialog(m_app, this);
+    auto* page = dynamic_cast<LoginPage*>(m_pages->currentWidget());
+    const int answer = page && page->isVisible() ? page->Ask(dialog) : dialog.exec();
+    if (answer == QDialog::Accepted) OnUserLogin();
 }
 
 void CMainFrame::OnUserLogin() {

@@ -61,6 +61,15 @@ void PlaceBar(QSplitter* splitter, int total, int first) {
     splitter->setSizes({first, total - splitter->handleWidth() - first});
 }
 
+/// A stored size of a pane for the area as it is now. The layout may have been left on another screen or at another
+/// scale, so the pane keeps its share of the window rather than its pixels. `chrome` is what the window has besides the
+/// area: menus, bars and borders.
+int InProportion(int stored, int storedWindow, int chrome, int whole) {
+    const int storedWhole = storedWindow - chrome;
+    if (storedWhole <= 0) return stored;
+    return static_cast<int>(int64_t{stored} * whole / storedWhole);
+}
+
 /// The focus alone makes the first row the current one.
 bool IsUntouched(const QTreeView& tree) {
     const QModelIndex current = tree.currentIndex();
@@ -137,8 +146,14 @@ void PaneArea::StoreLayout(WindowLayout& stored) const {
 /// The window manager may size the window more than once before it stands, so the bars are placed each time.
 void PaneArea::resizeEvent(QResizeEvent*) {
     if (m_settled) return;
-    PlaceBar(m_outer, height(), m_firstLayout.stored ? m_firstLayout.values[layout::UpperHeight] : 2 * height() / 3);
-    PlaceBar(m_inner, width(), m_firstLayout.values[layout::LeftWidth]);
+    const WindowLayout& stored = m_firstLayout;
+    const QSize chrome = window()->size() - size();
+    const int upper = stored.stored ? InProportion(stored.values[layout::UpperHeight], stored.bottom - stored.top,
+                                                   chrome.height(), height())
+                                    : 2 * height() / 3;
+    PlaceBar(m_outer, height(), upper);
+    PlaceBar(m_inner, width(),
+             InProportion(stored.values[layout::LeftWidth], stored.right - stored.left, chrome.width(), width()));
 }
 
 /// Opens the first session that there is, unless the user has been quicker.

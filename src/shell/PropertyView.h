@@ -7,8 +7,9 @@
 
 namespace ql {
 
-/// Its tabs lie along the bottom. When the titles do not all fit, only the selected tab keeps its own; the others show
-/// their icon, and the title as a tool tip.
+/// Its tabs lie along the bottom. When the titles do not all fit on one line, they are broken over two or three; when
+/// they do not fit even so, only the selected tab keeps its own, and the others show their icon, and the title as a
+/// tool tip.
 class CPropertyView final : public QTabWidget {
 public:
     explicit CPropertyView(QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -103,9 +104,30 @@ TEST_F(Commands, AreRefusedOnEveryRouteWithoutTheRight) {
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_EQ(runs, 2);
 
-    EXPECT_EQ(corner->geometry().topRight(), view.viewport()->geometry().topRight());
+    // Beside the rows, not over the first of them.
+    const QRect button(corner->mapToGlobal(QPoint(0, 0)), corner->size());
+    const QRect rows(view.viewport()->mapToGlobal(QPoint(0, 0)), view.viewport()->size());
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_FALSE(button.intersects(rows));
+    EXPECT_LE(button.top(), rows.top());
+    EXPECT_LE(button.left() - rows.right(), 2);
     QTest::mouseClick(corner, Qt::LeftButton);
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(Commands, ASubmenuIsGreyWhileAllItsItemsAre) {
+    QWidget owner;
+    auto* commands = new CommandSet(app.User(), WindowKind::AlertList, &owner);
+    bool second = false;
+    auto* submenu = new QMenu("Ignore", &owner);
+    submenu->addAction(commands->Add({.text = "First", .run = [] {}, .enabled = [] { return false; }}));
+    submenu->addSeparator();
+    submenu->addAction(commands->Add({.text = "Second", .run = [] {}, .enabled = [&] { return second; }}));
+    commands->Update();
+    EXPECT_FALSE(submenu->menuAction()->isEnabled());
+    second = true;
+    commands->Update();
+    EXPECT_TRUE(submenu->menuAction()->isEnabled());
 }
 
 /// The progress indicator, when one is in sight.

@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kIconSide = 24;
 constexpr int kProgressHeight = 2;
+/// The title and the details keep room for so many characters; the tools give way first, behind their overflow.
+constexpr int kLeastCharacters = 16;
 
 }  // namespace
 
@@ -51,6 +53,9 @@ ContentHeader::ContentHeader(QWidget* parent)
     m_title->setFont(bold);
     m_badge->setObjectName("signature");
     m_tools->setIconSize(kPaneToolIconSize);
+    for (ElidedLabel* label : {m_title, m_details}) {
+        label->setMinimumWidth(kLeastCharacters * label->fontMetrics().averageCharWidth());
+    }
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 6, 4, 7);
