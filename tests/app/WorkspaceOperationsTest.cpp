@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 
 #include "app/support/TestApp.h"
+#include "platform/FileLock.h"
 
 namespace ql {
 namespace {
@@ -89,6 +91,24 @@ TEST_F(WorkspaceOperationsTest, SaveCopiesEveryLogAndTableAndTheCopyOpensForView
     EXPECT_EQ(viewer.app->Data().alerts.Count(), app->Data().alerts.Count());
     viewer.app.reset();
     EXPECT_EQ(Contents(copy), before);
+}
+
+TEST_F(WorkspaceOperationsTest, SaveCopiesTheStatisticsWhenTheLoaderHasLeftThemAndDropsAnOldSnapshot) {
+    const Path statistics = workspace.StatisticsFolder() / "StatDB.mdb";
+    if (!exists(statistics)) WriteText(statistics, "statistics");
+    const Path copy = folder / "copy";
+    const Path oldSnapshot = Workspace(copy).StatisticsFolder() / "SnapShot.mdb";
+    Workspace(copy).Prepare();
+    WriteText(oldSnapshot, "the statistics of another workspace");
+
+    std::optional<FileLock> loading = FileLock::Acquire(statistics);
+    auto saving = std::async(std::launch::async, [&] { return Operations().SaveWorkspace(copy, kYes); });
+    EXPECT_EQ(saving.wait_for(2s), std::future_status::timeout);
+    EXPECT_FALSE(exists(Workspace(copy).StatisticsFolder() / "StatDB.mdb"));
+    loading.reset();
+    EXPECT_TRUE(saving.get());
+    EXPECT_TRUE(exists(Workspace(copy).StatisticsFolder() / "StatDB.mdb"));
+    EXPECT_FALSE(exists(oldSnapshot) && ReadText(oldSnapshot) == "the statistics of another workspace");
 }
 
 TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWas) {
