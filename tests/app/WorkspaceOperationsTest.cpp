@@ -225,6 +225,22 @@ TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs)
     EXPECT_TRUE(Eventually([&] { return !notices.Of<notice::MessageBox>().empty(); }));
 }
 
+TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithAlertsTornSaysWhichAreKept) {
+    for (const char* message : {"first", "second"}) {
+        app->Data().alerts.AddAlert({.source = AlertSource::System, .actionName = "Note", .message = message});
+    }
+    const Path copy = SavedCopy("copy");
+    const size_t saved = app->Data().alerts.Count();
+    const Path alerts = copy / "volog" / "AlView.dat";
+    WriteText(alerts, ReadText(alerts) + std::string("\5\0\0\0torn!", 9));
+    SetSecondary(copy, false);
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(app->Data().alerts.Count(), saved);
+    const std::string told = Format("AlView.dat is damaged. The %u alerts read before the damage are kept.", saved);
+    const auto isTold = [&told](const notice::MessageBox& box) { return box.text.ends_with(told); };
+    EXPECT_TRUE(Eventually([&] { return std::ranges::any_of(notices.Of<notice::MessageBox>(), isTold); })) << told;
+}
+
 TEST_F(WorkspaceOperationsTest, NewAsksBeforeItReplacesAWorkspaceAndTakesTheRulesAndStations) {
     const Path copy = SavedCopy("copy");
     EXPECT_FALSE(Operations().NewWorkspace(copy, kNo));

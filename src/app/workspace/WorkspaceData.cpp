@@ -1,6 +1,7 @@
 #include "app/workspace/WorkspaceData.h"
 
 #include "app/workspace/WorkspaceFiles.h"
+#include "core/Format.h"
 #include "core/Options.h"
 
 namespace ql {
@@ -49,6 +50,15 @@ std::vector<std::string> WorkspaceData::LoadWorkspaceData() {
     // A leaf whose log is gone must not come to show another session's.
     logs.RaiseNextId(std::min(trees.Sessions().HighestLogId(), INT32_MAX - 1) + 1);
     return damaged;
+}
+
+std::string WorkspaceData::DescribeDamage(const Path& logFolder, const std::string& file) const {
+    const Path path = logFolder / file;
+    // The alert list keeps what stands before the damage.
+    const size_t keptAlerts = file == alerts.FileName() ? alerts.Count() : 0;
+    if (keptAlerts == 0) return Format("%s is damaged, so its table starts empty.", path);
+    if (keptAlerts == 1) return Format("%s is damaged. The alert read before the damage is kept.", path);
+    return Format("%s is damaged. The %u alerts read before the damage are kept.", path, keptAlerts);
 }
 
 void WorkspaceData::Save(const Path& logFolder) {

@@ -171,8 +171,7 @@ bool WorkspaceOperations::OpenWorkspace(const Path& folder) {
     MoveTo(next, previous, [&] {
         m.engine.data.Clear(ClearScope::Everything);
         for (const std::string& file : m.engine.data.LoadWorkspaceData()) {
-            m.notices.Post(notice::MessageBox{Severity::Warning,
-                                              Format("%s is damaged, so its table is empty.", next.LogFolder() / file),
+            m.notices.Post(notice::MessageBox{Severity::Warning, m.engine.data.DescribeDamage(next.LogFolder(), file),
                                               "The file is left as it is."});
         }
     });
@@ -296,9 +295,8 @@ bool WorkspaceOperations::SwitchWorkspace() {
         if (!clear) {
             data.Clear(ClearScope::Everything);
             for (const std::string& file : data.LoadWorkspaceData()) {
-                m.notices.Post(notice::MessageBox{
-                    Severity::Warning, Format("%s is damaged, so its table starts empty.", next.LogFolder() / file),
-                    "The file has been set aside. All session logs are kept."});
+                m.notices.Post(notice::MessageBox{Severity::Warning, data.DescribeDamage(next.LogFolder(), file),
+                                                  "The file has been set aside. All session logs are kept."});
             }
         } else {
             data.Clear(clearStations ? ClearScope::Everything : ClearScope::KeepStations);
