@@ -94,7 +94,7 @@ void CKTAApp::LoadWorkspace() {
     for (const std::string& file : Data().LoadWorkspaceData()) {
         m_use.OweRecovery();
         m_notices.Post(
-            notice::MessageBox{Severity::Warning, Data().DescribeDamage(m_workspace.LogFolder(), file),
+            notice::MessageBox{Severity::Warning, Data().DamageText(file),
                                IsViewing() ? "" : "The file has been set aside. All session logs are kept."});
     }
 }

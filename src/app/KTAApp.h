@@ -76,7 +76,6 @@ private:
     void InitInstance();
     void PrepareFirstRun();
     void LoadWorkspace();
-    /// What a damaged file of the log folder costs.
     void StartThreads();
     bool OnActivation(Activation request);
     void StartConsoleClient();

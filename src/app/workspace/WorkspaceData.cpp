@@ -1,7 +1,6 @@
 #include "app/workspace/WorkspaceData.h"
 
 #include "app/workspace/WorkspaceFiles.h"
-#include "core/Format.h"
 #include "core/Options.h"
 
 namespace ql {
@@ -52,13 +51,15 @@ std::vector<std::string> WorkspaceData::LoadWorkspaceData() {
     return damaged;
 }
 
-std::string WorkspaceData::DescribeDamage(const Path& logFolder, const std::string& file) const {
-    const Path path = logFolder / file;
-    // The alert list keeps what stands before the damage.
-    const size_t keptAlerts = file == alerts.FileName() ? alerts.Count() : 0;
-    if (keptAlerts == 0) return Format("%s is damaged, so its table starts empty.", path);
-    if (keptAlerts == 1) return Format("%s is damaged. The alert read before the damage is kept.", path);
-    return Format("%s is damaged. The %u alerts read before the damage are kept.", path, keptAlerts);
+std::string WorkspaceData::DamageText(const std::string& file) {
+    const Path path = workspace.LogFolder() / file;
+    KeptRows kept;
+    for (const SavedTable* table : Tables()) {
+        if (table->FileName() == file) kept = table->Kept();
+    }
+    if (kept.count == 0) return Format("%s is damaged, so its table starts empty.", path);
+    if (kept.count == 1) return Format("%s is damaged. The %s read before the damage is kept.", path, kept.one);
+    return Format("%s is damaged. The %u %s read before the damage are kept.", path, kept.count, kept.many);
 }
 
 void WorkspaceData::Save(const Path& logFolder) {
