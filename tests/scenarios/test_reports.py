@@ -74,16 +74,24 @@ class Reports(unittest.TestCase):
         wait_until(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), "the display")
         return f":{number}"
 
-    def keys(self, window, *keys):
-        """Focuses the window of that title, and types."""
-        command = ["xdotool", "search", "--sync", "--name", window, "windowfocus", "--sync", "key", "--delay", "150"]
-        subprocess.run(command + list(keys), env={**os.environ, "DISPLAY": self.screen}, check=True, timeout=60)
+    def keys(self, program, *keys):
+        """Focuses the window of that program, and types. The window may be gone before the last key's release."""
+        # The main program has hidden windows of its own.
+        visible = ["--onlyvisible"] if program == "quenderlane" else []
+        command = ["xdotool", "search", "--sync", *visible, "--classname", program, "windowfocus", "%1", "sleep", "0.5",
+                   "key", "--delay", "150", *keys]
+        subprocess.run(command, env={**os.environ, "DISPLAY": self.screen}, stderr=subprocess.DEVNULL, timeout=60)
 
     def test_query_shows_a_moment_ago_and_a_blocked_connection_and_leaves_no_temporary_file(self):
         self.screen = self.display()
         temporary = self.home.folder / "tmp"
         temporary.mkdir()
-        environment = {**self.home.environment("eth0"), "DISPLAY": self.screen, "TMPDIR": str(temporary)}
+        # The blocked connection is of no protocol of its own.
+        self.home.configure("Options", **{'Enable "Other protocols" statistics in reports': 1})
+        runtime = self.home.folder / "xdg"
+        runtime.mkdir(mode=0o700)
+        environment = {**self.home.environment("eth0"), "DISPLAY": self.screen, "TMPDIR": str(temporary),
+                       "XDG_RUNTIME_DIR": str(runtime)}
         window = Run(self.monitor.command(PROGRAMS / "quenderlane", "-U", "ADMINISTRATOR"), environment,
                      self.home.folder / "window.txt")
         self.addCleanup(window.kill)
@@ -93,7 +101,7 @@ class Reports(unittest.TestCase):
         wait_until(self.home.logs, "the log of the blocked connection")
         asked = time.time()
 
-        self.keys("Quenderlane", "alt+f", "r", "q")
+        self.keys("quenderlane", "alt+f", "r", "q")
         ((reporter, arguments),) = wait_until(lambda: self.processes("reporter"), "the report program").items()
         self.assertEqual(arguments[:2], ["-q", "-e"])
         snapshot, statistics = Path(arguments[arguments.index("-s") + 1]), Path(arguments[arguments.index("-d") + 1])
@@ -110,14 +118,14 @@ class Reports(unittest.TestCase):
             time.sleep(2)
             subprocess.run(["import", "-display", self.screen, "-window", "root", os.environ["QL_SHOTS"]])
 
-        self.keys("Quenderlane reports", "ctrl+w")
+        self.keys("reporter", "alt+r", "c")
         wait_until(lambda: reporter not in self.processes("reporter"), "the end of the report program")
         self.assertEqual(list(temporary.iterdir()), [])
 
         (loader,) = self.processes("bin2db")
         os.kill(loader, signal.SIGKILL)
         wait_until(lambda: "statistics loader has ended" in self.home.trace, "the loader's end")
-        self.keys("Quenderlane", "alt+f", "r", "q")
+        self.keys("quenderlane", "alt+f", "r", "q")
         wait_until(lambda: "Query - " in self.home.trace, "the error of the query")
         self.assertEqual(self.processes("reporter"), {})
         self.assertEqual(list(temporary.iterdir()), [])

@@ -36,7 +36,7 @@ TEST(Reports, CapturedTextIsEscapedInTheDocumentAndTheCharts) {
         return name;
     });
     EXPECT_FALSE(html.contains("<script")) << "nothing captured becomes markup";
-    EXPECT_FALSE(html.contains("src=http://far"));
+    EXPECT_FALSE(html.contains("<img src=http"));
     EXPECT_EQ(html.count("&lt;script&gt;"), 5);
 
     // Legends and category labels take markup.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <future>
+
 #include "core/Format.h"
 #include "core/Trace.h"
 #include "platform/Error.h"
@@ -145,21 +147,41 @@ void ReportLinks::StartReporter(ReportRequest request) const {
 }
 
 bool ReportLinks::StartScheduler() {
-    const std::lock_guard lock(m_mutex);
-    if (m_scheduler || m_workspace.IsViewing()) return false;
+    const std::lock_guard starting(m_starting);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_scheduler || m_workspace.IsViewing()) return false;
+        m_numbers.clear();
+    }
     m_schedulerThread.Stop();
-    const std::string argument = (m_automaticStart ? "-QZs" : "-QZ") + std::to_string(getpid());
-    try {
-        m_scheduler.emplace(ProgramCall{.program = m_programs / kSchedulerName, .arguments = {argument}});
-    } catch (const Error& error) {
+    // A child dies with the thread that started it: the scheduler's own thread starts it, and lives as long.
+    const ProgramCall call{.program = m_programs / kSchedulerName,
+                           .arguments = {(m_automaticStart ? "-QZs" : "-QZ") + std::to_string(getpid())}};
+    std::promise<std::string> started;
+    std::future<std::string> outcome = started.get_future();
+    m_schedulerThread = StartThread("scheduler", [this, &call, &started](const std::stop_token& stop) {
+        std::optional<ChildProcess> scheduler;
+        try {
+            scheduler.emplace(call);
+        } catch (const Error& error) {
+            started.set_value(error.what());
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_scheduler = std::move(scheduler);
+        }
+        started.set_value({});
+        ServeScheduler(stop);
+    });
+    const std::string failure = outcome.get();
+    if (!failure.empty()) {
         // The link stays idle, so that the command can try again.
-        TraceReport(TraceLevel::Error, "CSchedulerLink::Start - %s\r\n", error.what());
-        PostError(m_notices, "Error Loading child process", error.what());
+        TraceReport(TraceLevel::Error, "CSchedulerLink::Start - %s\r\n", failure);
+        PostError(m_notices, "Error Loading child process", failure);
         return false;
     }
-    m_numbers.clear();
-    m_schedulerThread = StartThread("scheduler", [this](const std::stop_token& stop) { ServeScheduler(stop); });
-    TraceWrite("Scheduler thread started; the scheduler is process %d.\r\n", m_scheduler->Id());
+    TraceWrite("Scheduler thread started.\r\n");
     return true;
 }
 
@@ -206,6 +228,7 @@ void ReportLinks::ServeScheduler(const std::stop_token& stop) {
 }
 
 void ReportLinks::Stop() {
+    const std::lock_guard starting(m_starting);
     m_schedulerThread.Stop();
     {
         const std::lock_guard lock(m_mutex);

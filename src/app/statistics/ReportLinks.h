@@ -58,6 +58,7 @@ private:
     std::atomic<bool> m_queryRunning = false;
     WorkerThread m_query;
 
+    std::mutex m_starting;  ///< the scheduler's start and end
     mutable std::mutex m_mutex;
     Path m_lastSnapshot;
     std::condition_variable m_requested;

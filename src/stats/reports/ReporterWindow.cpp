@@ -93,7 +93,6 @@ ReporterWindow::ReporterWindow(ReportContent content, bool openFirstReport, QWid
     setWindowTitle(m_content.shownTime.isEmpty() ? "Quenderlane reports"
                                                  : "Quenderlane reports - " + m_content.shownTime);
     m_list->addItems({"Usage Over Time", "Blocked Events", "Sessions", "Violations"});
-    m_list->setMaximumWidth(m_list->sizeHintForColumn(0) + 40);
     m_pages->addWidget(MakeGuidancePage());
     m_pages->addWidget(MakeUsagePage());
     m_pages->addWidget(MakeBlockedPage());
@@ -105,6 +104,8 @@ ReporterWindow::ReporterWindow(ReportContent content, bool openFirstReport, QWid
     splitter->addWidget(m_list);
     splitter->addWidget(m_pages);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({m_list->sizeHintForColumn(0) + 3 * m_list->frameWidth() + 24, 1000});
     setCentralWidget(splitter);
 
     QMenu* menu = menuBar()->addMenu("&Report");

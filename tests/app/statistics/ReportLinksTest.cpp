@@ -121,8 +121,8 @@ TEST_F(SchedulerLink, QueuesTheRequestsOfItsOwnSchedulerOnlyAndGoesIdleWhenItEnd
     EXPECT_TRUE(links.OnSchedulerRequest(scheduler, 3 << 16)) << "a request during a snapshot waits its turn";
     const Path folder = test.workspace.StatisticsFolder();
     EXPECT_TRUE(Eventually([&] { return Targets().size() == 2; }));
-    EXPECT_EQ(Targets(), (std::vector<std::string>{(folder / "Schd0002.mdb").string(),
-                                                   (folder / "Schd0003.mdb").string()}));
+    EXPECT_EQ(Targets(),
+              (std::vector<std::string>{(folder / "Schd0002.mdb").string(), (folder / "Schd0003.mdb").string()}));
 
     ASSERT_EQ(kill(scheduler, SIGKILL), 0);
     EXPECT_TRUE(Eventually([&] { return !links.IsSchedulerRunning(); }));
