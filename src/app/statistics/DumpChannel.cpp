@@ -17,6 +17,7 @@ namespace {
 constexpr Duration kLockPoll = 1ms;
 constexpr Duration kSendTimeout = 1s;
 constexpr Duration kServePoll = 200ms;
+constexpr Duration kLastWordsLimit = 2s;
 
 bool LockWithin(const File& file, std::optional<Duration> limit) {
     if (!limit) return Lock(file, LockKind::Exclusive);
@@ -88,6 +89,10 @@ DumpChannel::~DumpChannel() {
         if (!m_loader->WaitForEnd(kDrainLimit)) {
             TraceReport(TraceLevel::Error, "CDumpDB - the statistics loader did not end within %d s; it is killed.\r\n",
                         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kDrainLimit).count()));
+        } else {
+            // Its last words, such as a batch that it could not store, are still on their way.
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, kLastWordsLimit, [this] { return m_loaderGone; });
         }
     }
     m_server.Stop();

@@ -4,6 +4,7 @@
 #include <QBarSet>
 #include <QBuffer>
 #include <QChart>
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -35,8 +36,9 @@ QString Cell(const std::string& text) {
     return DisplayLine(text).toHtmlEscaped();
 }
 
+/// Short enough that a dozen frames fit under the chart.
 QString FrameLabel(uint32_t time) {
-    return QString::fromStdString(ReportTime(time)).toHtmlEscaped();
+    return QDateTime::fromSecsSinceEpoch(time).toString("MMM d HH:mm");
 }
 
 QString Bytes(double value) {
@@ -207,7 +209,7 @@ QString ReportHtml(const ReportContent& content, const ImageReference& reference
         if (!usage.series.empty()) {
             html += "<p><img src=\"" +
                     reference(QString("usage-%1.png").arg(key), ChartImage(MakeUsageChart(usage, by))) +
-                    "\" width=\"900\" height=\"420\"></p>\n";
+                    "\" width=\"640\" height=\"299\"></p>\n";
         }
         QStringList headings{UsageKeyName(by), "Total bytes"};
         for (const uint32_t frame : usage.frames) headings << QString::fromStdString(ReportTime(frame));
@@ -224,7 +226,7 @@ QString ReportHtml(const ReportContent& content, const ImageReference& reference
     if (!content.snapshotError.isEmpty()) html += ErrorParagraph(content.snapshotError);
     if (!content.blocked.empty()) {
         html += "<p><img src=\"" + reference("blocked.png", ChartImage(MakeBlockedChart(content.blocked))) +
-                "\" width=\"900\" height=\"420\"></p>\n";
+                "\" width=\"640\" height=\"299\"></p>\n";
     }
     std::vector<QStringList> rows;
     for (const BlockedRow& row : content.blocked) {
