@@ -17,7 +17,8 @@ namespace {
 constexpr Duration kLockPoll = 1ms;
 constexpr Duration kSendTimeout = 1s;
 constexpr Duration kServePoll = 200ms;
-constexpr Duration kLastWordsLimit = 2s;
+// An ended loader's channel holds at most a few lines.
+constexpr Duration kFinalWords = 1s;
 
 bool LockWithin(const File& file, std::optional<Duration> limit) {
     if (!limit) return Lock(file, LockKind::Exclusive);
@@ -86,13 +87,12 @@ DumpChannel::~DumpChannel() {
             m_stopping = true;
         }
         Tell(channel::kStop);
-        if (!m_loader->WaitForEnd(kDrainLimit)) {
+        if (m_loader->WaitForEnd(kDrainLimit)) {
+            // What it said last, such as the failure of its final frame, is still to be read off the channel.
+            m_server.Finish(kFinalWords);
+        } else {
             TraceReport(TraceLevel::Error, "CDumpDB - the statistics loader did not end within %d s; it is killed.\r\n",
                         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kDrainLimit).count()));
-        } else {
-            // Its last words, such as a batch that it could not store, are still on their way.
-            std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, kLastWordsLimit, [this] { return m_loaderGone; });
         }
     }
     m_server.Stop();
