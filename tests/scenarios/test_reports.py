@@ -52,26 +52,28 @@ class Reports(unittest.TestCase):
         self.assertIn("Not here", self.client.run("python3", "-c", SLOW_CLIENT).stdout)
 
     def processes(self, program):
-        """The running processes of one of our programs, with their arguments."""
+        """The running processes of one of our programs for this home, with their arguments. Other tests may run the
+        same programs meanwhile."""
         found = {}
         for entry in Path("/proc").iterdir():
             try:
                 arguments = (entry / "cmdline").read_bytes().split(b"\0")[:-1]
             except OSError:
                 continue
-            if arguments and arguments[0] == bytes(PROGRAMS / program):
+            if arguments and arguments[0] == bytes(PROGRAMS / program) and any(
+                    bytes(self.home.folder) in argument for argument in arguments[1:]):
                 found[int(entry.name)] = [argument.decode() for argument in arguments[1:]]
         return found
 
     def display(self):
         if not shutil.which("xdotool"):
             self.skipTest("xdotool is not installed")
-        number = 200 + os.getpid() % 300
-        screen = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x960x24", "-nolisten", "tcp"],
-                                  stderr=subprocess.DEVNULL)
+        # It picks a free display, and names it once it listens.
+        screen = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x960x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(screen.wait)
         self.addCleanup(screen.terminate)
-        wait_until(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), "the display")
+        number = int(screen.stdout.readline())
         return f":{number}"
 
     def keys(self, program, *keys):

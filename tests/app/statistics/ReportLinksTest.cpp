@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "app/statistics/ReportScheduler.h"
 #include "app/support/TestApp.h"
 #include "store/statistics/DumpReader.h"
@@ -28,6 +30,20 @@ TEST(ReporterArguments, PassEachSwitchOnceAndEachValueWhole) {
     EXPECT_TRUE(ReporterArgumentsOf({}).empty()) << "Start Reporter before any snapshot";
     EXPECT_THROW(ParseReporterArguments({"-s"}), Error);
     EXPECT_THROW(ParseReporterArguments({"-x"}), Error);
+}
+
+TEST(ReporterPresence, ASecondStartAsksTheRunningReportProgramToComeForward) {
+    TempFolder folder;
+    const Home home(folder.Get());
+    home.Prepare();
+    EXPECT_FALSE(RaiseRunningReporter(home)) << "none runs";
+    const std::optional<ReporterPresence> presence = ReporterPresence::Hold(home);
+    ASSERT_TRUE(presence);
+    EXPECT_FALSE(ReporterPresence::Hold(home));
+    std::future<bool> asked = std::async(std::launch::async, [&home] { return RaiseRunningReporter(home); });
+    ASSERT_TRUE(WaitUntil(Readiness::Readable, presence->Listener(), 10s));
+    EXPECT_TRUE(presence->TakeRequest());
+    EXPECT_TRUE(asked.get());
 }
 
 TEST(ViewedSnapshot, IsTheFileNameOfSnapShotTxtInsideTheViewedStatisticsFolder) {
