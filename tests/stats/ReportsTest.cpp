@@ -61,5 +61,13 @@ TEST(Reports, AreWrittenAsHtmlWithTheirChartsOrAsPdf) {
     EXPECT_GT(pdf.size(), 10'000u) << "with its charts";
 }
 
+TEST(Reports, AChartOfTwentyThousandBlockedConnectionsIsDrawnAtOnce) {
+    // The count axis once had a tick per connection.
+    const std::vector<BlockedRow> blocked(20'000, BlockedRow{.time = 1, .event = "Watch"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ChartImage(MakeBlockedChart(blocked)).isNull());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 }  // namespace
 }  // namespace ql

@@ -167,11 +167,13 @@ QChart* MakeBlockedChart(const std::vector<BlockedRow>& blocked) {
     series->attachAxis(events);
     auto* count = new QValueAxis;
     count->setLabelFormat("%d");
-    count->setTickType(QValueAxis::TicksDynamic);
-    count->setTickInterval(1);
-    count->setMin(0);
     chart->addAxis(count, Qt::AlignBottom);
     series->attachAxis(count);
+    // A tick per count would be thousands of them.
+    const int most = counted.empty() ? 1 : counted.front().second;
+    count->setRange(0, most);
+    count->setTickCount(std::min(most, 5) + 1);
+    if (most > 5) count->applyNiceNumbers();
     chart->legend()->hide();
     return chart;
 }
