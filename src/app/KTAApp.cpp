@@ -183,8 +183,7 @@ bool CKTAApp::OnActivation(Activation request) {
         m_frontEnd.Post(notice::Activate{});
         return true;
     }
-    if (request.code == ActivationCode::Snapshot)
-        return m_reports.OnSchedulerRequest(request.sender, request.argument);
+    if (request.code == ActivationCode::Snapshot) return m_reports.OnSchedulerRequest(request.sender, request.argument);
     if (request.code == ActivationCode::TestControl && m_line.test &&
         (request.argument == 1 || request.argument == 2)) {
         m_tracing.EndTest();
