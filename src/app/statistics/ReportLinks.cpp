@@ -172,6 +172,7 @@ bool ReportLinks::StartScheduler() {
             m_scheduler = std::move(scheduler);
         }
         started.set_value({});
+        TraceWrite("Scheduler thread started. ID = %x\r\n", gettid());
         ServeScheduler(stop);
     });
     const std::string failure = outcome.get();
@@ -181,7 +182,6 @@ bool ReportLinks::StartScheduler() {
         PostError(m_notices, "Error Loading child process", failure);
         return false;
     }
-    TraceWrite("Scheduler thread started.\r\n");
     return true;
 }
 
@@ -223,7 +223,11 @@ void ReportLinks::ServeScheduler(const std::stop_token& stop) {
         lock.lock();
     }
     if (!stop.stop_requested()) TraceReport(TraceLevel::Warning, "The report scheduler has ended.\r\n");
-    if (m_scheduler) m_scheduler->Stop(kSchedulerPatience);
+    // It waits for nothing but its parent: a kill loses at most the report under way.
+    if (m_scheduler) {
+        m_scheduler->Kill();
+        m_scheduler->Stop(kSchedulerPatience);
+    }
     m_scheduler.reset();
 }
 
@@ -232,7 +236,7 @@ void ReportLinks::Stop() {
     m_schedulerThread.Stop();
     {
         const std::lock_guard lock(m_mutex);
-        if (m_scheduler) m_scheduler->Stop(kSchedulerPatience);
+        if (m_scheduler) m_scheduler->Kill();
         m_scheduler.reset();
     }
     m_query.Stop();

@@ -147,12 +147,12 @@ TEST_F(SchedulerLink, QueuesTheRequestsOfItsOwnSchedulerOnlyAndGoesIdleWhenItEnd
 
 TEST_F(SchedulerLink, AFailedStartIsSaidAndLeavesTheLinkIdle) {
     ReportLinks links = Links(test.folder / "nothing");
-    const size_t before = test.notices.Of<notice::MessageBox>().size();
     EXPECT_FALSE(links.StartScheduler());
     EXPECT_FALSE(links.IsSchedulerRunning());
     const auto boxes = test.notices.Of<notice::MessageBox>();
-    ASSERT_EQ(boxes.size(), before + 1);
-    EXPECT_EQ(boxes.back().text, "Error Loading child process");
+    EXPECT_TRUE(std::ranges::any_of(boxes, [](const notice::MessageBox& box) {
+        return box.text == "Error Loading child process" && box.detail.find("nothing/scheduler") != std::string::npos;
+    }));
 }
 
 }  // namespace
