@@ -122,8 +122,11 @@ TEST_F(SchedulerLink, QueuesTheRequestsOfItsOwnSchedulerOnlyAndGoesIdleWhenItEnd
     int scheduler = 0;
     ASSERT_TRUE(Eventually([&] {
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            // Ours, not that of another test that runs beside this one.
+            const std::string ours =
+                (Path(QL_PROGRAM_DIR) / "scheduler").string() + '\0' + "-QZ" + std::to_string(getpid()) + '\0';
             const auto status = ReadFile(entry.path() / "cmdline");
-            if (status && AsText(*status).starts_with((Path(QL_PROGRAM_DIR) / "scheduler").string())) {
+            if (status && AsText(*status) == ours) {
                 scheduler = std::stoi(entry.path().filename().string());
                 return true;
             }
