@@ -14,6 +14,7 @@
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
 #include "dialogs/AgentDialogs.h"
+#include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
@@ -230,6 +231,14 @@ void FrameCommands::AddFunctionsMenu() {
                          .right = Command::UrlRules,
                          .icon = "web",
                          .tip = "Report or block web sites by category and rating"}),
+         Add({.text = "&Customize Categorized URL List...",
+              .right = Command::CustomizeUrlList,
+              .icon = "web",
+              .tip = "File your own sites under URL categories",
+              .run =
+                  [this] {
+                      if (RunCustomizeUrlList(m_app, &m_frame)) m_frame.ApplyRules();
+                  }}),
          kSeparator});
 
     AddActions(menu->addMenu("&Reports"),

@@ -109,6 +109,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
     AddEditRuleCommand();
     AddMatchedRuleCommand();
     AddBlockerCommand();
+    AddUrlCategoryCommands();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
     connect(&m_loader, &LogLoader::Finished, this, &CTextView::OnFinished);
