@@ -16,6 +16,7 @@
 #include "dialogs/AgentDialogs.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
+#include "dialogs/NTAccountDlg.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/options/OptionsSheet.h"
@@ -321,6 +322,13 @@ void FrameCommands::AddSettingsMenu() {
               .tip = "Change your password",
               .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
               .enabled = [this] { return IsLive(); }}),
+         m_app.GetCommandLine().accountLogon
+             ? Add({.text = "&NT Account...",
+                    .right = Command::NTAccount,
+                    .icon = "user",
+                    .tip = "Choose the account under which the unattended program works",
+                    .run = [this] { RunNTAccountDlg(m_app, &m_frame); }})
+             : kSeparator,
          Add({.text = "Out&box...",
               .right = Command::Options,
               .icon = "mail",
