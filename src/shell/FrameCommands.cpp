@@ -17,6 +17,7 @@
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/NTAccountDlg.h"
+#include "dialogs/OptionDialogs.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/options/OptionsSheet.h"
@@ -26,6 +27,7 @@
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
 #include "stats/InternalStatView.h"
+#include "stats/SplPropSheet.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "stats/findings/SecurityPage.h"
@@ -197,7 +199,19 @@ void FrameCommands::AddViewMenu() {
                         .icon = "violation",
                         .tip = "List the scans, floods and other attacks that were detected",
                         .run = [this] { Panes().Violations().Present(); }});
-    AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, m_alerts, m_violations});
+    QAction* userView = Add({.text = "User&ID/Client View Options...",
+                             .right = Command::UserViewOptions,
+                             .icon = "user",
+                             .tip = "Choose how workstation users and the optional statistics tabs are shown",
+                             .run = [this] {
+                                 UserViewChanges changes;
+                                 if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
+                                 if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace();
+                                 Panes().Statistics().UpdateOptionalPanes();
+                                 if (changes.users == 3) Panes().RefreshTreePane();
+                                 if (changes.orderChanged) m_frame.ApplyRules();
+                             }});
+    AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, userView, kSeparator, m_alerts, m_violations});
     if (m_app.GetOptions().showInternalStatistics) {
         menu->addAction(Add({.text = "Show Internal Stat",
                              .icon = "statistics",
@@ -227,6 +241,16 @@ void FrameCommands::AddFunctionsMenu() {
               .icon = "shield",
               .tip = "Choose which scans and floods are detected",
               .run = [this] { CSecurityPage(m_app, m_frame, &m_frame).exec(); }}),
+         Add({.text = "Email &Viruses && Active Content Detection Rules...",
+              .right = Command::MailContentRules,
+              .icon = "virus",
+              .tip = "Choose what the contents of monitored mail are checked for",
+              .run =
+                  [this] {
+                      RunActiveContentRulesDlg(
+                          m_app, [this](QWidget* owner, int specId) { m_frame.EditSpecialAction(owner, specId); },
+                          &m_frame);
+                  }}),
          AddRulesEditor(&CRulesDll::RulesShowUrlActivities,
                         {.text = "&URL Access Monitoring && Control Rules...",
                          .right = Command::UrlRules,

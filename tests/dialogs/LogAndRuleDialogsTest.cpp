@@ -14,6 +14,7 @@
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/ExpressDefBlockDlg.h"
 #include "dialogs/NTAccountDlg.h"
+#include "dialogs/OptionDialogs.h"
 #include "dialogs/StationDialogs.h"
 #include "dialogs/UrlCategoryDlgs.h"
 
@@ -84,10 +85,14 @@ TEST_F(LogAndRuleDialogs, AViewedWorkspaceRefusesEveryChangeAndStaysAsItWas) {
     TestApp viewer;
     CKTAApp& viewing = viewer.Start({.viewedFolder = copy});
     const auto settings = Contents(viewer.home.SettingsFile().parent_path());
-    for (int i = 0; i < 7; ++i) dialogs.ExpectBox("view-only mode");
+    for (int i = 0; i < 9; ++i) dialogs.ExpectBox("view-only mode");
     RunDeleteLogFiles(viewing, nullptr);
     EXPECT_FALSE(RunDefineBlocker(viewing, SubjectOfLeaf(session), nullptr));
     EXPECT_FALSE(RunNTAccountDlg(viewing, nullptr));
+    EXPECT_FALSE(RunActiveContentRulesDlg(
+        viewing, [](QWidget*, int) { ADD_FAILURE(); }, nullptr));
+    UserViewChanges changes;
+    EXPECT_FALSE(RunUserIdOptionsDlg(viewing, nullptr, changes));
     const std::optional<StationInfo> client = viewing.Data().clients.GetStation(session.client);
     ASSERT_TRUE(client);
     EXPECT_FALSE(RunChangeMacAddress(viewing, client->ip, client->mac, {}, nullptr));
