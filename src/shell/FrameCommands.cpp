@@ -16,10 +16,12 @@
 #include "dialogs/AgentDialogs.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
+#include "dialogs/EmailNotifyDlg.h"
 #include "dialogs/NTAccountDlg.h"
 #include "dialogs/OptionDialogs.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/VirusListWnd.h"
 #include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
 #include "shell/Greeting.h"
@@ -60,7 +62,11 @@ FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
     AddViewMenu();
     AddFunctionsMenu();
     AddSettingsMenu();
-    AddMenu("&Help", {Add({.text = "&About Quenderlane-3...",
+    AddMenu("&Help", {Add({.text = "&Virus List",
+                           .icon = "virus",
+                           .tip = "List the viruses that the virus engine can detect",
+                           .run = [this] { RunVirusList(m_app, &m_frame); }}),
+                      Add({.text = "&About Quenderlane-3...",
                            .icon = "quenderlane",
                            .tip = "Show the version of the program",
                            .run = [this] { RunAboutBox(&m_frame); }})});
@@ -133,6 +139,13 @@ void FrameCommands::AddDataMenu() {
                                .run = [this] { RunDeleteLogFiles(m_app, &m_frame); },
                                .enabled = [this] { return IsLive(); }});
 
+    QAction* notify = Add({.text = "Se&nd Email Notification",
+                           .right = Command::SendEmailNotification,
+                           .icon = "mail",
+                           .tip = "Tell the owners of monitored mail addresses that their mail is monitored",
+                           .run = [this] { RunEmailNotify(m_app, &m_frame); },
+                           .enabled = [this] { return IsLive() && CanSendEmailNotification(m_app); }});
+
     QAction* print =
         AddEdit(EditCommand::Print,
                 {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print what the content pane shows"});
@@ -140,7 +153,7 @@ void FrameCommands::AddDataMenu() {
                                     {.text = "Print Pre&view...", .tip = "Show the pages that Print would print"});
 
     AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, switchTo, kSeparator, m_startPause,
-                      kSeparator, print, printPreview, kSeparator, m_logOn, m_logOff, exit});
+                      kSeparator, notify, print, printPreview, kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {
