@@ -205,3 +205,28 @@ TEST_F(UrlListDialogsTest, OneHundredThousandUrlsOpenQuickly) {
 
 }  // namespace
 }  // namespace ql::test
+
+namespace ql::test {
+namespace {
+
+TEST_F(UrlListDialogsTest, AUrlRemovedAndAddedAgainTakesTheRemovedEntrysDefaults) {
+    File("192.0.2.1", "/g/", kGames);
+    ExpectList([this](QDialog& dialog) {
+        dialogs.ExpectBox("Remove the URL\nhttp://192.0.2.1/g/?", QMessageBox::Yes);
+        ClickButton(dialog, "Remove");
+        ExpectProperties("http://192.0.2.1/g/");
+        ClickButton(dialog, "Add...");
+        EXPECT_THAT(ColumnTexts(*List(dialog).model(), 0), ElementsAre("http://192.0.2.1/g/"));
+        ClickButton(dialog, "OK");
+    });
+    EXPECT_TRUE(RunCustomizeUrlList(app, nullptr));
+    ASSERT_TRUE(dialogs.AllAnswered());
+    const std::vector<CUrlEntry> stored = app.GetEngine().rules.ReadUserUrls();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].categories, UrlCategories{}) << "not the user's categories that the engine still gave";
+    EXPECT_EQ(stored[0].defaultCategories, UrlCategories{});
+    EXPECT_EQ(EngineSays("http://192.0.2.1/g/x"), UrlCategories{});
+}
+
+}  // namespace
+}  // namespace ql::test
