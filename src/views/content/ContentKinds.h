@@ -56,6 +56,13 @@ public:
     virtual QList<QAction*> MenuActions() { return {}; }
     /// What the view shows, on the printer's pages.
     virtual void Print(QPrinter& printer) = 0;
+
+    /// The pane's commands, which the view's own context menus show after its own.
+    void SetPaneMenu(std::function<QList<QAction*>()> actions) { m_paneMenu = std::move(actions); }
+    QList<QAction*> PaneMenu() const { return m_paneMenu ? m_paneMenu() : QList<QAction*>{}; }
+
+private:
+    std::function<QList<QAction*>()> m_paneMenu;
 };
 
 /// Makes the view of a kind of 1 to 3; null when it cannot.

@@ -14,6 +14,25 @@ MailChild::MailChild(SessionLogFolder& logs, bool news, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->addWidget(m_view);
+    m_view->SetMoreMenu([this] { return PaneMenu(); });
+}
+
+bool MailChild::CanDo(EditCommand command) const {
+    switch (command) {
+        case EditCommand::Copy:
+            return m_view->HasSelection();
+        case EditCommand::SelectAll:
+        case EditCommand::Print:
+        case EditCommand::PrintPreview:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MailChild::Do(EditCommand command) {
+    if (command == EditCommand::Copy) m_view->CopySelection();
+    if (command == EditCommand::SelectAll) m_view->SelectAll();
 }
 
 bool MailChild::ShowLog(SessionFile& /*log*/, const ShownLog& shown) {

@@ -16,6 +16,8 @@ public:
     void ClearContent() override;
     /// The header lines, then the body as text.
     void Print(QPrinter& printer) override;
+    bool CanDo(EditCommand command) const override;
+    void Do(EditCommand command) override;
 
     CMailView& View() const { return *m_view; }
 

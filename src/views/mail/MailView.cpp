@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "controls/CommandSet.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -379,18 +380,38 @@ QStringList CMailView::AttachmentNames() const {
     return names;
 }
 
+bool CMailView::HasSelection() const {
+    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
+}
+
+void CMailView::CopySelection() const {
+    m_isHtml ? m_browser->copy() : m_text->copy();
+}
+
+void CMailView::SelectAll() {
+    QWidget* body = m_isHtml ? static_cast<QWidget*>(m_browser) : m_text;
+    body->setFocus();
+    m_isHtml ? m_browser->selectAll() : m_text->selectAll();
+}
+
 void CMailView::ShowBodyMenu(QPoint global) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(Icon("copy"), WithoutMnemonic(tr("&Copy")), QKeySequence::Copy);
-    const bool hasSelection = m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
-    copy->setEnabled(hasSelection);
-    connect(copy, &QAction::triggered, this, [this] { m_isHtml ? m_browser->copy() : m_text->copy(); });
+    const QList<QAction*> more = m_moreMenu ? m_moreMenu() : QList<QAction*>{};
+    if (more.isEmpty()) {
+        QAction* copy = menu.addAction(Icon("copy"), WithoutMnemonic(tr("&Copy")), QKeySequence::Copy);
+        copy->setEnabled(HasSelection());
+        connect(copy, &QAction::triggered, this, [this] { CopySelection(); });
+    }
     QAction* original = menu.addAction(QText(Str::ShowOriginalMessage));
     original->setEnabled(m_nestedShown);
     connect(original, &QAction::triggered, this, &CMailView::ShowOriginalMessage);
     if (m_isHtml) {
         menu.addSeparator();
         connect(menu.addAction(QText(Str::ViewHtmlSource)), &QAction::triggered, this, &CMailView::ViewSource);
+    }
+    if (!more.isEmpty()) {
+        menu.addSeparator();
+        AddActions(&menu, more);
     }
     menu.exec(global);
 }

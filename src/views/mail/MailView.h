@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -64,6 +65,12 @@ public:
     QStringList AttachmentNames() const;
     QStringList HeaderRows() const { return m_header->Rows(); }
 
+    /// Shown after the body's own commands in its context menu.
+    void SetMoreMenu(std::function<QList<QAction*>()> actions) { m_moreMenu = std::move(actions); }
+    bool HasSelection() const;
+    void CopySelection() const;
+    void SelectAll();
+
     void OpenAttachment(int row);
     /// To a path of the user's choosing; asks for it when none is given.
     bool SaveAttachment(int row, const QString& path = {});
@@ -110,6 +117,7 @@ private:
     bool m_truncated = false;
     bool m_hidden = false;
     bool m_nestedShown = false;
+    std::function<QList<QAction*>()> m_moreMenu;
 };
 
 }  // namespace ql
