@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kExtension = ".QZ3";
 constexpr size_t kIdDigits = 8;
+// Logs that wait in memory for their alert; beyond this a log is written by its creator and opened again.
+constexpr size_t kHandOverLimit = 8 * 1024 * 1024;
 
 Path PathOfLog(const Path& logFolder, LogId id) {
     return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
@@ -160,6 +162,32 @@ void SessionLogFolder::FlushOpenLogs() {
 void SessionLogFolder::KeepUntilFlushed(std::shared_ptr<LogBody> body) {
     const std::lock_guard lock(m_mutex);
     m_handedOver.push_back(std::move(body));
+}
+
+bool SessionLogFolder::HasHandOverRoom(size_t bytes) const {
+    return m_handedOverBytes.load() + bytes <= kHandOverLimit;
+}
+
+bool SessionLogFolder::WaitForHandOverRoom(size_t bytes, Duration patience) {
+    if (HasHandOverRoom(bytes)) return true;
+    std::unique_lock lock(m_roomMutex);
+    ++m_roomWaiters;
+    const bool room = m_roomMade.wait_for(lock, patience, [&] { return HasHandOverRoom(bytes); });
+    --m_roomWaiters;
+    return room;
+}
+
+void SessionLogFolder::TakeHandOverRoom(size_t bytes) {
+    m_handedOverBytes += bytes;
+}
+
+void SessionLogFolder::GiveBackHandOverRoom(size_t bytes) {
+    m_handedOverBytes -= bytes;
+    // Under the lock, so that a waiter between its test and its sleep does not miss it.
+    if (m_roomWaiters.load() > 0) {
+        const std::lock_guard lock(m_roomMutex);
+        m_roomMade.notify_all();
+    }
 }
 
 // One that is locked is written by its holder.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "core/Blowfish.h"
 #include "core/Ids.h"
 #include "core/Trace.h"
+#include "platform/Clock.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -51,6 +53,8 @@ public:
 
     /// Part of the one-second work: writes the logs that were handed over, and brings those on disk up to date.
     void FlushOpenLogs();
+    /// Whether a log's creator waits for the logs handed over before it to be written.
+    bool HandOversWait() const { return m_roomWaiters.load() > 0; }
     /// Removes the empty subfolders below the current one.
     void RemoveEmptyFolders() const;
 
@@ -70,6 +74,12 @@ private:
     std::shared_ptr<LogBody> ShareBody(LogId id);
     void ForgetBody(LogId id);
     void KeepUntilFlushed(std::shared_ptr<LogBody> body);
+    /// Whether a log of that size may be handed over now, after waiting at most that long for its next users to
+    /// write those that went before.
+    bool WaitForHandOverRoom(size_t bytes, Duration patience);
+    bool HasHandOverRoom(size_t bytes) const;
+    void TakeHandOverRoom(size_t bytes);
+    void GiveBackHandOverRoom(size_t bytes);
     void WriteHandedOver() const;
     void TellLost(LogId id);
 
@@ -78,6 +88,10 @@ private:
     TraceThrottle m_errorLines{5s};
     std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
     std::atomic<size_t> m_unwritten = 0;
+    std::atomic<size_t> m_handedOverBytes = 0;  ///< of the logs that wait in memory for their next user
+    std::atomic<int> m_roomWaiters = 0;
+    std::mutex m_roomMutex;
+    std::condition_variable m_roomMade;
 
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;
