@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "core/Ascii.h"
 #include "core/Format.h"
@@ -147,21 +148,22 @@ void SessionLogFolder::RaiseNextId(LogId id) {
     m_nextId = std::max(m_nextId, id);
 }
 
-void SessionLogFolder::FlushOpenLogs() {
-    WriteHandedOver();
+void SessionLogFolder::FlushOpenLogs(Duration handedOverFor) {
+    WriteHandedOver(handedOverFor);
     std::vector<std::shared_ptr<LogBody>> bodies;
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& [id, body] : m_open) bodies.push_back(body.lock());
     }
+    // Those that wait in memory are the handed-over ones, whose time may not have come.
     for (const auto& body : bodies) {
-        if (body) body->FlushIfIdle();
+        if (body && !body->AwaitsDisk()) body->FlushIfIdle();
     }
 }
 
 void SessionLogFolder::KeepUntilFlushed(std::shared_ptr<LogBody> body) {
     const std::lock_guard lock(m_mutex);
-    m_handedOver.push_back(std::move(body));
+    m_handedOver.push_back({Clock::Monotonic(), std::move(body)});
 }
 
 bool SessionLogFolder::HasHandOverRoom(size_t bytes) const {
@@ -191,11 +193,22 @@ void SessionLogFolder::GiveBackHandOverRoom(size_t bytes) {
 }
 
 // One that is locked is written by its holder.
-void SessionLogFolder::WriteHandedOver() const {
-    std::unique_lock lock(m_mutex);
-    const auto bodies = std::exchange(m_handedOver, {});
-    lock.unlock();
-    for (const auto& body : bodies) body->FlushIfIdle();
+void SessionLogFolder::WriteHandedOver(Duration handedOverFor) const {
+    const Duration before = Clock::Monotonic() - handedOverFor;
+    std::vector<HandedOver> bodies;
+    size_t due = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        bodies = std::exchange(m_handedOver, {});
+        // Handed over in order, so those that may wait on are the last ones; one that was written waits no longer.
+        due = std::ranges::find_if(bodies, [&](const HandedOver& entry) { return entry.since > before; }) -
+              bodies.begin();
+        for (HandedOver& entry : std::span(bodies).subspan(due)) {
+            if (entry.body->AwaitsDisk()) m_handedOver.push_back(std::move(entry));
+        }
+    }
+    // The last reference to a body may go here, and it then takes the lock.
+    for (const HandedOver& entry : std::span(bodies).first(due)) entry.body->FlushIfIdle();
 }
 
 void SessionLogFolder::SetLostLogListener(LostLogListener listener) {

@@ -51,8 +51,11 @@ public:
     /// Of the subfolder that the next log goes to.
     LogId GetFolderNumber() const { return GetNextId() / kFilesPerFolder; }
 
-    /// Part of the one-second work: writes the logs that were handed over, and brings those on disk up to date.
-    void FlushOpenLogs();
+    /// A handed-over log waits this long for its next user before the one-second work writes it.
+    static constexpr Duration kHandOverWait = 1s;
+    /// Writes the logs that were handed over at least that long ago, and brings those on disk up to date. The
+    /// one-second work passes `kHandOverWait`, so that a log that its next user takes in time is written only once.
+    void FlushOpenLogs(Duration handedOverFor = {});
     /// Whether a log's creator waits for the logs handed over before it to be written.
     bool HandOversWait() const { return m_roomWaiters.load() > 0; }
     /// Removes the empty subfolders below the current one.
@@ -80,7 +83,7 @@ private:
     bool HasHandOverRoom(size_t bytes) const;
     void TakeHandOverRoom(size_t bytes);
     void GiveBackHandOverRoom(size_t bytes);
-    void WriteHandedOver() const;
+    void WriteHandedOver(Duration handedOverFor = {}) const;
     void TellLost(LogId id);
 
     const CBlowfish m_cipher;
@@ -102,7 +105,11 @@ private:
     std::optional<LogId>
         m_freshFolder;  ///< it did not exist before its first id was given out, so all its ids are free
     std::unordered_map<LogId, std::weak_ptr<LogBody>> m_open;
-    mutable std::vector<std::shared_ptr<LogBody>> m_handedOver;
+    struct HandedOver {
+        Duration since;
+        std::shared_ptr<LogBody> body;
+    };
+    mutable std::vector<HandedOver> m_handedOver;
 };
 
 }  // namespace ql

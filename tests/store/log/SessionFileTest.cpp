@@ -345,6 +345,33 @@ TEST_F(SessionLog, ALogThatIsHandedOverIsWrittenByItsNextUserOrElseWithinTheSeco
     EXPECT_EQ(Read(forgotten), Texts{"session"});
 }
 
+TEST_F(SessionLog, TheOneSecondWorkLeavesANewlyHandedOverLogToItsNextUser) {
+    const auto handOver = [&](std::string_view text) {
+        SessionFile file(logs);
+        file.Create();
+        file.AddRecord(kData, AsBytes(text));
+        const LogId id = file.GetId();
+        EXPECT_TRUE(file.HandOver());
+        return id;
+    };
+    const LogId taken = handOver("session");
+    const LogId forgotten = handOver("forgotten");
+    logs.FlushOpenLogs(SessionLogFolder::kHandOverWait);
+    EXPECT_FALSE(exists(logs.GetPath(taken)));
+    EXPECT_FALSE(exists(logs.GetPath(forgotten)));
+
+    SessionFile next(logs);
+    ASSERT_EQ(next.OpenById(taken, LogAccess::Append), LogOpenResult::Opened);
+    next.AddRecord(kData, AsBytes("alert"));
+    next.Close();
+    EXPECT_EQ(Read(taken), (Texts{"session", "alert"}));
+
+    logs.FlushOpenLogs(SessionLogFolder::kHandOverWait);
+    EXPECT_FALSE(exists(logs.GetPath(forgotten)));
+    logs.FlushOpenLogs(0ms);
+    EXPECT_EQ(Read(forgotten), Texts{"forgotten"});
+}
+
 TEST_F(SessionLog, ALogHandedOverWhileTooManyWaitWaitsForRoomOrElseIsWrittenAtOnce) {
     // Large records, so that a few logs fill the room of those that wait in memory.
     const std::string page(60 * 1024, 'p');
