@@ -1,5 +1,6 @@
 #include "driver/Injector.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "driver/FrameWriter.h"
@@ -27,14 +28,17 @@ uint64_t HashOf(const MacAddress& mac, Ipv4Address address) {
 
 void SentFrames::Remember(const IpHeader& ip) {
     const uint64_t signature = SignatureOf(ip);
-    m_signatures[signature % m_signatures.size()] = signature;
+    Bucket& bucket = m_buckets[signature % m_buckets.size()];
+    bucket.signatures[bucket.next] = signature;
+    bucket.next = static_cast<uint8_t>((bucket.next + 1) % kWays);
     m_any = true;
 }
 
 bool SentFrames::Contains(const IpHeader& ip) const {
     if (!m_any) return false;
     const uint64_t signature = SignatureOf(ip);
-    return m_signatures[signature % m_signatures.size()] == signature;
+    const auto& signatures = m_buckets[signature % m_buckets.size()].signatures;
+    return std::ranges::find(signatures, signature) != signatures.end();
 }
 
 void Injector::Observe(const Frame& frame) {

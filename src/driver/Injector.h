@@ -16,8 +16,16 @@ public:
     bool Contains(const IpHeader& ip) const;
 
 private:
+    // Each bucket keeps its last few signatures, so that frames sent together are all known again even when their
+    // signatures share a bucket.
+    static constexpr size_t kWays = 4;
+    struct Bucket {
+        std::array<uint64_t, kWays> signatures{};
+        uint8_t next = 0;
+    };
+
     bool m_any = false;
-    std::array<uint64_t, 4096> m_signatures{};
+    std::array<Bucket, 1024> m_buckets{};
 };
 
 enum class SourceAddress { Peer, Adapter };

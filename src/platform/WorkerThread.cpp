@@ -40,6 +40,12 @@ bool WorkerThread::Stop(Duration patience) {
     return true;
 }
 
+void WorkerThread::Finish(Duration patience) {
+    if (!Running()) return;
+    if (m_ended->Wait(patience)) return m_thread.join();
+    Stop();
+}
+
 void WorkerThread::Abandon() {
     if (!Running()) return;
     RequestStop();

@@ -45,6 +45,8 @@ public:
     void RequestStop() { m_thread.request_stop(); }
     /// Asks the body to end and waits that long. False when it is still at work; it is then joined later.
     bool Stop(Duration patience = kForever);
+    /// Waits that long for the body to end by itself, then asks it to end.
+    void Finish(Duration patience);
     /// Lets go of a thread that hangs in a system call. Its body must own all that it still touches.
     void Abandon();
 

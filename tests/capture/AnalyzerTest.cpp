@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/DriverEvents.h"
+#include "capture/InternalCounters.h"
 #include "capture/session/ParserContext.h"
 #include "capture/session/tcp/TcpParser.h"
 #include "capture/support/CaptureRig.h"
@@ -80,6 +81,28 @@ TEST_F(Analyzer, AFileFarLargerThanTheLimitIsParsedWholeAtEveryStart) {
         EXPECT_EQ(grabber.GetPageMemoryInUse(), 0u);
         EXPECT_FALSE(analyzer.GetInternalStat());
     }
+}
+
+TEST_F(Analyzer, TheInternalCountersAgreeWithTheFramesRead) {
+    const Frames frames = Downloads(3, 1000);
+    uint64_t bytes = 0;
+    for (const ByteBuffer& frame : frames) bytes += frame.size();
+    Open(frames);
+    analyzer.Start();
+    ReadToEnd();
+    ASSERT_TRUE(analyzer.Drain());
+    Clock::Advance(20s);  // closes the meter's window, which began as the capture started
+
+    const InternalStat stat = analyzer.GetInternalStat().value();
+    const FrameCounts counts = grabber.GetFrameCounts();
+    EXPECT_EQ(counts.read, frames.size());
+    EXPECT_EQ(counts.analysed, frames.size());
+    EXPECT_EQ(stat.droppedPackets, counts.dropped);
+    EXPECT_NEAR(static_cast<double>(stat.bytesPerSecond), static_cast<double>(bytes) / 20, bytes / 20 * 0.02);
+    const InternalCounterSlots slots = ToSlots(stat);
+    EXPECT_EQ(slots[SlotOfRow(0)], stat.bytesPerSecond) << InternalCounterLabel(0);
+    // The three downloads from port 80 have not ended.
+    EXPECT_EQ(slots[SlotOfRow(8)], 3u) << InternalCounterLabel(8);
 }
 
 TEST_F(Analyzer, AStuckParserCostsLiveFramesButNoMoreMemoryAndRaisesTheWarning) {

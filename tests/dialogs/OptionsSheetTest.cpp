@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,6 +153,21 @@ TEST_F(OptionsSheet, OkStoresEveryPageAndCancelLeavesTheFileAsItWas) {
     EXPECT_EQ(again.GetOptions().webTrends.folder.Get(), "/");
     EXPECT_TRUE(again.GetOptions().useSmtp);
     EXPECT_EQ(again.GetOptions().smtpServer.Get(), "mail.example");
+}
+
+// The figure depends on the machine, so this runs only when asked:
+// dialogs_tests --gtest_also_run_disabled_tests --gtest_filter='*TheSheetOpens*'
+TEST_F(OptionsSheet, DISABLED_TheSheetOpensWithin200Milliseconds) {
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        Run([&timer](COptionsSheet& sheet) {
+            const qint64 elapsed = timer.elapsed();
+            std::printf("opening the sheet: %lld ms\n", elapsed);
+            EXPECT_LT(elapsed, 200);
+            ClickButton(sheet, "Cancel");
+        });
+    }
 }
 
 TEST_F(OptionsSheet, DecliningTheClearKeepsTheDataAndTheNetworkInForce) {

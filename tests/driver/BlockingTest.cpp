@@ -3,6 +3,7 @@
 #include "core/Checksum.h"
 #include "core/Format.h"
 #include "driver/BlockFrames.h"
+#include "driver/Injector.h"
 #include "driver/RuledDriver.h"
 
 namespace ql::test {
@@ -255,6 +256,19 @@ TEST_F(BlockingTest, ProxyAndSizeBlockers) {
     EXPECT_EQ(Blocks(mail, {begin, "12345678\r\n.", "\r\n" + begin + "12345678\r\n.\r\nQUIT\r\n"}), 0);
     EXPECT_EQ(Blocks(mail, {begin, "123456789\r\n.\r\n" + begin}), 5);
     EXPECT_EQ(Blocks(mail, {"MAIL FROM:<>\r\nBDAT 6\r\n123456BDAT 5 LAST\r\n12345"}), 5);
+}
+
+TEST_F(BlockingTest, EveryFrameOfABurstIsKnownAgain) {
+    // A hundred frames sent at once: in a table of one signature a slot, two of them would share one now and then.
+    std::vector<ByteBuffer> frames;
+    for (uint32_t sequence = 0; sequence <= 100; ++sequence) frames.push_back(TcpFrame(alice, mail, kAck, sequence, 1));
+    const auto header = [&frames](size_t i) { return ReadIpHeader(DatagramOf(frames[i])).value(); };
+    SentFrames sent;
+    for (size_t i = 0; i < 100; ++i) sent.Remember(header(i));
+    int known = 0;
+    for (size_t i = 0; i < 100; ++i) known += sent.Contains(header(i));
+    EXPECT_EQ(known, 100);
+    EXPECT_FALSE(sent.Contains(header(100)));
 }
 
 TEST_F(BlockingTest, SentFramesSuitTheWireAndAreNotDeliveredWhenTheyComeBack) {

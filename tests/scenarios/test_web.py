@@ -81,6 +81,16 @@ class WebTest(unittest.TestCase):
             run.stop()
         self.assertEqual(self.home.sql("SELECT Category1, DefaultCategory1 FROM URLs WHERE Id = 1"), "512|0")
 
+    def test_a_blocker_without_a_message_of_its_own_sends_the_two_lines_of_the_options(self):
+        serve_pages(self.server, self.folder)
+        self.home.install()
+        self.home.sql(BLOCK_GAMES.replace("'No games here'", "''"))
+        self.home.configure("Options", DfltBlockMsg="Not here.\r\nAsk the desk.")
+        run = self.home.watch(self.monitor)
+        self.assertRegex(self.curl("http://games.example/late/one.html"), r"<p>Not here\.\r?\nAsk the desk\.<p>")
+        self.assertEqual(self.curl("http://news.example/late/one.html"), page("one"))
+        run.stop()
+
     def test_a_terminal_session_is_logged_under_the_second_name_without_echo_or_passwords(self):
         telnet_peers.serve_logins(self.server, self.folder)
         run = self.home.watch(self.monitor)

@@ -191,8 +191,22 @@ TEST_F(TrafficLists, NewActivityPutsTheNewestOnTopWithoutMovingWhatIsRead) {
     pane.Refresh();
     EXPECT_EQ(pane.indexAt({5, 5}).data().toString(), read);
 
+    // A selection that starts on the sixth line prints from it, after the time and an empty line.
+    const QStringList all = pane.PrintedLines(false);
+    ASSERT_EQ(all.size(), 2 + 101);
+    EXPECT_TRUE(all[0].startsWith("New network activity detected at "));
+    EXPECT_EQ(all[1], "");
+    EXPECT_TRUE(all[2].contains("10.0.0.101 "));
+    pane.selectionModel()->select(QItemSelection(pane.Model().index(5, 0), pane.Model().index(7, 0)),
+                                  QItemSelectionModel::ClearAndSelect);
+    const QStringList selected = pane.PrintedLines(true);
+    ASSERT_EQ(selected.size(), 2 + 3);
+    EXPECT_EQ(selected[2], pane.Model().index(5, 0).data().toString());
+    EXPECT_EQ(selected[4], all[2 + 7]);
+
     ASSERT_TRUE(ChooseFromContextMenu(pane, "Clear"));
     EXPECT_EQ(pane.Model().rowCount(), 0);
+    EXPECT_FALSE(ChooseFromContextMenu(pane, "Print")) << "nothing to print";
 }
 
 TEST_F(TrafficLists, TabsFollowTheOptionsAndKeepTheirOrder) {

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <thread>
 
+#include "app/OptionChanges.h"
+#include "controls/LongWork.h"
 #include "views/content/LargeLogBar.h"
 #include "views/support/ViewsFixture.h"
 
@@ -86,6 +88,38 @@ TEST_F(DISABLED_AnswerTime, ALogOf100Megabytes) {
     Measure(
         "loading as hex", [&] { ClickButton(*content, "Hex"); }, loaded);
     Measure("leaving the log", [&] { content->Clear(); });
+}
+
+TEST_F(DISABLED_AnswerTime, ANewNetworkOverAHundredThousandSessions) {
+    struct Yes final : ChangeQuestions {
+        bool ConfirmClear() override { return true; }
+        bool ConfirmRestart() override { return true; }
+    } yes;
+    CTreeMDB& store = app.Data().trees.Sessions();
+    for (int session = 0; session < 100'000; ++session) {
+        store.InsertRecord(FtpSession(Format("pc%d", session % 500), 0, WriteLog(app.Data().logs, {})),
+                           TreeFlag::kEnded);
+    }
+    OptionChanges changes;
+    changes.SetNetwork({.subnets = {{{10, 0, 0, 0}, {255, 0, 0, 0}}}});
+    const ChangeWork work = PlanChanges(app, changes, yes);
+    ASSERT_TRUE(work.install);
+
+    QElapsedTimer total, turn;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1ms);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
+    window.show();
+    total.start();
+    turn.start();
+    ticker.start();
+    RunLongWork(&window, "Applying the options...", [&](const Relabel&) { CarryOut(app, work); });
+    std::printf("%-50s longest %4lld ms in %5lld ms\n", "a new network over 100,000 sessions", longest,
+                total.elapsed());
+    EXPECT_EQ(app.Data().logs.ListLogs().size(), 0U);
+    EXPECT_LT(total.elapsed(), 5000);
+    EXPECT_LT(longest, kLongestAnswerMs);
 }
 
 TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {

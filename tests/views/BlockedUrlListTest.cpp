@@ -73,7 +73,9 @@ TEST_F(BlockedUrlListTest, NewSessionsJoinAndADeletionRefillsTheList) {
     EXPECT_EQ(shown, QStringList({"fourth", "second", "third"}));
 }
 
-TEST_F(BlockedUrlListTest, AHundredThousandRowsSortQuickly) {
+// The figure depends on the machine, so this runs only when asked:
+// views_tests --gtest_also_run_disabled_tests --gtest_filter='*RowsSortQuickly'
+TEST_F(BlockedUrlListTest, DISABLED_AHundredThousandRowsSortQuickly) {
     constexpr int kRows = 100'000;
     std::vector<EventRecord> sessions;
     for (int client = 0; client < 500; ++client) sessions.push_back(FtpSession(Format("pc%d", client)));

@@ -15,6 +15,8 @@ namespace {
 constexpr Duration kLockPoll = 1ms;
 constexpr Duration kSendTimeout = 1s;
 constexpr Duration kServePoll = 200ms;
+// An ended loader's channel holds at most a few lines.
+constexpr Duration kFinalWords = 1s;
 
 bool LockWithin(const File& file, std::optional<Duration> limit) {
     if (!limit) return Lock(file, LockKind::Exclusive);
@@ -65,7 +67,10 @@ DumpChannel::~DumpChannel() {
             m_stopping = true;
         }
         Tell(channel::kStop);
-        if (!m_loader->WaitForEnd(kDrainLimit)) {
+        if (m_loader->WaitForEnd(kDrainLimit)) {
+            // What it said last, such as the failure of its final frame, is still to be read off the channel.
+            m_server.Finish(kFinalWords);
+        } else {
             TraceReport(TraceLevel::Error, "CDumpDB - the statistics loader did not end within %d s; it is killed.\r\n",
                         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kDrainLimit).count()));
         }

@@ -50,6 +50,7 @@ inline constexpr StringEntry ExcludeServiceLead{11915, "Exclude service"};
 inline constexpr StringEntry LogServiceLead{11916, "Log all data for service"};
 
 inline constexpr StringEntry NewActivityCopyCut{12258, "Only first 64K bytes of your selection copied."};
+inline constexpr StringEntry NewActivityPrintHeader{11652, "New network activity detected at %.20s\r\n\r\n"};
 
 inline constexpr StringEntry AlertsTitle{11799, "Alert Messages"};
 inline constexpr StringEntry AlertRuleColumn{11800, "Rule Name"};

@@ -2,12 +2,15 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
 
 #include "app/KTAApp.h"
 #include "controls/CornerButton.h"
 #include "controls/MessageBoxes.h"
 #include "core/strings/Statistics.h"
+#include "views/content/LinePrinter.h"
 
 namespace ql {
 namespace {
@@ -39,7 +42,11 @@ CNewActivityPane::CNewActivityPane(CKTAApp& app, QWidget* parent)
     };
     SetMenu({edit("&Copy", "copy", EditCommand::Copy), edit("Select &All", "", EditCommand::SelectAll), nullptr,
              Commands().Add(
-                 {.text = "Cl&ear", .right = Command::ClearView, .icon = "clear", .run = [this] { ClearLines(); }})});
+                 {.text = "Cl&ear", .right = Command::ClearView, .icon = "clear", .run = [this] { ClearLines(); }}),
+             Commands().Add({.text = "&Print",
+                             .icon = "print",
+                             .run = [this] { Print(); },
+                             .enabled = [this] { return Model().rowCount() > 0; }})});
 }
 
 void CNewActivityPane::CopySelection() {
@@ -47,6 +54,28 @@ void CNewActivityPane::CopySelection() {
     if (text.isEmpty()) return;
     QGuiApplication::clipboard()->setText(text.left(kLongestCopy));
     if (text.size() > kLongestCopy) ShowInformation(this, QText(Str::NewActivityCopyCut));
+}
+
+QStringList CNewActivityPane::PrintedLines(bool selectionOnly) const {
+    const QString header = QText(Str::NewActivityPrintHeader, FormatLocalTime(Clock::Now(), "%a %b %e %H:%M:%S "));
+    QStringList lines = header.split("\r\n");
+    lines.removeLast();  // the header ends in a line break
+    int first = 0;
+    int last = Model().rowCount() - 1;
+    if (const std::vector<int> selected = SelectedRows(); selectionOnly && !selected.empty()) {
+        first = selected.front();
+        last = selected.back();
+    }
+    for (int row = first; row <= last; ++row) lines << Model().index(row, 0).data().toString();
+    return lines;
+}
+
+void CNewActivityPane::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, HasSelection());
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintLines(printer, MonospaceFont(), PrintedLines(printer.printRange() == QPrinter::Selection));
 }
 
 void CNewActivityPane::TakeChanges() {

@@ -15,10 +15,14 @@ public:
     explicit CNewActivityPane(CKTAApp& app, QWidget* parent = nullptr);
 
     void CopySelection() override;
+    /// What Print puts on paper: a line with the time, an empty one, then the pane's lines from the top, or from the
+    /// first to the last line of the selection.
+    QStringList PrintedLines(bool selectionOnly) const;
 
 private:
     void TakeChanges() override;
     void ClearLines();
+    void Print();
 
     uint64_t m_lastNumber = 0;
 };
