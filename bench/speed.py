@@ -158,6 +158,16 @@ class Bench:
                 runs = (functools.partial(self.ours, capture, sessions=sessions) for capture in (many, few))
                 yield ratio(name, 2, *self.side_by_side(*runs))
 
+    def crowd(self):
+        """Two pages on each of 200,000 connections that are open at once."""
+        connections = 200_000
+        with self.made_up(traffic.crowd(b"text/html", connections, connections)) as capture, self.home() as home:
+            cost, said = self.replay(home, capture)
+        logged, closed = totals(said)["sessions"], int((re.search(r"(\d+) closed early", said) or [0, 0])[1])
+        measured = f"**{logged:,} of {2 * connections:,} logged** in {cost.mebibytes:.0f} MiB; {closed:,} closed early"
+        reached = logged == 2 * connections and cost.mebibytes <= 512
+        yield Figure("200,000 connections open at once", "all logged within 512 MiB", measured, reached)
+
     def events(self):
         costs = self.side_by_side(lambda: self.ours(self.web, sql=THOUSAND_EVENTS), lambda: self.ours(self.web))
         yield ratio("1,000 events, against the first-run rules", 1.5, *costs)
@@ -240,7 +250,7 @@ def scratch_in_memory():
 
 
 def main():
-    groups = ["peer", "tenfold", "connections", "events", "live", "blocking", "length", "start"]
+    groups = ["peer", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
     parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
     parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))
