@@ -1,6 +1,7 @@
 #include "store/log/SessionLogFolder.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <span>
 
@@ -15,6 +16,8 @@ constexpr std::string_view kExtension = ".QZ3";
 constexpr size_t kIdDigits = 8;
 // Logs that wait in memory for their alert; beyond this a log is written by its creator and opened again.
 constexpr size_t kHandOverLimit = 8 * 1024 * 1024;
+// The list of handed-over logs is cleared of those written whenever it reaches a power of two beyond this.
+constexpr size_t kPruneFrom = 1024;
 
 Path PathOfLog(const Path& logFolder, LogId id) {
     return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
@@ -162,7 +165,16 @@ void SessionLogFolder::FlushOpenLogs(Duration handedOverFor) {
 }
 
 void SessionLogFolder::KeepUntilFlushed(std::shared_ptr<LogBody> body) {
+    // Most are written within milliseconds, and each holds its body until it is let go. A body that goes takes the
+    // lock, so those are let go after it is released.
+    std::vector<HandedOver> written;
     const std::lock_guard lock(m_mutex);
+    if (m_handedOver.size() >= kPruneFrom && std::has_single_bit(m_handedOver.size())) {
+        const auto rest = std::stable_partition(m_handedOver.begin(), m_handedOver.end(),
+                                                [](const HandedOver& entry) { return entry.body->AwaitsDisk(); });
+        written.assign(std::make_move_iterator(rest), std::make_move_iterator(m_handedOver.end()));
+        m_handedOver.erase(rest, m_handedOver.end());
+    }
     m_handedOver.push_back({Clock::Monotonic(), std::move(body)});
 }
 
