@@ -70,6 +70,10 @@ function(ql_programs)
     if(icons)
         qt_add_resources(ql_controls icons PREFIX / BASE resources FILES ${icons})
     endif()
+    ql_sources(pages RELATIVE ${PROJECT_SOURCE_DIR} resources/help/*.html)
+    if(pages)
+        qt_add_resources(ql_controls help PREFIX / BASE resources FILES ${pages})
+    endif()
 
     ql_sources(mains src/programs/*.cpp)
     foreach(main IN LISTS mains)
@@ -78,6 +82,9 @@ function(ql_programs)
         target_link_libraries(${name} PRIVATE $<IF:$<STREQUAL:${name},quenderlane>,ql_shell,ql_app>)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY bin)
     endforeach()
+    # The program finds its statistics loader beside itself; so do the test programs, which run the real one.
+    add_custom_command(TARGET bin2db POST_BUILD COMMAND ${CMAKE_COMMAND} -E make_directory tests
+                       COMMAND ${CMAKE_COMMAND} -E create_symlink ../bin/bin2db tests/bin2db)
     if(NOT QL_SANITIZERS)
         # What one thread allocates the next one frees, and the C library's allocator makes them wait for each other.
         target_link_libraries(quenderlane PRIVATE PkgConfig::JEMALLOC)

@@ -73,6 +73,17 @@ std::vector<std::string> CPlaceholderExpander::ExpandArguments(std::string_view 
     return arguments;
 }
 
+std::optional<std::vector<std::string>> CPlaceholderExpander::ExpandArgumentsRefusingOptions(
+    std::string_view commandLine) const {
+    std::vector<std::string> arguments;
+    for (const std::string& piece : SplitCommandLine(commandLine)) {
+        std::string argument = Expand(piece);
+        if (argument.starts_with('-') && !piece.starts_with('-')) return std::nullopt;
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
 std::optional<std::string> CPlaceholderExpander::ExpandProgramPath(std::string_view path) const {
     bool safe = true;
     std::string result = Substitute(path, *this, [&](std::string_view value, std::string_view before) {

@@ -30,6 +30,8 @@ public:
     // Splits at blanks outside double quotes and only then expands, so that no value adds an argument. Nor can a
     // value pass for an option: it gets a blank in front of its "-".
     std::vector<std::string> ExpandArguments(std::string_view commandLine) const;
+    // The same, but nothing at all when a value would start an argument with "-".
+    std::optional<std::vector<std::string>> ExpandArgumentsRefusingOptions(std::string_view commandLine) const;
     // Nothing when a value would choose the folder or the whole name.
     std::optional<std::string> ExpandProgramPath(std::string_view path) const;
 

@@ -94,18 +94,9 @@ void CKTAApp::LoadWorkspace() {
     for (const std::string& file : Data().LoadWorkspaceData()) {
         m_use.OweRecovery();
         m_notices.Post(
-            notice::MessageBox{Severity::Warning, DamageText(file),
+            notice::MessageBox{Severity::Warning, Data().DamageText(file),
                                IsViewing() ? "" : "The file has been set aside. All session logs are kept."});
     }
-}
-
-std::string CKTAApp::DamageText(const std::string& file) {
-    const Path path = m_workspace.LogFolder() / file;
-    // The alert list keeps what stands before the damage.
-    const size_t keptAlerts = file == Data().alerts.FileName() ? Data().alerts.Count() : 0;
-    if (keptAlerts == 0) return Format("%s is damaged, so its table starts empty.", path);
-    if (keptAlerts == 1) return Format("%s is damaged. The alert read before the damage is kept.", path);
-    return Format("%s is damaged. The %u alerts read before the damage are kept.", path, keptAlerts);
 }
 
 void CKTAApp::StartThreads() {

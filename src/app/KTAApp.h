@@ -76,8 +76,6 @@ private:
     void InitInstance();
     void PrepareFirstRun();
     void LoadWorkspace();
-    /// What a damaged file of the log folder costs.
-    std::string DamageText(const std::string& file);
     void StartThreads();
     bool OnActivation(Activation request);
     void StartConsoleClient();

@@ -24,6 +24,7 @@ LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
     if (!content && errno == ENOENT) return LoadResult::Missing;
     if (!content) throw FileError("read", file);
     if (table.Load(*content)) return LoadResult::Loaded;
+    table.Salvage(*content);
 
     if (onDamage == OnDamage::SetAside) {
         TraceWrite("%s is damaged; it is kept as %s", file, SetAside(file).filename());

@@ -2,11 +2,19 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "platform/Error.h"
 #include "platform/File.h"
 
 namespace ql {
+
+/// What a table holds after its file was found damaged: the rows that stood before the damage.
+struct KeptRows {
+    size_t count = 0;
+    std::string_view one;   ///< such as "alert"
+    std::string_view many;  ///< such as "alerts"
+};
 
 /// A table only turns itself into bytes and back, under its own lock; the functions below do the rest.
 class SavedTable {
@@ -20,6 +28,10 @@ public:
     /// Replaces the table. False, with the table unchanged, when the bytes are damaged.
     virtual bool Load(ByteView file) = 0;
     virtual void Clear() = 0;
+    /// After a `Load` that found damage: takes what stands before it, so that the ids that other tables hold of those
+    /// rows still name them. Most tables take nothing.
+    virtual void Salvage(ByteView /*file*/) {}
+    virtual KeptRows Kept() const { return {}; }
 };
 
 class DiskFull : public Error {
@@ -34,8 +46,8 @@ enum class LoadResult { Loaded, Missing, Damaged };
 Path SetAside(const Path& file);
 enum class OnDamage { SetAside, LeaveAlone };
 
-/// A missing file leaves the table as it is. A damaged one is traced, and renamed NAME.bad so that no save replaces
-/// it. Throws Error when a file is there but cannot be read or set aside.
+/// A missing file leaves the table as it is. A damaged one is salvaged, traced, and renamed NAME.bad so that no save
+/// replaces it. Throws Error when a file is there but cannot be read or set aside.
 LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage = OnDamage::SetAside);
 
 /// Copies the tables in the order given, writes them all, and renames them into place in reverse order. So list a

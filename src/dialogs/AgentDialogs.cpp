@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/Help.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -108,6 +109,7 @@ CWorkstationUsersDlg::CWorkstationUsersDlg(CRegProfile& settings, bool viewing, 
       m_properties(new QPushButton("&Properties")),
       m_remove(new QPushButton("&Remove")) {
     setWindowTitle("Define Workstation Users");
+    SetHelpContext(this, help::WorkstationUsers);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHeaderLabels({QText(Str::DcNameColumn), QText(Str::PortColumn)});

@@ -17,6 +17,7 @@
 
 #include "app/KTAApp.h"
 #include "app/logs/LogDeletion.h"
+#include "controls/Help.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -50,6 +51,7 @@ public:
           m_olderThan(new QRadioButton("Delete only logs &older than")),
           m_all(new QRadioButton("Delete &all")),
           m_days(new QSpinBox) {
+        SetHelpContext(this, help::DeleteLogFiles);
         auto* tabs = new QTabWidget;
         tabs->addTab(ClientsPage(), "Clients");
         tabs->addTab(ServicesPage(), "Services");

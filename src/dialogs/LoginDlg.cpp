@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/KTAApp.h"
+#include "controls/Help.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
@@ -48,6 +49,7 @@ CLoginDlg::CLoginDlg(CKTAApp& app, QWidget* parent)
       m_administratorHasNoPassword(GetAdminPassword(app.Settings(), app.Coder()) == ""),
       m_name(new QLineEdit),
       m_password(MakePasswordEdit()) {
+    SetHelpContext(this, help::LogOn);
     auto* form = new QFormLayout;
     form->addRow("&User name:", m_name);
     form->addRow("&Password:", m_password);

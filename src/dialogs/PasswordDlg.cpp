@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/users/CurrentUser.h"
+#include "controls/Help.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
@@ -21,6 +22,7 @@ QString TitleFor(const std::string& name) {
 
 CPasswordDlg::CPasswordDlg(CurrentUser& user, QWidget* parent)
     : IconDialog(TitleFor(user.Name()), "key", Tone::Accent, parent), m_user(user) {
+    SetHelpContext(this, help::UserPassword);
     m_new->setMaxLength(kMaxPasswordLength);
     m_confirmation->setMaxLength(kMaxPasswordLength);
     auto* form = new QFormLayout;

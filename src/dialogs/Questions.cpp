@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "controls/Help.h"
 #include "controls/PlainText.h"
 #include "dialogs/IconDialog.h"
 
@@ -70,12 +71,14 @@ struct CTerminateServiceDlg final : IconDialog {
 
 std::optional<ClearScope> AskClearData(QWidget* parent) {
     CClearDataDlg dialog(parent);
+    SetHelpContext(&dialog, help::ClearData);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.clearStations->isChecked() ? ClearScope::Everything : ClearScope::KeepStations;
 }
 
 std::optional<int> AskCompactData(size_t alerts, size_t violations, QWidget* parent) {
     CCompactDataDlg dialog(alerts, violations, parent);
+    SetHelpContext(&dialog, help::CompactData);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.clearAll->isChecked() ? -1 : dialog.days->value();
 }

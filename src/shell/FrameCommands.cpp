@@ -1,14 +1,17 @@
 #include "shell/FrameCommands.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "app/KTAApp.h"
+#include "controls/Help.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -27,6 +30,7 @@
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "stats/findings/SecurityPage.h"
+#include "views/content/ContentKinds.h"
 #include "views/content/TextView.h"
 
 namespace ql {
@@ -50,19 +54,59 @@ FrameCommands::FrameCommands(CKTAApp& app, CMainFrame& frame)
       m_app(app),
       m_frame(frame),
       m_commands(new CommandSet(app.User(), WindowKind::MainFrame, &frame)),
-      m_toolBar(frame.addToolBar("Toolbar")) {
+      m_toolBar(frame.addToolBar("Toolbar")),
+      m_tipBar(new CTipBar(
+          TipTable(),
+          [this](TipCommand command) {
+              const auto found = m_tipCommands.find(command);
+              return found == m_tipCommands.end() ? nullptr : found->second;
+          },
+          &frame)) {
+    m_frame.addToolBarBreak();
+    m_frame.addToolBar(m_tipBar);
     AddDataMenu();
     AddEditMenu();
     AddViewMenu();
     AddFunctionsMenu();
     AddSettingsMenu();
-    AddMenu("&Help", {Add({.text = "&About Quenderlane-3...",
-                           .icon = "quenderlane",
-                           .tip = "Show the version of the program",
-                           .run = [this] { RunAboutBox(&m_frame); }})});
+    AddHelpMenu();
     FillToolBar();
     Update();
     startTimer(kBlink);
+    qApp->installEventFilter(this);
+}
+
+void FrameCommands::AddHelpMenu() {
+    m_help = Add({.text = "&Help",
+                  .icon = "question",
+                  .shortcut = Qt::Key_F1,
+                  .tip = "Open the help about the window in front",
+                  .run = [this] { Help(); }});
+    AddMenu("&Help", {m_help, kSeparator,
+                      Add({.text = "&About Quenderlane-3...",
+                           .icon = "quenderlane",
+                           .tip = "Show the version of the program",
+                           .run = [this] { RunAboutBox(&m_frame); }})});
+}
+
+void FrameCommands::Help() {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) front = QApplication::activeWindow();
+    if (!front || front == &m_frame) return ShowHelp(kHelpContents, &m_frame);
+    const PaneArea* panes = m_frame.Panes();
+    if (panes && (front == panes->Alerts().window() || front == panes->Violations().window())) {
+        return ShowHelp(help::AlertList, front);
+    }
+    const QWidget* focus = QApplication::focusWidget();
+    ShowHelp(HelpContextOf(focus && focus->window() == front ? focus : front), front);
+}
+
+bool FrameCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+    Help();
+    return true;
 }
 
 void FrameCommands::AddDataMenu() {
@@ -101,11 +145,11 @@ void FrameCommands::AddDataMenu() {
                          .tip = "Stop the tracing, save and end the program",
                          .run = [this] { m_frame.close(); }});
 
-    QAction* open = Add({.text = "&Open Workspace...",
-                         .right = Command::OpenWorkspace,
-                         .icon = "folder",
-                         .tip = "View a saved workspace without changing it",
-                         .run = [this] { m_frame.OpenWorkspace(); }});
+    QAction* open = TipCommandIs(TipCommand::OpenWorkspace, Add({.text = "&Open Workspace...",
+                                                                 .right = Command::OpenWorkspace,
+                                                                 .icon = "folder",
+                                                                 .tip = "View a saved workspace without changing it",
+                                                                 .run = [this] { m_frame.OpenWorkspace(); }}));
     QAction* saveAs = Add({.text = "Save &Workspace...",
                            .right = Command::SaveWorkspace,
                            .tip = "Copy the whole workspace into another folder",
@@ -116,11 +160,12 @@ void FrameCommands::AddDataMenu() {
                            .tip = "Go on in an empty workspace, with the same rules and stations",
                            .run = [this] { m_frame.NewWorkspace(); },
                            .enabled = [this] { return IsLive(); }});
-    QAction* switchTo = Add({.text = "Switc&h Workspace...",
-                             .right = Command::SwitchWorkspace,
-                             .tip = "Schedule the switch to the secondary workspace, or switch now",
-                             .run = [this] { m_frame.SetUpSwitch(); },
-                             .enabled = [this] { return IsLive(); }});
+    QAction* switchTo = TipCommandIs(TipCommand::SwitchWorkspace,
+                                     Add({.text = "Switc&h Workspace...",
+                                          .right = Command::SwitchWorkspace,
+                                          .tip = "Schedule the switch to the secondary workspace, or switch now",
+                                          .run = [this] { m_frame.SetUpSwitch(); },
+                                          .enabled = [this] { return IsLive(); }}));
 
     QAction* deleteLogs = Add({.text = "&Delete Log Files...",
                                .right = Command::DeleteLogFiles,
@@ -159,22 +204,28 @@ void FrameCommands::AddEditMenu() {
                                                .icon = "refresh",
                                                .shortcut = Qt::Key_F5,
                                                .tip = "Show what the session has gained since it was read"});
-    QAction* automatic =
+    m_automatic =
         AddRefreshMode(true, {.text = "A&utomatic Refresh", .tip = "Follow the active session that is shown"});
-    QAction* manual =
+    m_manual =
         AddRefreshMode(false, {.text = "&Manual Refresh", .tip = "Read an active session again only on Refresh"});
-    MakeExclusive(automatic, manual);
+    MakeExclusive(m_automatic, m_manual);
 
-    AddMenu("&Edit", {m_copy, selectAll, kSeparator, m_find, findInTree, kSeparator, m_refresh, automatic, manual});
+    AddMenu("&Edit", {m_copy, selectAll, kSeparator, m_find, findInTree, kSeparator, m_refresh, m_automatic, m_manual});
 }
 
 void FrameCommands::AddViewMenu() {
+    m_usageAssistant = Add({.text = "&Usage Assistant",
+                            .icon = "info",
+                            .tip = "Show a usage tip at a time below the tool bar",
+                            .run = [this] { ShowTips(!m_tipsWanted); },
+                            .checked = [this] { return m_tipsWanted; }});
     QMenu* menu = AddMenu("&View", {AddBarToggle(m_toolBar, {.text = "&Toolbar"}),
-                                    AddBarToggle(m_frame.statusBar(), {.text = "&Status Bar"})});
-    menu->addAction(Add({.text = "&Context Menu Buttons",
-                         .tip = "Show a button for the context menu in the corner of each pane",
-                         .run = [this] { Panes().ShowCornerButtons(!Panes().HasCornerButtons()); },
-                         .checked = [this] { return m_frame.Panes() && Panes().HasCornerButtons(); }}));
+                                    AddBarToggle(m_frame.statusBar(), {.text = "&Status Bar"}), m_usageAssistant});
+    menu->addAction(TipCommandIs(TipCommand::ContextMenuButtons,
+                                 Add({.text = "&Context Menu Buttons",
+                                      .tip = "Show a button for the context menu in the corner of each pane",
+                                      .run = [this] { Panes().ShowCornerButtons(!Panes().HasCornerButtons()); },
+                                      .checked = [this] { return m_frame.Panes() && Panes().HasCornerButtons(); }})));
     const QString splitTip = "Move the bar between the panes with the arrow keys";
     AddActions(menu->addMenu("Move S&plitter"),
                {Add({.text = "&Horizontal", .tip = splitTip, .run = [this] { Panes().MoveSplitter(Qt::Horizontal); }}),
@@ -187,6 +238,7 @@ void FrameCommands::AddViewMenu() {
         AddSide(Side::Blocked,
                 {.text = "Display &Blocked Events", .icon = "blocked", .tip = "Show the sessions that were blocked"});
     MakeExclusive(m_logged, m_blocked);
+    TipCommandIs(TipCommand::DisplayLoggedEvents, m_logged);
     m_alerts = Add({.text = "&Alert Messages...",
                     .icon = "alert",
                     .tip = "List the alerts that the rules have raised",
@@ -209,6 +261,7 @@ void FrameCommands::AddFunctionsMenu() {
                                                           .right = Command::MonitorRules,
                                                           .icon = "rules",
                                                           .tip = "Choose what is logged, blocked and alerted"});
+    TipCommandIs(TipCommand::MonitorRules, m_rules);
     QMenu* menu = AddMenu(
         "&Functions",
         {m_rules,
@@ -216,20 +269,23 @@ void FrameCommands::AddFunctionsMenu() {
                                                                  .right = Command::IntrusionRules,
                                                                  .icon = "target",
                                                                  .tip = "Recognize attacks by what a session holds"}),
-         AddRulesEditor(&CRulesDll::RulesShowActiveContent, {.text = "Malicious &Applets && ActiveX Detection Rules...",
-                                                             .right = Command::ActiveContentRules,
-                                                             .icon = "code",
-                                                             .tip = "Watch for active content in web pages"}),
+         TipCommandIs(TipCommand::ActiveContentRules,
+                      AddRulesEditor(&CRulesDll::RulesShowActiveContent,
+                                     {.text = "Malicious &Applets && ActiveX Detection Rules...",
+                                      .right = Command::ActiveContentRules,
+                                      .icon = "code",
+                                      .tip = "Watch for active content in web pages"})),
          Add({.text = "&Suspicious Network Activity Detection Rules...",
               .right = Command::DetectionRules,
               .icon = "shield",
               .tip = "Choose which scans and floods are detected",
               .run = [this] { CSecurityPage(m_app, m_frame, &m_frame).exec(); }}),
-         AddRulesEditor(&CRulesDll::RulesShowUrlActivities,
-                        {.text = "&URL Access Monitoring && Control Rules...",
-                         .right = Command::UrlRules,
-                         .icon = "web",
-                         .tip = "Report or block web sites by category and rating"}),
+         TipCommandIs(TipCommand::UrlRules,
+                      AddRulesEditor(&CRulesDll::RulesShowUrlActivities,
+                                     {.text = "&URL Access Monitoring && Control Rules...",
+                                      .right = Command::UrlRules,
+                                      .icon = "web",
+                                      .tip = "Report or block web sites by category and rating"})),
          kSeparator});
 
     AddActions(menu->addMenu("&Reports"),
@@ -291,34 +347,76 @@ void FrameCommands::CopyStatistics() {
 }
 
 void FrameCommands::AddSettingsMenu() {
-    AddMenu(
+    m_font =
+        Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }});
+    QMenu* menu = AddMenu(
         "&Settings",
         {AddRulesEditor(&CRulesDll::RulesShowDefinitions,
                         {.text = "&Definitions...",
                          .right = Command::Definitions,
                          .icon = "definitions",
                          .tip = "Edit the network objects, services, rules, actions and users"}),
-         Add({.text = "&Options...",
-              .right = Command::Options,
-              .tip = "Change the network definition, the preferences and the other options",
-              .run = [this] { m_frame.RunOptionsSheet(kAllOptionsPages); }}),
+         TipCommandIs(TipCommand::Options,
+                      Add({.text = "&Options...",
+                           .right = Command::Options,
+                           .tip = "Change the network definition, the preferences and the other options",
+                           .run = [this] { m_frame.RunOptionsSheet(kAllOptionsPages); }})),
          Add({.text = "&Workstation users...",
               .right = Command::WorkstationUsers,
               .icon = "client",
               .tip = "Choose whether workstation users are learned by sniffing or from domain-controller agents",
               .run = [this] { DefineWorkstationUsers(); }}),
-         Add({.text = "&User Password...",
-              .icon = "key",
-              .tip = "Change your password",
-              .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
-              .enabled = [this] { return IsLive(); }}),
+         TipCommandIs(TipCommand::UserPassword, Add({.text = "&User Password...",
+                                                     .icon = "key",
+                                                     .tip = "Change your password",
+                                                     .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
+                                                     .enabled = [this] { return IsLive(); }})),
          Add({.text = "Out&box...",
               .right = Command::Options,
               .icon = "mail",
               .tip = "See the messages that wait for delivery, and set the retries",
               .run = [this] { ShowOutBoxSettings(m_app.GetEngine().outbox, &m_frame); },
               .enabled = [this] { return IsLive(); }}),
-         Add({.text = "&Font...", .tip = "Choose the font in which logs are shown", .run = [this] { ChooseFont(); }})});
+         m_font});
+    m_zoom = menu->addMenu(AddZoomMenu());
+    connect(menu, &QMenu::aboutToShow, this, &FrameCommands::OnSettingsMenu);
+    OnSettingsMenu();
+}
+
+/// Takes the place of Font while the content pane shows a page, whose size it sets.
+QMenu* FrameCommands::AddZoomMenu() {
+    auto* zoom = new QMenu("&Font", &m_frame);
+    const char* const texts[] = {"Sm&allest", "&Small", "&Medium", "&Large", "La&rgest"};
+    static_assert(std::size(texts) == kZoomFactors.size());
+    auto* levels = new QActionGroup(zoom);
+    for (int level = 0; level < static_cast<int>(std::size(texts)); ++level) {
+        QAction* action = Add({.text = texts[level],
+                               .tip = QString("Show the page at %1 %").arg(kZoomFactors[static_cast<size_t>(level)]),
+                               .run = [this, level] { PageView()->SetZoom(level); },
+                               .enabled = [this] { return PageView() != nullptr; },
+                               .checked =
+                                   [this, level] {
+                                       const ContentChild* view = PageView();
+                                       return view && view->ZoomLevel() == level;
+                                   }});
+        levels->addAction(action);
+        zoom->addAction(action);
+    }
+    connect(zoom, &QMenu::aboutToShow, m_commands, qOverload<>(&CommandSet::Update));
+    return zoom;
+}
+
+void FrameCommands::OnSettingsMenu() {
+    const bool page = PageView() != nullptr;
+    m_font->setVisible(!page);
+    m_zoom->setVisible(page);
+}
+
+ContentChild* FrameCommands::PageView() const {
+    if (!m_frame.Panes()) return nullptr;
+    const CTextView& content = Panes().Content();
+    ContentChild* view = content.Child(content.ShownKind());
+    return view && view->ZoomLevel() ? view : nullptr;
 }
 
 void FrameCommands::DefineWorkstationUsers() {
@@ -335,6 +433,8 @@ void FrameCommands::FillToolBar() {
     m_toolBar->setContentsMargins(4, 0, 4, 0);
     AddActions(m_toolBar, {m_startPause, m_clear, m_save, kSeparator, m_logged, m_blocked, kSeparator, m_alerts,
                            m_violations, kSeparator, m_rules, kSeparator, m_copy, m_find, m_refresh});
+    AddRefreshButtons();
+    AddActions(m_toolBar, {kSeparator, m_usageAssistant, m_help});
     auto* gap = new QWidget;
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(gap);
@@ -351,6 +451,46 @@ void FrameCommands::FillToolBar() {
     m_toolBar->widgetForAction(m_startPause)
         ->setMinimumWidth(m_toolBar->fontMetrics().horizontalAdvance("Resume") + 44);
     for (QAction* side : {m_logged, m_blocked}) side->setIconVisibleInMenu(false);
+}
+
+/// Two buttons in one place: the one shown switches to its mode, and Manual is drawn pressed, as the mode that it ends
+/// is on.
+void FrameCommands::AddRefreshButtons() {
+    const auto add = [this](QAction* mode, bool pressed) {
+        auto* button = new QToolButton;
+        button->setIcon(Icon("clock"));
+        button->setText(mode->iconText());
+        button->setToolTip(button->text());
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setChecked(pressed);
+        connect(button, &QToolButton::clicked, mode, [this, mode, button, pressed] {
+            button->setChecked(pressed);
+            mode->trigger();
+            ShowRefreshButtons();
+        });
+        return m_toolBar->addWidget(button);
+    };
+    m_autoButton = add(m_automatic, false);
+    m_manualButton = add(m_manual, true);
+    for (QAction* mode : {m_automatic, m_manual}) {
+        connect(mode, &QAction::triggered, this, &FrameCommands::ShowRefreshButtons);
+        connect(mode, &QAction::changed, this, &FrameCommands::ShowRefreshButtons);
+    }
+    ShowRefreshButtons();
+}
+
+void FrameCommands::ShowRefreshButtons() {
+    if (!m_autoButton) return;
+    const bool automatic = m_app.GetOptions().autoRefresh;
+    m_autoButton->setVisible(!automatic);
+    m_manualButton->setVisible(automatic);
+    for (QAction* button : {m_autoButton, m_manualButton}) button->setEnabled(m_frame.Panes() != nullptr);
+}
+
+QAction* FrameCommands::TipCommandIs(TipCommand command, QAction* action) {
+    m_tipCommands[command] = action;
+    return action;
 }
 
 QMenu* FrameCommands::AddMenu(const QString& title, const QList<QAction*>& actions) {
@@ -407,8 +547,14 @@ QAction* FrameCommands::AddGameBlocker(Options::Flag& blocked, CommandSpec spec)
     return Add(std::move(spec));
 }
 
+void FrameCommands::ShowTips(bool wanted) {
+    m_tipsWanted = wanted;
+    m_tipBar->setVisible(wanted && m_app.User().HasAccess());
+}
+
 void FrameCommands::Update() {
     const CurrentUser& user = m_app.User();
+    ShowTips(m_tipsWanted);
     m_logOn->setVisible(!user.HasAccess());
     m_logOff->setVisible(user.State() == LoginState::LoggedOn);
     m_logOff->setText(QText(Str::LogOffCommand, WithoutMnemonic(DisplayLine(user.Name())).toStdString()));
@@ -418,6 +564,7 @@ void FrameCommands::Update() {
 
 /// The buttons of the two lists blink while they hold something unseen.
 void FrameCommands::timerEvent(QTimerEvent*) {
+    ShowRefreshButtons();
     m_blink = !m_blink;
     const auto tone = [this](bool unseen) { return !unseen ? Tone::Plain : m_blink ? Tone::Danger : Tone::Warning; };
     m_alerts->setIcon(Icon("alert", tone(m_frame.Panes() && Panes().Alerts().HasNewMark())));

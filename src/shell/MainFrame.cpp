@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(CKTAApp& app, NoticeInbox& inbox)
     m_pages->addWidget(new LoginPage(m_commands->LogOnAction()));
 
     m_commands->ToolBar()->setVisible(m_layout.values[layout::ToolBar] != 0);
+    m_commands->ShowTips(m_layout.values[layout::TipBar] != 0);
     statusBar()->setVisible(m_layout.values[layout::StatusBar] != 0);
     connect(&inbox, &NoticeInbox::Arrived, this, &CMainFrame::ServeNotices, Qt::QueuedConnection);
 }
@@ -104,6 +105,7 @@ void CMainFrame::SaveLayout() {
     m_layout.right = window.x() + window.width();
     m_layout.bottom = window.y() + window.height();
     m_layout.values[layout::ToolBar] = !m_commands->ToolBar()->isHidden();
+    m_layout.values[layout::TipBar] = m_commands->TipsWanted();
     m_layout.values[layout::StatusBar] = !statusBar()->isHidden();
     if (m_panes) m_panes->StoreLayout(m_layout);
     m_layout.stored = true;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "controls/FolderBrowser.h"
+#include "controls/Help.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Workspace.h"
@@ -51,6 +52,7 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
       m_clear(new QCheckBox("&Clear \"Switch to...\" workspace")),
       m_reset(new QCheckBox("Reset statistics in the \"Switch to...\" works&pace")) {
     setWindowTitle("Switch Workspace " + QString::fromStdString(current.string()));
+    SetHelpContext(this, help::SwitchWorkspace);
     m_enabled->setChecked(m_settings.enabled);
     m_clearStations->setChecked(m_settings.clearStations);
     m_clear->setChecked(m_settings.clear);

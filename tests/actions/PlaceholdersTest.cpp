@@ -71,5 +71,15 @@ TEST_F(PlaceholdersTest, CapturedTextChoosesNoProgramHostOrPort) {
     EXPECT_EQ(expander.ExpandPort("$(ServerPort)"), 80);
 }
 
+TEST_F(PlaceholdersTest, ACapturedValueStaysOneArgumentAndIsNoOption) {
+    packet.titleId = texts.GetId("a b \"c\"");
+    EXPECT_EQ(expander.ExpandArgumentsRefusingOptions("-v \"x $(Title)\" $(Title)"),
+              (std::vector<std::string>{"-v", "x a b \"c\"", "a b \"c\""}));
+    packet.titleId = texts.GetId("-oProxyCommand=sh");
+    EXPECT_EQ(expander.ExpandArgumentsRefusingOptions("-v $(Title)"), std::nullopt);
+    EXPECT_EQ(expander.ExpandArgumentsRefusingOptions("-v x$(Title)"),
+              (std::vector<std::string>{"-v", "x-oProxyCommand=sh"}));
+}
+
 }  // namespace
 }  // namespace ql

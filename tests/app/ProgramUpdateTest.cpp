@@ -10,6 +10,7 @@
 #include "core/Ascii.h"
 #include "driver/support/VethLink.h"
 #include "platform/Process.h"
+#include "rules/support/TestRules.h"
 
 namespace ql {
 namespace {
@@ -84,6 +85,15 @@ protected:
     }
     void TearDown() override { app.reset(); }
 
+    /// Skips the test where the user may not make namespaces.
+    void StartOnTheLink(test::VethLink& link) {
+        link.Join(80);
+        if (IsSkipped() || HasFatalFailure()) return;
+        app.reset();
+        CRegProfile(home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+        Start();
+    }
+
     UpdateOutcome Update(const Path& program) {
         const UpdateProgram prepared = app->Update().Prepare(program);
         return app->Update().Run(prepared);
@@ -106,6 +116,49 @@ TEST_F(ProgramUpdateTest, ASignedProgramInstallsTheUrlListThatTheNextTracingUses
     EXPECT_FALSE(fs::exists(result));
     Replay(GamesPage(41001));
     EXPECT_TRUE(isGames());
+}
+
+/// What a client on the link gets for the page of games.example, which the server sends when it is asked.
+std::string VisitGames(const test::VethLink& link) {
+    const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 80}, 10s);
+    const Socket server = link.Accept();
+    client.Send(AsBytes("GET /chess.html HTTP/1.1\r\nHost: games.example\r\n\r\n"), 10s);
+    // A refused request never reaches the server.
+    const auto request = server.Receive(3s);
+    if (request && !request->empty()) {
+        try {
+            server.Send(AsBytes("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nchess"), 10s);
+        } catch (const Error&) {
+            // The program has reset it.
+        }
+    }
+    try {
+        return test::ReadToEnd(client);
+    } catch (const Error& error) {
+        return error.what();
+    }
+}
+
+TEST_F(ProgramUpdateTest, AfterTheUpdateTheNewCategoryBlocksOnALiveLink) {
+    test::VethLink link;
+    StartOnTheLink(link);
+    if (IsSkipped() || HasFatalFailure()) return;
+    CRulesDB& rules = app->GetEngine().rules;
+    AddEvent(rules, *rules.GetFile().Open(), app->Coder(),
+             {.condition = Condition::UrlCategory, .params = {{ParamType::Categories, kGames}}},
+             BlockAction("No games here"));
+    app->GetTracing().ApplyRules();
+    app->GetTracing().StartTracing();
+    // The first visit of a site files it, and the driver refuses the next ones.
+    for (int visit = 0; visit < 2; ++visit) {
+        EXPECT_THAT(VisitGames(link), HasSubstr("chess")) << "the old list knows no games";
+    }
+
+    publisher.Publish(program, kInstallsUrls);
+    EXPECT_EQ(Update(program), UpdateOutcome::UrlList);
+    EXPECT_EQ(app->GetTracing().State(), TracingState::Active);
+    VisitGames(link);
+    EXPECT_THAT(VisitGames(link), HasSubstr("No games here"));
 }
 
 TEST_F(ProgramUpdateTest, AChangedProgramNeverRunsAndWithoutAKeyTheOperatorSeesItsDigest) {
@@ -136,11 +189,8 @@ TEST_F(ProgramUpdateTest, AChangedProgramNeverRunsAndWithoutAKeyTheOperatorSeesI
 /// Each failure says so, deletes no list of ours and leaves tracing running as it ran.
 TEST_F(ProgramUpdateTest, AFailedUpdateSaysSoAndTracingRunsAgain) {
     test::VethLink link;
-    link.Join(80);
+    StartOnTheLink(link);
     if (IsSkipped() || HasFatalFailure()) return;
-    app.reset();
-    CRegProfile(home.SettingsFile()).WriteString("Driver", "Adapters", "client");
-    Start();
     app->GetTracing().StartTracing();
     WriteText(home.EngineFolder() / "urls.txt", "kept.example 1\n");
 

@@ -101,8 +101,9 @@ TEST_F(Analyzer, TheInternalCountersAgreeWithTheFramesRead) {
     EXPECT_NEAR(static_cast<double>(stat.bytesPerSecond), static_cast<double>(bytes) / 20, bytes / 20 * 0.02);
     const InternalCounterSlots slots = ToSlots(stat);
     EXPECT_EQ(slots[SlotOfRow(0)], stat.bytesPerSecond) << InternalCounterLabel(0);
-    // The three downloads from port 80 have not ended.
-    EXPECT_EQ(slots[SlotOfRow(8)], 3u) << InternalCounterLabel(8);
+    // The three downloads from port 80 have not ended; the parser publishes its figures after the packets it took.
+    EXPECT_EQ(InternalCounterLabel(8), "HTTP Parser open sessions");
+    EXPECT_TRUE(Eventually([&] { return ToSlots(analyzer.GetInternalStat().value())[SlotOfRow(8)] == 3; }));
 }
 
 TEST_F(Analyzer, AStuckParserCostsLiveFramesButNoMoreMemoryAndRaisesTheWarning) {

@@ -7,22 +7,33 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 
+#include "controls/Help.h"
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
+#include "core/strings/Tips.h"
 #include "driver/support/VethLink.h"
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
 #include "shell/PropertyView.h"
+#include "shell/TipBar.h"
+#include "stats/findings/AlertView.h"
+#include "stats/findings/SecViolView.h"
 #include "views/active/ActiveSessionsWnd.h"
+#include "views/content/HtmlView.h"
 #include "views/content/LogView.h"
 #include "views/content/TextView.h"
 #include "views/tree/EventTreeCtrl.h"
@@ -636,6 +647,268 @@ TEST_F(MainFrame, TheAboutBoxShowsTheVersion) {
     });
     Choose("About Quenderlane-3");
     Settle();
+}
+
+/// A click in the middle of that part of the scroll bar.
+void ClickScrollBar(QScrollBar& bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    const QRect area = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, area.center());
+}
+
+int RowOfTip(const StringEntry& tip) {
+    const auto tips = TipTable();
+    return static_cast<int>(std::ranges::find(tips, tip.id, [](const TipRow& row) { return row.text.id; }) -
+                            tips.begin());
+}
+
+TEST_F(MainFrame, TheUsageAssistantRunsTheCommandOfATipByItsIconOnly) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    auto* bar = frame->findChild<CTipBar*>();
+    ASSERT_TRUE(bar && bar->isVisible()) << "shown at the first start";
+    CTipListBox& tips = bar->Tips();
+    const QPoint icon = tips.IconArea().center();
+    const QPoint text(tips.viewport()->width() / 2, icon.y());
+
+    // Neither the icon of a tip without a command nor the text of one with a command does anything.
+    tips.SetTopRow(RowOfTip(Str::TipRightButton));
+    QTest::mouseClick(tips.viewport(), Qt::LeftButton, {}, icon);
+    tips.SetTopRow(RowOfTip(Str::TipBackup));
+    QTest::mouseClick(tips.viewport(), Qt::LeftButton, {}, text);
+    Settle();
+    Screenshot(*frame, "tip-bar");
+
+    // The two tips of Switch Workspace open it, and not New Workspace.
+    for (const StringEntry& tip : {Str::TipBackup, Str::TipScheduleSwitch}) {
+        tips.SetTopRow(RowOfTip(tip));
+        QTest::mouseMove(tips.viewport(), text);
+        QTest::mouseMove(tips.viewport(), icon);
+        EXPECT_TRUE(WaitFor([&] { return tips.HotState() == CTipListBox::Hot::Over; }));
+        Screenshot(*bar, "tip-over-icon");
+        dialogs.Expect([](QDialog& dialog) {
+            EXPECT_TRUE(dialog.windowTitle().startsWith("Switch Workspace")) << dialog.windowTitle().toStdString();
+            ClickButton(dialog, "Cancel");
+        });
+        QTest::mouseClick(tips.viewport(), Qt::LeftButton, {}, icon);
+        Settle();
+    }
+
+    // The arrows go round.
+    tips.SetTopRow(0);
+    ClickScrollBar(*tips.verticalScrollBar(), QStyle::SC_ScrollBarSubLine);
+    EXPECT_EQ(tips.TopRow(), tips.count() - 1);
+    ClickScrollBar(*tips.verticalScrollBar(), QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(tips.TopRow(), 0);
+    ClickScrollBar(*tips.verticalScrollBar(), QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(tips.TopRow(), 1);
+
+    Choose("Usage Assistant");
+    EXPECT_FALSE(bar->isVisible());
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
+    Start();
+    EXPECT_FALSE(frame->findChild<CTipBar*>()->isVisible()) << "the next start remembers";
+    Choose("Usage Assistant");
+    EXPECT_TRUE(frame->findChild<CTipBar*>()->isVisible());
+}
+
+QString HelpText() {
+    QWidget* help = HelpWindow();
+    return help && help->isVisible() ? help->findChild<QTextBrowser*>()->toPlainText() : QString();
+}
+
+/// Clicks the link with that text in the help window.
+void ClickHelpLink(const QString& text) {
+    auto* browser = HelpWindow()->findChild<QTextBrowser*>();
+    const QTextCursor link = browser->document()->find(text);
+    ASSERT_FALSE(link.isNull()) << text.toStdString();
+    QTextCursor middle = link;
+    middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(middle).center());
+}
+
+TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(WaitFor([] { return HelpText().contains("Quick Guide to Using Quenderlane"); }));
+    ClickHelpLink("Switch Workspace");
+    EXPECT_TRUE(WaitFor([] { return HelpText().contains("Switch Now switches at once"); })) << HelpText().toStdString();
+    Screenshot(*HelpWindow(), "help");
+    QTest::keyClick(HelpWindow()->findChild<QTextBrowser*>(), Qt::Key_F1);
+    EXPECT_TRUE(HelpText().startsWith("Quenderlane-3 Help")) << "F1 in the help shows its contents";
+    EXPECT_EQ(HelpWindow()->parentWidget(), frame.get());
+    HelpWindow()->close();
+
+    // Beside a modal dialog the help must stay usable, so it belongs to the dialog.
+    dialogs.Expect([](QDialog& password) {
+        QTest::keyClick(&password, Qt::Key_F1);
+        EXPECT_TRUE(HelpText().startsWith("Users, log-on and passwords")) << HelpText().toStdString();
+        EXPECT_EQ(HelpWindow()->parentWidget(), &password);
+        Screenshot(*HelpWindow(), "help-password");
+        ClickHelpLink("Quick Guide to Using Quenderlane");
+        EXPECT_TRUE(HelpText().startsWith("Quick Guide to Using Quenderlane"));
+        ClickButton(password, "Cancel");
+    });
+    Choose("User Password");
+    Settle();
+
+    // Both floating lists open the page of the lists.
+    for (QWidget* list :
+         {static_cast<QWidget*>(&frame->Panes()->Alerts()), static_cast<QWidget*>(&frame->Panes()->Violations())}) {
+        QWidget& window = *list->window();
+        ASSERT_NE(&window, frame.get());
+        Present(window);
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+        QTest::keyClick(&window, Qt::Key_F1);
+        EXPECT_TRUE(HelpText().startsWith("Alert Messages")) << HelpText().toStdString();
+        window.close();
+    }
+}
+
+TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
+    Start();
+    const auto button = [&](const QString& text) {
+        for (QToolButton* button : frame->findChildren<QToolButton*>()) {
+            if (button->text() == text) return button;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    QToolButton* automatic = button("Automatic Refresh");
+    QToolButton* manual = button("Manual Refresh");
+    ASSERT_TRUE(automatic && manual);
+    ASSERT_TRUE(app->GetOptions().autoRefresh);
+    for (const bool toAutomatic : {false, true}) {
+        EXPECT_NE(automatic->isVisible(), manual->isVisible());
+        EXPECT_TRUE(manual->isChecked());
+        QTest::mouseClick(toAutomatic ? automatic : manual, Qt::LeftButton);
+        EXPECT_EQ(app->GetOptions().autoRefresh, toAutomatic);
+        EXPECT_TRUE(
+            WaitFor([&] { return automatic->isVisible() != toAutomatic && manual->isVisible() == toAutomatic; }));
+        EXPECT_TRUE(FindAction(*frame, toAutomatic ? "Automatic Refresh" : "Manual Refresh")->isChecked());
+    }
+}
+
+TEST_F(MainFrame, AnActiveSessionShownFollowsItsDataOnlyWithAutomaticRefresh) {
+    VethLink link;
+    link.Join(23);
+    if (IsSkipped() || HasFatalFailure()) return;
+    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+    Configure("AutoRefreshTime", 1);
+    Configure("Autostart", 0);
+    Start();
+    ClickButton(*frame, "Start");
+    ASSERT_TRUE(StatusBecomes("Tracing active"));
+    const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
+    const Socket server = link.Accept();
+    server.Send(AsBytes("first line\r\n"), 10s);
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    ClickTab(pages, 4);
+    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
+    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
+    ClickRow(list, list.model()->index(0, 0));
+    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ASSERT_TRUE(WaitFor([&] { return CopiedLog().contains("first line"); }));
+
+    server.Send(AsBytes("second line\r\n"), 10s);
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("second line"); })) << "automatic refresh is on";
+
+    ClickButton(*frame, "Manual Refresh");
+    ASSERT_FALSE(app->GetOptions().autoRefresh);
+    server.Send(AsBytes("third line\r\n"), 10s);
+    EXPECT_FALSE(WaitFor([&] { return CopiedLog().contains("third line"); }, 3s));
+    Press(Qt::Key_F5);
+    EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("third line"); })) << "Refresh reads it";
+    Screenshot(*frame, "manual-refresh");
+}
+
+TEST_F(MainFrame, FindAndFontWorkInTheTextView) {
+    TcpScript telnet(At("10.0.0.5", 4001), At("10.0.0.23", 23));
+    telnet.Handshake()
+        .Server("login: ")
+        .Client("alice\r\n")
+        .Server("Welcome alice\r\nYou were welcome before\r\n")
+        .Close();
+    WritePcap(rig.folder / "traffic.pcap", telnet.frames);
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    ASSERT_TRUE(WaitFor([&] { return CopiedLog().contains("You were welcome"); }));
+    LogView& log = frame->Panes()->Content().Log();
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, {0, log.LineRect(0).center().y()});
+
+    Press(Qt::Key_F3);
+    QLineEdit* text = nullptr;
+    for (QLineEdit* edit : frame->Panes()->Content().findChildren<QLineEdit*>()) {
+        if (edit->placeholderText() == "Find Text in Event Log") text = edit;
+    }
+    ASSERT_TRUE(text && text->isVisible() && text->hasFocus());
+    QTest::keyClicks(text, "welcome");
+    const QLabel& state = *text->parentWidget()->findChild<QLabel*>();
+    for (const char* hit : {"Welcome", "welcome", "", "Welcome"}) {
+        QTest::keyClick(text, Qt::Key_Return);
+        if (*hit == 0) {
+            EXPECT_TRUE(WaitFor([&] { return state.text() == "Search completed"; }));
+            Screenshot(*frame, "find");
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return log.SelectedText(100) == hit; })) << log.SelectedText(100).toStdString();
+        }
+    }
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(text->isVisible());
+
+    dialogs.Expect([](QDialog& dialog) {
+        auto& fonts = dynamic_cast<QFontDialog&>(dialog);
+        QFont font = fonts.currentFont();
+        font.setPointSize(17);
+        fonts.setCurrentFont(font);
+        Screenshot(dialog, "font");
+        ClickButton(dialog, "OK");
+    });
+    Choose("Font");
+    Settle();
+    EXPECT_EQ(log.font().pointSize(), 17);
+    EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetInt("Window", "EditFontHeight", 0), 17 * 20);
+}
+
+TEST_F(MainFrame, WhileAPageIsShownFontSetsItsSize) {
+    WritePcap(rig.folder / "traffic.pcap", WebPage("/index.html"));
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    CTextView& content = frame->Panes()->Content();
+    ASSERT_TRUE(WaitFor([&] { return content.ShownKind() == PaneKind::Html; }));
+    auto* page = static_cast<CHTMLView*>(content.Child(PaneKind::Html));
+
+    QMenuBar& bar = *frame->menuBar();
+    QAction* settings = nullptr;
+    for (QAction* menu : bar.actions()) {
+        if (menu->text() == "&Settings") settings = menu;
+    }
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(settings).center());
+    ASSERT_TRUE(WaitFor([&] { return settings->menu()->isVisible(); }));
+    QStringList shown;
+    for (const QAction* item : settings->menu()->actions()) {
+        if (item->isVisible() && !item->isSeparator()) shown << item->text();
+    }
+    EXPECT_TRUE(shown.contains("&Font") && !shown.contains("&Font...")) << shown.join(", ").toStdString();
+    Screenshot(*settings->menu(), "zoom-menu");
+    settings->menu()->close();
+
+    const qreal before = page->Browser().document()->defaultFont().pointSizeF();
+    Choose("Largest");
+    EXPECT_EQ(page->ZoomLevel(), 4);
+    EXPECT_GT(page->Browser().document()->defaultFont().pointSizeF(), before);
+    EXPECT_TRUE(FindAction(*frame, "Largest")->isChecked());
+    Choose("Smallest");
+    EXPECT_EQ(page->ZoomLevel(), 0);
 }
 
 }  // namespace

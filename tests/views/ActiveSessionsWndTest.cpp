@@ -51,6 +51,25 @@ TEST_F(ActiveSessionsWndTest, EachRefreshAddsTheNewTextOnceAndTheEndClearsThePan
     EXPECT_EQ(Shown(), "");
 }
 
+TEST_F(ActiveSessionsWndTest, TheShownOpenSessionIsLoggedFromThePanesMenu) {
+    const auto loggedTypes = [&] {
+        app.Data().trees.Flush();
+        std::vector<SessionType> types;
+        for (const EventRecord& record : app.Data().trees.Sessions().CopyLeafRecords()) {
+            types.push_back(record.sessionType);
+        }
+        return types;
+    };
+    // No rule logs the other service; the shown session is logged all the same.
+    View("10.0.0.5");
+    ASSERT_TRUE(Shows("greeting"));
+    EXPECT_TRUE(ChooseFromContextMenu(content->Log(), "Log Event"));
+    Feed(shell.Close().frames);
+    ASSERT_TRUE(Lists(1));
+    app.GetEngine().DrainAlerts();
+    EXPECT_TRUE(WaitFor([&] { return std::ranges::count(loggedTypes(), SessionType::Other) == 1; }));
+}
+
 TEST_F(ActiveSessionsWndTest, OfTwoQuickRequestsOnlyTheSecondIsShown) {
     View("10.0.0.5");
     View("10.0.0.9");

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "mail/AttachmentDecoder.h"
 #include "platform/support/TempFolder.h"
@@ -98,6 +99,17 @@ TEST_F(MailViewTest, ShowsAMessageAsAReaderSeesItAndWritesNothingWhileShowing) {
     view.ShowOriginalMessage();
     EXPECT_FALSE(view.NestedMessageShown());
     EXPECT_TRUE(view.HeaderRows().contains("Subject: Grüße"));
+}
+
+TEST_F(MailViewTest, TheSizeOfAnHtmlBodyHoldsForTheNextMessage) {
+    const LogId log = WriteLog(app.Data().logs, {{ClientMessage, Message()}});
+    ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(view.IsShowingHtml());
+    view.SetZoom(4);
+    ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    EXPECT_EQ(view.Zoom(), 4);
+    const QFont body = view.findChild<MailBrowser*>()->document()->defaultFont();
+    EXPECT_DOUBLE_EQ(body.pointSizeF(), view.font().pointSizeF() * 1.5);
 }
 
 TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {

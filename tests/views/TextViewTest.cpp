@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
+#include "views/FindBar.h"
 #include "views/content/LargeLogBar.h"
 #include "views/support/ViewsFixture.h"
 
@@ -101,8 +102,14 @@ TEST_F(TextViewTest, FindsAndCopiesAcrossThePiecesOfALongLine) {
     Open(WriteLog(logs, {{ClientData, "é needle\r\n" + std::string(300, '\n') + longLine}}));
     ASSERT_TRUE(Shows("dle"));
     content->Do(EditCommand::Find);
-    for (const auto& [hit, line] : {std::pair("needle", 1), {"Needle", 302}, {"needle", 1}}) {
+    // At the end the search says so, and the next one begins at the top.
+    const QLabel& state = *content->findChild<FindBar*>()->findChild<QLabel*>();
+    for (const auto& [hit, line] : {std::pair("needle", 1), {"Needle", 302}, {"", 0}, {"needle", 1}}) {
         Find(*content, "NEEDLE");
+        if (std::string_view(hit).empty()) {
+            EXPECT_TRUE(WaitFor([&] { return state.text() == "Search completed"; }));
+            continue;
+        }
         EXPECT_TRUE(WaitFor([&] { return Copied() == hit; }));
         EXPECT_FALSE(content->Log().LineRect(line).isNull());
     }

@@ -51,6 +51,17 @@ std::vector<std::string> WorkspaceData::LoadWorkspaceData() {
     return damaged;
 }
 
+std::string WorkspaceData::DamageText(const std::string& file) {
+    const Path path = workspace.LogFolder() / file;
+    KeptRows kept;
+    for (const SavedTable* table : Tables()) {
+        if (table->FileName() == file) kept = table->Kept();
+    }
+    if (kept.count == 0) return Format("%s is damaged, so its table starts empty.", path);
+    if (kept.count == 1) return Format("%s is damaged. The %s read before the damage is kept.", path, kept.one);
+    return Format("%s is damaged. The %u %s read before the damage are kept.", path, kept.count, kept.many);
+}
+
 void WorkspaceData::Save(const Path& logFolder) {
     const std::vector<SavedTable*> tables = Tables();
     SaveTables(std::vector<const SavedTable*>(tables.begin(), tables.end()), logFolder);

@@ -30,8 +30,11 @@ struct WorkspaceData {
     WorkspaceData(const Workspace& workspace, CRegProfile& settings, const Options& options, NoticeSink& notices,
                   ServiceNames serviceNames);
 
-    /// Returns the names of the damaged files; their tables stay empty. Throws Error for a file that cannot be read.
+    /// Returns the names of the damaged files; their tables hold what stood before the damage, which is often
+    /// nothing. Throws Error for a file that cannot be read.
     std::vector<std::string> LoadWorkspaceData();
+    /// Tells the user of a damaged file what its table kept.
+    std::string DamageText(const std::string& file);
     /// Throws Error, and then leaves the old files.
     void Save(const Path& logFolder);
 

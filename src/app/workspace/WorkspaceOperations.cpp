@@ -171,9 +171,8 @@ bool WorkspaceOperations::OpenWorkspace(const Path& folder) {
     MoveTo(next, previous, [&] {
         m.engine.data.Clear(ClearScope::Everything);
         for (const std::string& file : m.engine.data.LoadWorkspaceData()) {
-            m.notices.Post(notice::MessageBox{Severity::Warning,
-                                              Format("%s is damaged, so its table is empty.", next.LogFolder() / file),
-                                              "The file is left as it is."});
+            m.notices.Post(
+                notice::MessageBox{Severity::Warning, m.engine.data.DamageText(file), "The file is left as it is."});
         }
     });
     m.use.Adopt(std::move(claim.claim));
@@ -292,9 +291,8 @@ bool WorkspaceOperations::SwitchWorkspace() {
         if (!clear) {
             data.Clear(ClearScope::Everything);
             for (const std::string& file : data.LoadWorkspaceData()) {
-                m.notices.Post(notice::MessageBox{
-                    Severity::Warning, Format("%s is damaged, so its table starts empty.", next.LogFolder() / file),
-                    "The file has been set aside. All session logs are kept."});
+                m.notices.Post(notice::MessageBox{Severity::Warning, data.DamageText(file),
+                                                  "The file has been set aside. All session logs are kept."});
             }
         } else {
             data.Clear(clearStations ? ClearScope::Everything : ClearScope::KeepStations);

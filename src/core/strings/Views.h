@@ -13,6 +13,7 @@ inline constexpr StringEntry ExpandLargeBranch{
     12496, "You are attempting to expand a branch with %d entries.\nThis could take some time.\nContinue?"};
 inline constexpr StringEntry DeleteEventsQuestion{11798, "Delete event(s) and log file(s)?"};
 inline constexpr StringEntry FindEventInTree{11862, "Find Event in Tree"};
+inline constexpr StringEntry FindTextInLog{11863, "Find Text in Event Log"};
 inline constexpr StringEntry FindCompleted{11610, "Search completed"};
 
 inline constexpr StringEntry BlockedSessionTitle{11512, "Blocked Session"};

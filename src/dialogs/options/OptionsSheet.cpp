@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
+#include "controls/Help.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -65,6 +66,7 @@ private:
 COptionsSheet::COptionsSheet(CKTAApp& app, uint16_t pageMask, QWidget* parent)
     : QDialog(parent), m_app(app), m_tabs(new QTabWidget) {
     setWindowTitle(QText(Str::OptionsCaption));
+    SetHelpContext(this, help::Options);
     m_tabs->setUsesScrollButtons(true);
     for (const PageRow& row : kPages) {
         if ((row.mask & pageMask) == 0) continue;

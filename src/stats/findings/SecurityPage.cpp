@@ -7,6 +7,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/ButtonListBox.h"
+#include "controls/Help.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Pane.h"
 #include "controls/PlainText.h"
@@ -35,6 +36,7 @@ QLabel* MakeDescriptionLabel() {
 CSecurityPage::CSecurityPage(CKTAApp& app, FrameServices& frame, QWidget* parent)
     : QDialog(parent), m_app(app), m_frame(frame), m_kinds(new CButtonListBox) {
     setWindowTitle("Suspicious Network Activity Detection Rules");
+    SetHelpContext(this, help::DetectionRules);
     for (size_t row = 0; row < kViolationKindCount; ++row) {
         const uint32_t setting = app.GetOptions().GetViolationSetting(ViolationKindAt(row));
         const int item = m_kinds->AddItem(QText(kViolationNames[row]), static_cast<uint16_t>(setting),

@@ -86,6 +86,7 @@ public:
     /// Unlike other tables, it keeps the alerts that stand before a damaged record.
     bool Load(ByteView file) override;
     void Clear() override;
+    KeptRows Kept() const override { return {Count(), "alert", "alerts"}; }
 
 private:
     struct Row {

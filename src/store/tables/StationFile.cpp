@@ -130,17 +130,18 @@ public:
         m_block = m_in.Bytes(blockSize);
         if (m_in.Overrun() || used > blockSize) return false;
 
+        // From a damaged file, the stations of the chains before the damage are taken.
         m_records.resize(used / RecordSize(m_categories));
-        while (!m_in.AtEnd()) {
-            if (!ReadChain()) return false;
-        }
-        if (!ReadRecords()) return false;
+        bool whole = true;
+        while (whole && !m_in.AtEnd()) whole = ReadChain();
+        whole = ReadRecords() && whole;
         if (!ReadQueue(first, last)) {
             TraceWrite("Station table(%d) corrupted: first %d,last %d, length %d\r\n", side, first, last, blockSize);
-            return false;
+            QueueUnresolved();
+            whole = false;
         }
         m_store.m_oldBucketRule = version < kVersion && used > 0;
-        return true;
+        return whole;
     }
 
 private:
@@ -157,34 +158,54 @@ private:
         return &m_records[offset / size];
     }
 
+    // A damaged chain claims no station, but its counter is taken where it can be read: the ids stay taken.
     bool ReadChain() {
         const size_t bucket = m_in.U32LE();
         const StationId counter = m_in.I32LE();
+        if (m_in.Overrun() || bucket >= kBuckets || (counter != 0 && BucketOf(counter) != bucket)) return false;
+        std::vector<Station*>& ids = m_store.m_byId[bucket];
+        if (counter != 0) ids.resize(std::max<size_t>(ids.size(), counter & kMaxSerial));
         ChainIndex chain;
-        if (bucket >= kBuckets || !chain.Load(m_in)) return false;
+        if (!chain.Load(m_in)) return false;
         if (counter == 0) return true;
-        if (BucketOf(counter) != bucket) return false;
 
-        m_store.m_byId[bucket].resize(counter & kMaxSerial);
+        std::vector<Record*> claimed;
         for (int32_t entry = chain.First(); entry != ChainIndex::kNone;) {
             Record* record = RecordAt(chain.GetNext(entry));
-            if (!record || record->bucket) return false;
+            if (!record || record->bucket) {
+                for (Record* taken : claimed) taken->bucket.reset();
+                return false;
+            }
             record->bucket = bucket;
+            claimed.push_back(record);
         }
         return true;
     }
 
+    // False when a record does not fit its chain; it is left out.
     bool ReadRecords() {
+        bool whole = true;
         ByteReader block(m_block);
         for (Record& record : m_records) {
             ByteReader in(block.Bytes(RecordSize(m_categories)));
             Station station = ReadStation(in, record);
             if (!record.bucket) continue;
-            if (BucketOf(station.id) != *record.bucket || (station.id & kMaxSerial) == 0) return false;
-            if (m_store.Find(station.id)) return false;
+            if (BucketOf(station.id) != *record.bucket || (station.id & kMaxSerial) == 0 || m_store.Find(station.id)) {
+                whole = false;
+                continue;
+            }
             record.station = &m_store.Insert(std::move(station));
+            AddToSums(record.station->traffic.Get());
         }
-        return true;
+        return whole;
+    }
+
+    void AddToSums(const Traffic& traffic) {
+        for (size_t category = 0; category < m_categories; ++category) {
+            if (traffic.amounts[category] < kLeastTraffic) continue;
+            m_store.sums.amounts[category] += traffic.amounts[category];
+            AddToCount(m_store.sums.counts[category], traffic.counts[category]);
+        }
     }
 
     Station ReadStation(ByteReader& in, Record& record) {
@@ -199,15 +220,22 @@ private:
         const Traffic traffic = ReadTraffic(in, m_categories);
         for (size_t category = 0; category < m_categories && record.bucket; ++category) {
             station.traffic.Add(category, traffic.amounts[category], traffic.counts[category]);
-            if (traffic.amounts[category] < kLeastTraffic) continue;
-            m_store.sums.amounts[category] += traffic.amounts[category];
-            AddToCount(m_store.sums.counts[category], traffic.counts[category]);
         }
         station.changeMask = (in.U16LE() & StationChange::kKeptOnLoading) | StationChange::kSetOnLoading;
         station.reportedCategories = in.U16LE();
         record.nextQueued = in.Read<QueueLinks>().next;
         station.nameState = in.U8() ? NameState::Final : NameState::Unresolved;
         return station;
+    }
+
+    // Where the queue is damaged, every station whose name is not final is looked up anew.
+    void QueueUnresolved() {
+        m_store.lookups.clear();
+        for (Station& station : m_store.All()) {
+            if (station.IsDeleted() || station.nameState == NameState::Final) continue;
+            station.nameState = NameState::Queued;
+            m_store.lookups.push_back(station.id);
+        }
     }
 
     bool ReadQueue(int32_t first, int32_t last) {

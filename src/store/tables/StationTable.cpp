@@ -521,10 +521,23 @@ ByteBuffer CStationTable::Save() const {
 
 bool CStationTable::Load(ByteView file) {
     auto loaded = std::make_unique<StationStore>(m_network);
-    if (!loaded->Load(file, m_side)) return false;
     loaded->countersReset = false;
+    const bool whole = loaded->Load(file, m_side);
+    if (!whole) {
+        m_salvaged = std::move(loaded);
+        return false;
+    }
+    m_salvaged.reset();
     Replace(std::move(loaded));
     return true;
+}
+
+void CStationTable::Salvage(ByteView /*file*/) {
+    if (m_salvaged) Replace(std::move(m_salvaged));
+}
+
+KeptRows CStationTable::Kept() const {
+    return {Count(), "station", "stations"};
 }
 
 void CStationTable::Clear() {

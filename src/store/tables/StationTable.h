@@ -146,6 +146,9 @@ public:
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
     void Clear() override;
+    /// Takes what the last `Load` that failed read before the damage.
+    void Salvage(ByteView file) override;
+    KeptRows Kept() const override;
 
 private:
     Station* FindOrCreate(const StationSample& sample);
@@ -171,6 +174,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::unique_ptr<StationStore> m_store;
+    std::unique_ptr<StationStore> m_salvaged;  ///< of the last `Load` that failed
     RevisionCounter m_revision;
     std::function<void()> m_wakeResolver;
     TraceThrottle m_admissions{1s};

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/Ascii.h"
 #include "core/RecordChain.h"
@@ -94,14 +95,14 @@ public:
         return file;
     }
 
+    /// False at damage, with the buckets before it loaded.
     bool Load(ByteView file) {
         ByteReader in(file);
         const uint32_t version = ReadHeading(in, kMagic);
-        while (!in.AtEnd()) {
-            if (!LoadBucket(in)) return false;
-        }
+        bool whole = true;
+        while (whole && !in.AtEnd()) whole = LoadBucket(in);
         m_prefixBuckets = version == 0 && Count() > 0;
-        return !in.Overrun();
+        return whole && !in.Overrun();
     }
 
 private:
@@ -131,15 +132,23 @@ private:
         return isNew;
     }
 
+    // A damaged bucket is left empty, but its counter is taken where it can be read: the ids of its texts stay taken.
     bool LoadBucket(ByteReader& in) {
         const size_t bucket = in.U32LE();
         const TextId counter = in.I32LE();
-        CRecordChain chain;
-        if (bucket >= m_lastSerial.size() || BucketOf(counter) != bucket || !chain.Load(in)) return false;
+        if (in.Overrun() || bucket >= m_lastSerial.size() || BucketOf(counter) != bucket) return false;
         RaiseCounter(counter);
-        return std::ranges::all_of(chain.Records(), [&](const ChainRecord& record) {
-            return BucketOf(record.id) == bucket && (record.id & SerialMask()) != 0 && Insert(record.id, record.name);
+        CRecordChain chain;
+        if (!chain.Load(in)) return false;
+        const std::vector<ChainRecord> records = chain.Records();
+        std::unordered_set<TextId> ids;
+        const bool valid = std::ranges::all_of(records, [&](const ChainRecord& record) {
+            return BucketOf(record.id) == bucket && (record.id & SerialMask()) != 0 && !m_byId.contains(record.id) &&
+                   ids.insert(record.id).second;
         });
+        if (!valid) return false;
+        for (const ChainRecord& record : records) Insert(record.id, record.name);
+        return true;
     }
 
     const size_t m_prefixLength;
@@ -200,6 +209,17 @@ bool CTextTable::Load(ByteView file) {
     const std::scoped_lock lock(m_replaceMutex, m_mutex);
     m_texts.swap(loaded);
     return true;
+}
+
+void CTextTable::Salvage(ByteView file) {
+    auto loaded = std::make_unique<Texts>(m_kind);
+    loaded->Load(file);
+    const std::scoped_lock lock(m_replaceMutex, m_mutex);
+    m_texts.swap(loaded);
+}
+
+KeptRows CTextTable::Kept() const {
+    return {Count(), "text", "texts"};
 }
 
 void CTextTable::Clear() {

@@ -37,6 +37,8 @@ public:
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
     void Clear() override;
+    void Salvage(ByteView file) override;
+    KeptRows Kept() const override;
 
 private:
     class Texts;

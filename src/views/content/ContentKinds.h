@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "controls/Pane.h"
 #include "store/tree/TreeNode.h"
@@ -56,7 +57,20 @@ public:
     virtual QList<QAction*> MenuActions() { return {}; }
     /// What the view shows, on the printer's pages.
     virtual void Print(QPrinter& printer) = 0;
+    /// Of what it shows as a page, 0 to 4 (kZoomLevels); none while it shows no page.
+    virtual std::optional<int> ZoomLevel() const { return std::nullopt; }
+    virtual void SetZoom(int /*level*/) {}
+
+    /// The pane's commands, which the view's own context menus show after its own.
+    void SetPaneMenu(std::function<QList<QAction*>()> actions) { m_paneMenu = std::move(actions); }
+    QList<QAction*> PaneMenu() const { return m_paneMenu ? m_paneMenu() : QList<QAction*>{}; }
+
+private:
+    std::function<QList<QAction*>()> m_paneMenu;
 };
+
+/// The page sizes of the views that show pages, in percent.
+inline constexpr std::array kZoomFactors{75, 90, 100, 125, 150};
 
 /// Makes the view of a kind of 1 to 3; null when it cannot.
 using ContentChildFactory = std::function<std::unique_ptr<ContentChild>(PaneKind kind, QWidget* parent)>;

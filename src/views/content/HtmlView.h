@@ -37,9 +37,6 @@ struct PageCharset {
 };
 std::span<const PageCharset> PageCharsets();
 
-/// The zoom levels, 0 to 4, in percent.
-inline constexpr std::array kZoomFactors{75, 90, 100, 125, 150};
-
 class CHTMLView final : public ContentChild, private Searchable {
     Q_OBJECT
 
@@ -57,7 +54,8 @@ public:
 
     bool CanLoadFromHost() const { return !m_pageUrl.empty() && HostFetch::IsFetchable(m_pageUrl); }
     void LoadFromHost();
-    void SetZoom(int level);
+    std::optional<int> ZoomLevel() const override { return m_zoom; }
+    void SetZoom(int level) override;
     /// 0 for the page's own.
     void SetEncoding(int codePage);
     void ViewSource();

@@ -58,7 +58,6 @@ private:
 
     struct SearchPlace {
         Place next;
-        size_t linesLeft;
     };
 
     void paintEvent(QPaintEvent* event) override;
@@ -96,6 +95,8 @@ private:
     QPoint m_dragPoint;
     QTimer m_dragScroll;
     std::optional<SearchPlace> m_search;
+    /// A search came to the end, so the next one begins at the top.
+    bool m_searchFromTop = false;
 };
 
 }  // namespace ql

@@ -26,6 +26,7 @@ void LogView::Select(Place anchor, Place cursor) {
     m_anchor = anchor;
     m_cursor = cursor;
     RestartSearch();
+    m_searchFromTop = false;
     viewport()->update();
 }
 
@@ -138,13 +139,16 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 SearchStep LogView::SearchOn(const Keyword& keyword) {
     if (m_text.LineCount() == 0) return SearchStep::Completed;
     // One line more than there are, since the first is searched only from the selection on.
-    if (!m_search) m_search = {std::max(m_anchor, m_cursor), m_text.LineCount() + 1};
-    for (const Duration end = Clock::Monotonic() + kSearchStep; m_search->linesLeft > 0; --m_search->linesLeft) {
+    // From the selection to the end, and after that from the top.
+    if (!m_search) m_search = {m_searchFromTop ? Place{} : std::max(m_anchor, m_cursor)};
+    for (const Duration end = Clock::Monotonic() + kSearchStep; m_search->next.line < m_text.LineCount();) {
         if (Clock::Monotonic() >= end) return SearchStep::Unfinished;
-        const Place from = m_search->next.line < m_text.LineCount() ? m_search->next : Place{};
+        const Place from = m_search->next;
         if (SelectMatch(keyword, from)) return SearchStep::Found;
         m_search->next = {from.line + 1, 0};
     }
+    m_search.reset();
+    m_searchFromTop = true;
     return SearchStep::Completed;
 }
 

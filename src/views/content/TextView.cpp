@@ -85,7 +85,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
       m_blocked(new BlockedSessionPage(app, m_labels)),
       m_blockedList(new CBlockedUrlList(app, m_labels)),
       m_listPoll(new QTimer(this)),
-      m_findBar(new FindBar("Find in the log", *m_log, m_log)),
+      m_findBar(new FindBar(QText(Str::FindTextInLog), *m_log, m_log)),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)),
       m_loader(app.Data().logs, m_labels) {
     m_pages->addWidget(m_log);
@@ -109,6 +109,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
     AddEditRuleCommand();
     AddMatchedRuleCommand();
     AddBlockerCommand();
+    AddSessionCommands();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);
     connect(&m_loader, &LogLoader::Finished, this, &CTextView::OnFinished);
@@ -130,6 +131,10 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         m_pages->addWidget(child);
         new CCornerButton(child);
         child->setContextMenuPolicy(Qt::CustomContextMenu);
+        child->SetPaneMenu([this] {
+            m_commands->Update();
+            return m_childMenu + QList<QAction*>{nullptr, m_editRule};
+        });
         connect(child, &QWidget::customContextMenuRequested, this,
                 [this, child](QPoint at) { OpenChildMenu(child->mapToGlobal(at)); });
     };
@@ -165,9 +170,7 @@ PaneKind CTextView::ShownKind() const {
 }
 
 void CTextView::SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch) {
-    m_activeSession.reset();
-    m_event.reset();
-    m_matchedRule.reset();
+    ForgetSession();
     if (branch.values.Kind() == NodeKind::Rule) m_event = branch.values.Event();
     const std::string label = m_labels.GetNodeLabel(branch.values);
     m_header->SetSession(Icon("blocked", Tone::Danger), "Blocked sessions",
@@ -184,10 +187,13 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
     const std::string server = m_labels.ServerName(session->server, session->hostName);
     const QString direction = Direction(m_labels.ClientName(session->client, session->clientUser), server);
     const QString rule = DisplayLine(m_app.GetEngine().ruleTexts.GetRuleStrings(session->eventId).name);
-    m_activeSession.reset();
+    ForgetSession();
     m_event = leaf.values.Event();
     m_matchedRule.emplace(session->eventId, LastTimeOf(leaf.values, *session));
-    m_blockSubject.reset();
+    m_leafRecord = session;
+    m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
+    const RuleTexts& rules = m_app.GetEngine().ruleTexts;
+    m_toggleRule->setText(rules.IsEventEnabled(session->eventId) ? "Disable &Rule" : "Enable &Rule");
 
     if (store.Kind() == TreeKind::Blocks) {
         m_header->SetSession(Icon("blocked", Tone::Danger), QText(Str::BlockedSessionTitle), Joined({direction, rule}));
@@ -195,7 +201,6 @@ void CTextView::SelectTreeItem(const CTreeMDB& store, const NodeInfo& leaf) {
         return SetContent(Content::BlockedSession);
     }
 
-    m_leafCode = TreeCodeOf(TreeKind::Sessions, *session);
     m_textOnly = false;
     m_leafIsOpen = !leaf.values.IsEnded();
     m_blockSubject = SubjectOfLeaf(*session);
@@ -219,8 +224,9 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
         m_request = std::move(request);
         return ReadOn();
     }
+    ForgetSession();
     m_activeSession = session.sessionId;
-    m_event.reset();
+    m_activeItem = session;
     // An open session is shown because the user asked for it, whatever rules it may match later.
     m_matchedRule.emplace(BuiltInEvent::kUserIntervention, std::nullopt);
     m_blockSubject = SubjectOfOpenSession(session);
@@ -234,18 +240,12 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 }
 
 void CTextView::Clear() {
-    m_activeSession.reset();
-    m_event.reset();
-    m_matchedRule.reset();
-    m_blockSubject.reset();
+    ForgetSession();
     SetContent(Content::Nothing);
 }
 
 void CTextView::ShowPage(QWidget* page, const QIcon& icon, const QString& title) {
-    m_activeSession.reset();
-    m_event.reset();
-    m_matchedRule.reset();
-    m_blockSubject.reset();
+    ForgetSession();
     if (m_page != page) {
         if (m_page) m_pages->removeWidget(m_page);
         m_page = page;
@@ -253,6 +253,17 @@ void CTextView::ShowPage(QWidget* page, const QIcon& icon, const QString& title)
     }
     SetContent(Content::Page);
     m_header->SetSession(icon, title, {});
+}
+
+void CTextView::ForgetSession() {
+    m_activeSession.reset();
+    m_activeItem.reset();
+    m_leafRecord.reset();
+    m_siteUrl.reset();
+    m_parentLog = kNoLog;
+    m_event.reset();
+    m_matchedRule.reset();
+    m_blockSubject.reset();
 }
 
 void CTextView::SelectRule(EventId event) {
@@ -331,6 +342,8 @@ void CTextView::SetCharFormat(const QFont& font) {
 }
 
 void CTextView::OnClearing() {
+    // A playback holds its log open.
+    for (CPlaybackDlg* playback : findChildren<CPlaybackDlg*>()) playback->close();
     Clear();
     m_loader.StopAndWait();
 }
@@ -377,6 +390,8 @@ void CTextView::ShowItem(LogRequest request) {
     m_request.display = LogDisplay::Ascii;
     m_request.refuseLarge = true;
     m_chosenLimit = kWholeLog;
+    m_parentLog = kNoLog;
+    FindSite();
     const PaneKind kind = m_routing.KindOf(m_request.code);
     if (Child(kind) && !m_textOnly && !m_activeSession && m_request.log >= 0 && ShowInChild(kind)) return;
     Reload();
@@ -401,6 +416,7 @@ bool CTextView::ShowInChild(PaneKind kind) {
         return false;
     }
     SetContent(Content::Child, kind);
+    m_parentLog = header.parentId;
     m_logFlags = header.flags;
     ShowSignature(std::nullopt);
     return true;

@@ -8,6 +8,7 @@
 #include "views/NodeLabels.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/LogLoader.h"
+#include "views/content/PlaybackDlg.h"
 
 class QPrinter;
 class QStackedWidget;
@@ -49,6 +50,12 @@ public:
     bool IsShowingPage(const QWidget* page) const { return m_content == Content::Page && m_page == page; }
     /// For the rule of the selected tree item; the trees have it in their menus too.
     QAction* EditRuleAction() const { return m_editRule; }
+
+    /// The terminal in which Playback shows a session, and the local port at which its client connects.
+    void SetTerminal(TerminalCall terminal, uint16_t port = kPlaybackPort) {
+        m_terminal = std::move(terminal);
+        m_playbackPort = port;
+    }
 
     QFont GetLogFont() const;
     /// Its family and size are kept in the settings.
@@ -115,6 +122,19 @@ private:
     void ShowFormatted(bool formatted);
     bool CanShowFormatted() const;
 
+    /// Of the item shown before.
+    void ForgetSession();
+    void AddSessionCommands();
+    bool CanToggleRule() const;
+    void ToggleRule();
+    void ConnectToSite();
+    bool CanPlayback() const;
+    void Playback();
+    bool CanShowSessionLog() const;
+    void ShowSessionLog();
+    /// The URL of the log shown now; that of the item before is forgotten.
+    void FindSite();
+
     void FollowLink(LogLink link);
     bool CanRefresh() const;
     void Refresh();
@@ -147,6 +167,17 @@ private:
     Content m_content = Content::Nothing;
     Pane* ShownPane() const;
     std::optional<SessionId> m_activeSession;
+    /// Of the shown active session, which Log Event keeps.
+    std::optional<SessionViewItem> m_activeItem;
+    /// Of the selected leaf, for the commands that act on its session or its site.
+    std::optional<EventRecord> m_leafRecord;
+    /// The URL that the shown leaf's log names; none for an item without one.
+    std::optional<std::pair<UrlRecord, bool>> m_siteUrl;
+    /// The session log of the message that a mail or news view shows.
+    LogId m_parentLog = kNoLog;
+    QAction* m_toggleRule = nullptr;
+    TerminalCall m_terminal = TelnetTerminal;
+    uint16_t m_playbackPort = kPlaybackPort;
     std::optional<EventId> m_event;
     /// What Matched Rule shows: the shown session's rule and when it last matched, none for an open session.
     std::optional<std::pair<EventId, std::optional<Seconds>>> m_matchedRule;

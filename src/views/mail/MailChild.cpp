@@ -14,6 +14,25 @@ MailChild::MailChild(SessionLogFolder& logs, bool news, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->addWidget(m_view);
+    m_view->SetMoreMenu([this] { return PaneMenu(); });
+}
+
+bool MailChild::CanDo(EditCommand command) const {
+    switch (command) {
+        case EditCommand::Copy:
+            return m_view->HasSelection();
+        case EditCommand::SelectAll:
+        case EditCommand::Print:
+        case EditCommand::PrintPreview:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MailChild::Do(EditCommand command) {
+    if (command == EditCommand::Copy) m_view->CopySelection();
+    if (command == EditCommand::SelectAll) m_view->SelectAll();
 }
 
 bool MailChild::ShowLog(SessionFile& /*log*/, const ShownLog& shown) {
@@ -31,6 +50,15 @@ void MailChild::Print(QPrinter& printer) {
     QTextDocument document;
     document.setPlainText(m_view->HeaderRows().join('\n') + "\n\n" + m_view->BodyText());
     document.print(&printer);
+}
+
+std::optional<int> MailChild::ZoomLevel() const {
+    if (!m_view->IsShowingHtml()) return std::nullopt;
+    return m_view->Zoom();
+}
+
+void MailChild::SetZoom(int level) {
+    m_view->SetZoom(level);
 }
 
 std::unique_ptr<ContentChild> MakeMessageView(SessionLogFolder& logs, PaneKind kind, QWidget* parent) {

@@ -16,6 +16,10 @@ public:
     void ClearContent() override;
     /// The header lines, then the body as text.
     void Print(QPrinter& printer) override;
+    bool CanDo(EditCommand command) const override;
+    void Do(EditCommand command) override;
+    std::optional<int> ZoomLevel() const override;
+    void SetZoom(int level) override;
 
     CMailView& View() const { return *m_view; }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "controls/CommandSet.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -22,6 +23,7 @@
 #include "mail/EncodedWords.h"
 #include "mail/MimeParts.h"
 #include "store/log/SessionFile.h"
+#include "views/content/ContentKinds.h"
 #include "views/mail/MailBrowser.h"
 
 namespace ql {
@@ -369,6 +371,13 @@ bool CMailView::IsShowingHtml() const {
     return m_isHtml;
 }
 
+void CMailView::SetZoom(int level) {
+    m_zoom = std::clamp(level, 0, static_cast<int>(kZoomFactors.size()) - 1);
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
+    m_browser->document()->setDefaultFont(font);
+}
+
 QString CMailView::BodyText() const {
     return m_isHtml ? m_browser->toPlainText() : m_text->toPlainText();
 }
@@ -379,18 +388,38 @@ QStringList CMailView::AttachmentNames() const {
     return names;
 }
 
+bool CMailView::HasSelection() const {
+    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
+}
+
+void CMailView::CopySelection() const {
+    m_isHtml ? m_browser->copy() : m_text->copy();
+}
+
+void CMailView::SelectAll() {
+    QWidget* body = m_isHtml ? static_cast<QWidget*>(m_browser) : m_text;
+    body->setFocus();
+    m_isHtml ? m_browser->selectAll() : m_text->selectAll();
+}
+
 void CMailView::ShowBodyMenu(QPoint global) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(Icon("copy"), WithoutMnemonic(tr("&Copy")), QKeySequence::Copy);
-    const bool hasSelection = m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
-    copy->setEnabled(hasSelection);
-    connect(copy, &QAction::triggered, this, [this] { m_isHtml ? m_browser->copy() : m_text->copy(); });
+    const QList<QAction*> more = m_moreMenu ? m_moreMenu() : QList<QAction*>{};
+    if (more.isEmpty()) {
+        QAction* copy = menu.addAction(Icon("copy"), WithoutMnemonic(tr("&Copy")), QKeySequence::Copy);
+        copy->setEnabled(HasSelection());
+        connect(copy, &QAction::triggered, this, [this] { CopySelection(); });
+    }
     QAction* original = menu.addAction(QText(Str::ShowOriginalMessage));
     original->setEnabled(m_nestedShown);
     connect(original, &QAction::triggered, this, &CMailView::ShowOriginalMessage);
     if (m_isHtml) {
         menu.addSeparator();
         connect(menu.addAction(QText(Str::ViewHtmlSource)), &QAction::triggered, this, &CMailView::ViewSource);
+    }
+    if (!more.isEmpty()) {
+        menu.addSeparator();
+        AddActions(&menu, more);
     }
     menu.exec(global);
 }

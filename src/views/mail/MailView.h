@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -59,10 +60,19 @@ public:
     void ShowOriginalMessage();
 
     bool IsShowingHtml() const;
+    int Zoom() const { return m_zoom; }
+    /// Of the body in HTML: 0 to 4, as kZoomFactors.
+    void SetZoom(int level);
     /// What the body shows, as plain text.
     QString BodyText() const;
     QStringList AttachmentNames() const;
     QStringList HeaderRows() const { return m_header->Rows(); }
+
+    /// Shown after the body's own commands in its context menu.
+    void SetMoreMenu(std::function<QList<QAction*>()> actions) { m_moreMenu = std::move(actions); }
+    bool HasSelection() const;
+    void CopySelection() const;
+    void SelectAll();
 
     void OpenAttachment(int row);
     /// To a path of the user's choosing; asks for it when none is given.
@@ -107,9 +117,11 @@ private:
     std::map<QString, QByteArray> m_images;
     std::string m_html;
     bool m_isHtml = false;
+    int m_zoom = 2;
     bool m_truncated = false;
     bool m_hidden = false;
     bool m_nestedShown = false;
+    std::function<QList<QAction*>()> m_moreMenu;
 };
 
 }  // namespace ql

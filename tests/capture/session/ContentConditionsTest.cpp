@@ -63,6 +63,7 @@ std::vector<Case> Cases() {
          false},
         {MatchLongRequest, Param("USER", "", 1, 8), {Client("user aaaaaaaa")}, true},
         {MatchLongRequest, Param("USER", "", 1, 8), {Client("PASS user aaaa")}, false},
+        {MatchLongRequest, Param("USER", "", 1, 8), {Client("USERNAME aaaa")}, false},
 
         {AllWords, Words("rm etc"), {Client("R"), Server("R"), Client("M /e"), Client("tc")}, true},
         {AllWords, Words("rm etc"), {Client("etc"), Client("rm"), Client(" "), Server("etc")}, false},

@@ -114,6 +114,10 @@ void DialogAnswers::ExpectBox(const QString& text, QMessageBox::StandardButton a
 void DialogAnswers::Poll() {
     const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog || m_open.contains(dialog) || dialog->objectName() == "progress") return;
+    // A dialog may open another as soon as it is shown, such as a list that opens one of its rows: the one in front
+    // after a whole poll is the one to answer.
+    if (std::exchange(m_seen, dialog) != dialog) return;
+    m_seen = nullptr;
     if (m_answers.empty()) {
         ADD_FAILURE() << "Unexpected dialog: " << Describe(*dialog).toStdString();
         return dialog->reject();

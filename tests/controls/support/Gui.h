@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -54,6 +55,7 @@ private:
 
     std::deque<std::function<void(QDialog&)>> m_answers;
     QList<QDialog*> m_open;
+    QPointer<QDialog> m_seen;  ///< answered at the next poll if it is still the one in front
     QTimer m_timer;
 };
 

@@ -18,6 +18,12 @@ RuleKindRow FindKind(const Database& database, const CService& service, const Ev
     return blocks && blocking != kinds.end() ? *blocking : kinds.front();
 }
 
+ServicePtr FindService(const CRulesDB& rules, std::string_view name) {
+    const ServicePtr found = rules.Services().FindIf([name](const CService& service) { return service.name == name; });
+    if (!found) throw Error(Format("There is no service %s", name));
+    return found;
+}
+
 }  // namespace
 
 Action LogAction() {
@@ -40,10 +46,24 @@ TestRules::TestRules(TestHome& testHome) : home(testHome) {
     rules.Initialize();
 }
 
+EventId AddEvent(const CRulesDB& rules, Database& database, const CKTAStrCrypt& coder, EventDraft draft,
+                 Action action) {
+    const ServicePtr service = FindService(rules, draft.service);
+    Transaction transaction(database);
+    action.SaveToDB({database, coder});
+    RuleRow rule{.name = "Rule", .serviceId = service->id, .params = draft.params};
+    rule.SetKind(FindKind(database, *service, draft, action.Has(ActionKind::Block)));
+    rule.WriteToDB(database);
+
+    draft.event.ruleId = rule.id;
+    draft.event.actionId = action.Id();
+    draft.event.WriteToDB(database);
+    transaction.Commit();
+    return draft.event.id;
+}
+
 ServicePtr TestRules::Service(std::string_view name) const {
-    const ServicePtr found = rules.Services().FindIf([name](const CService& service) { return service.name == name; });
-    if (!found) throw Error(Format("There is no service %s", name));
-    return found;
+    return FindService(rules, name);
 }
 
 Database& TestRules::Db() {
@@ -57,18 +77,7 @@ NetObjectId TestRules::AddObject(NetObjectRow object) {
 }
 
 EventId TestRules::AddEvent(EventDraft draft, Action action) {
-    const ServicePtr service = Service(draft.service);
-    Transaction transaction(Db());
-    action.SaveToDB({Db(), home.coder});
-    RuleRow rule{.name = "Rule", .serviceId = service->id, .params = draft.params};
-    rule.SetKind(FindKind(Db(), *service, draft, action.Has(ActionKind::Block)));
-    rule.WriteToDB(Db());
-
-    draft.event.ruleId = rule.id;
-    draft.event.actionId = action.Id();
-    draft.event.WriteToDB(Db());
-    transaction.Commit();
-    return draft.event.id;
+    return ql::AddEvent(rules, Db(), home.coder, std::move(draft), std::move(action));
 }
 
 }  // namespace ql

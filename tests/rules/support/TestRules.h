@@ -25,6 +25,9 @@ struct EventDraft {
     EventRow event{};
 };
 
+/// Writes the event with its rule and action into the rules database of `rules`; loading them is the caller's.
+EventId AddEvent(const CRulesDB& rules, Database& database, const CKTAStrCrypt& coder, EventDraft draft, Action action);
+
 /// The Add functions write rows; `rules.Initialize()` loads them.
 struct TestRules {
     explicit TestRules(TestHome& testHome);

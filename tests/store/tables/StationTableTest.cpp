@@ -192,6 +192,35 @@ TEST_F(Stations, TheFileHasTheStoredLayoutAndDamageIsRefused) {
     EXPECT_EQ(table.Save(), file);
 }
 
+TEST_F(Stations, ADamagedFileYieldsTheStationsBeforeTheDamageAndNoIdTwice) {
+    const StationId first = Add({10, 0, 0, 5});
+    const StationId second = Add({10, 0, 0, 6});
+    const ByteBuffer file = table.Save();
+    // The chain of bucket 6 is the last; cut it after its bucket and counter.
+    ByteReader in(file);
+    in.Seek(kBlockOffset + 344);
+    ASSERT_EQ((in.Read<std::array<int32_t, 2>>()), (std::array{5, first}));
+    ChainIndex chain;
+    ASSERT_TRUE(chain.Load(in));
+    const ByteView cut = ByteView(file).first(in.Position() + 8 + 2);
+
+    CStationTable loaded{StationSide::Client, network, home.options, home.notices};
+    EXPECT_FALSE(loaded.Load(cut));
+    EXPECT_EQ(loaded.Count(), 0U) << "a failed load changes nothing";
+    loaded.Salvage(cut);
+    EXPECT_EQ(loaded.Kept().count, 1U);
+    EXPECT_EQ(loaded.GetNameById(first), "10.0.0.5");
+    EXPECT_EQ(loaded.GetNameById(second), "???");
+    EXPECT_EQ(loaded.GetStationSums().amounts[kHttp], 100) << "only the kept station counts";
+    EXPECT_NE(loaded.AddStation({.ip = {10, 0, 0, 134}, .mac = Mac(3), .category = SessionType::Http, .amount = 5}),
+              second)
+        << "another station must never take the id that the trees hold for the lost one";
+
+    CStationTable again{StationSide::Client, network, home.options, home.notices};
+    ASSERT_TRUE(again.Load(loaded.Save()));
+    EXPECT_EQ(again.Count(), 2U);
+}
+
 TEST_F(Stations, ReadsVersionThreeAndStillFindsItsStationsAfterASave) {
     ByteBuffer file;
     ByteWriter out(file);

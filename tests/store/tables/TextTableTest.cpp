@@ -39,5 +39,28 @@ TEST(TextTable, KeepsItsIdsThroughItsFile) {
     EXPECT_EQ(users.GetId("ba"), 0x06000001);
 }
 
+TEST(TextTable, ADamagedFileYieldsTheTextsBeforeTheDamageAndNoIdTwice) {
+    CTextTable saved(TextTableKind::UserNames);
+    const TextId ann = saved.GetId("ann");
+    const TextId zed = saved.GetId("zed");
+    ASSERT_LT(ann >> 25, zed >> 25) << "ann's bucket comes first in the file";
+    const ByteBuffer file = saved.Save();
+
+    // Cut inside zed's chain, after its bucket and counter.
+    const ByteView cut = ByteView(file).first(AsText(file).rfind("zed"));
+    CTextTable users(TextTableKind::UserNames);
+    EXPECT_FALSE(users.Load(cut));
+    EXPECT_EQ(users.Count(), 0U) << "a failed load changes nothing";
+    users.Salvage(cut);
+    EXPECT_EQ(users.Kept().count, 1U);
+    EXPECT_EQ(users.GetText(ann), "ann");
+    EXPECT_EQ(users.GetText(zed), " ");
+    EXPECT_NE(users.GetId("zed"), zed) << "another text must never take the id that the trees hold for zed";
+
+    CTextTable again(TextTableKind::UserNames);
+    ASSERT_TRUE(again.Load(users.Save()));
+    EXPECT_EQ(again.GetId("zed"), users.GetId("zed"));
+}
+
 }  // namespace
 }  // namespace ql

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "views/mail/MailChild.h"
+
 namespace ql::test {
 
 LogId WriteLog(SessionLogFolder& logs, const LogRecords& records, uint32_t flags) {
@@ -22,7 +24,12 @@ std::string Flatten(const LogText& text) {
     return lines;
 }
 
-ViewsFixture::ViewsFixture() {
+ViewsFixture::ViewsFixture(bool withMessageViews)
+    : content(new CTextView(app, frame, &window,
+                            withMessageViews ? ContentChildFactory([this](PaneKind kind, QWidget* parent) {
+                                return MakeMessageView(app.Data().logs, kind, parent);
+                            })
+                                             : ContentChildFactory())) {
     for (QWidget* page : std::initializer_list<QWidget*>{clients, blocks, active}) pages->addWidget(page);
     window.resize(1200, 600);
     window.setSizes({440, 760});

@@ -26,7 +26,8 @@ protected:
     /// The first rule of a new workspace.
     static constexpr EventId kEvent = 6;
 
-    ViewsFixture();
+    /// Without the message views mail and news are shown as text.
+    explicit ViewsFixture(bool withMessageViews = false);
     ~ViewsFixture() override;
 
     /// An ended FTP session of the station of that name, with one server.
@@ -50,7 +51,7 @@ protected:
 
     QSplitter window;
     QStackedWidget* pages = new QStackedWidget(&window);
-    CTextView* content = new CTextView(app, frame, &window);
+    CTextView* content;
     CKTAView* clients = new CKTAView(app, TreeKind::Sessions, SessionsOrdering::kClients, *content);
     CKTAView* blocks = new CKTAView(app, TreeKind::Blocks, BlocksOrdering::kBlockerClientServer, *content);
     CActiveSessionsWnd* active = new CActiveSessionsWnd(app, *content);

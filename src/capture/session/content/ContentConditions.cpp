@@ -139,8 +139,9 @@ bool MatchLongRequest(const SessionData& data, FragmentRange range, const RulePa
     const CRuleParam& param = params.front();
     return data.AnyFragment(range, [&](const CFragment& fragment) {
         if (!fragment.IsFromClient() || fragment.text.size() <= param.number2) return false;
+        // One character more, so that the whole-word test sees what follows the command.
         return param.number1 == 0 ||
-               FindKeyword(fragment.text.substr(0, param.text.size()), param.text, kWholeWordAnyCase).has_value();
+               FindKeyword(fragment.text.substr(0, param.text.size() + 1), param.text, kWholeWordAnyCase) == 0;
     });
 }
 
