@@ -202,8 +202,8 @@ ByteBuffer ViolationList::SaveRows(bool onlyMarked) const {
 
 bool ViolationList::Load(ByteView file) {
     ByteReader in(file);
-    // A record cut short means that the file was cut, and others may be missing after it.
-    if (ReadHeading(in, kMagic) < kVersion || in.Remaining() % sizeof(SecViolRecord) != 0) return false;
+    if (ReadHeading(in, kMagic) < kVersion) return false;
+    // A record cut short at the end is dropped: the whole ones before it are still the operator's rows.
     std::vector<SecViolRecord> records(in.Remaining() / sizeof(SecViolRecord));
     for (SecViolRecord& record : records) {
         record = in.Read<SecViolRecord>();

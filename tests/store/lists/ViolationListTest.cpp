@@ -94,8 +94,11 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
     MarkFirst(ForSource);
     ByteBuffer file = list.Save();
     ByteBuffer cut = file;
-    cut.push_back(0);  // a partial record: the file was cut, and what followed is lost
-    EXPECT_FALSE(list.Load(cut));
+    cut.insert(cut.end(), file.begin() + 13, file.begin() + 13 + 45);  // a record cut short at the end
+    list.Clear();
+    ASSERT_TRUE(list.Load(cut));
+    EXPECT_EQ(list.Count(), 2U);
+    EXPECT_EQ(list.Save(), file);
     ASSERT_TRUE(list.Load(file));
     EXPECT_EQ(list.Count(), 2U);
 
