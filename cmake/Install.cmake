@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 # The helper programs must stand beside the main one, and have names too common for bin/.
 set(programs lib/quenderlane)
-install(TARGETS quenderlane admin dbupdate DESTINATION ${programs})
+install(TARGETS quenderlane admin dbupdate bin2db reporter scheduler DESTINATION ${programs})
 file(CREATE_LINK ../${programs}/quenderlane ${PROJECT_BINARY_DIR}/generated/quenderlane SYMBOLIC)
 install(FILES ${PROJECT_BINARY_DIR}/generated/quenderlane DESTINATION bin)
 

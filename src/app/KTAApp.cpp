@@ -31,6 +31,7 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
       m_saver(Data(), m_installation, m_notices),
       m_statistics(home, m_workspace, Data(), m_engine.rules, m_options, m_notices, m_line.accountLogon),
+      m_reports(home, m_workspace, m_statistics, m_notices, m_line.accountLogon, m_line.automatic),
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
       m_folderRemover(Data().logs),
       m_operations({m_workspace, m_use, m_installation, m_options, m_engine, m_tracing, m_saver, m_control,
@@ -107,6 +108,7 @@ void CKTAApp::StartThreads() {
     if (IsViewing()) return;
     Data().SetBeforeStatisticsReset([this] { m_statistics.WriteStatisticsFrame(); });
     m_statistics.OpenChannel();
+    if (m_options.scheduling) m_reports.StartScheduler();
     m_saver.StartAutosave();
     m_folderRemover.Start();
     // The addresses in a capture file are not looked up.
@@ -172,6 +174,7 @@ bool CKTAApp::OnActivation(Activation request) {
         m_frontEnd.Post(notice::Activate{});
         return true;
     }
+    if (request.code == ActivationCode::Snapshot) return m_reports.OnSchedulerRequest(request.sender, request.argument);
     if (request.code == ActivationCode::TestControl && m_line.test &&
         (request.argument == 1 || request.argument == 2)) {
         m_tracing.EndTest();
@@ -196,6 +199,7 @@ bool CKTAApp::ExitInstance() {
     m_control.ServeRest();
     m_engine.outbox.Stop();
     m_engine.libraries.FreeAll();
+    m_reports.Stop();
     m_statistics.CloseChannel();
     m_options.WriteOptions();
 

@@ -11,6 +11,7 @@
 #include "app/startup/ShutdownSignals.h"
 #include "app/startup/SingleInstance.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/statistics/ReportLinks.h"
 #include "app/statistics/StatisticsFeed.h"
 #include "app/update/ProgramUpdate.h"
 #include "app/users/CurrentUser.h"
@@ -64,6 +65,7 @@ public:
     Saver& GetSaver() { return m_saver; }
     ControlThread& Control() { return m_control; }
     StatisticsFeed& Statistics() { return m_statistics; }
+    ReportLinks& Reports() { return m_reports; }
     WorkspaceOperations& Workspaces() { return m_operations; }
     ConsoleLink& Console() { return m_console; }
     ProgramUpdate& Update() { return m_update; }
@@ -99,6 +101,7 @@ private:
     Tracing m_tracing;
     Saver m_saver;
     StatisticsFeed m_statistics;
+    ReportLinks m_reports;
     ControlThread m_control;
     CRemoveFoldersThread m_folderRemover;
     WorkspaceOperations m_operations;

@@ -20,6 +20,7 @@
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/ReportDialogs.h"
 #include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
 #include "shell/Greeting.h"
@@ -288,17 +289,34 @@ void FrameCommands::AddFunctionsMenu() {
                                       .tip = "Report or block web sites by category and rating"})),
          kSeparator});
 
-    AddActions(menu->addMenu("&Reports"),
-               {Add({.text = "&Take Snapshot",
-                     .right = Command::TakeSnapshot,
-                     .tip = "Write the whole statistics state into a database of its own",
-                     .run = [this] { TakeSnapshot(); },
-                     .enabled = [this] { return IsLive() && m_app.Data().HasDataToKeep(); }}),
-                Add({.text = "&Copy Statistics",
-                     .right = Command::CopyStatistics,
-                     .tip = "Copy the statistics database",
-                     .run = [this] { CopyStatistics(); },
-                     .enabled = [this] { return IsLive(); }})});
+    ReportLinks& reports = m_app.Reports();
+    AddActions(
+        menu->addMenu("&Reports"),
+        {Add({.text = "&Query",
+              .right = Command::Query,
+              .icon = "statistics",
+              .tip = "Open the reports on the statistics and the sessions of this moment",
+              .run = [&reports] { reports.StartQuery(); },
+              .enabled = [this, &reports] { return m_app.Data().HasDataToKeep() && !reports.IsQueryRunning(); }}),
+         Add({.text = "Start R&eporter",
+              .right = Command::StartReporter,
+              .tip = "Open the reports on the last snapshot and the statistics database",
+              .run = [this] { StartReporter(); }}),
+         Add({.text = "&Take Snapshot",
+              .right = Command::TakeSnapshot,
+              .tip = "Write the whole statistics state into a database of its own",
+              .run = [this] { TakeSnapshot(); },
+              .enabled = [this] { return IsLive() && m_app.Data().HasDataToKeep(); }}),
+         Add({.text = "&Copy Statistics",
+              .right = Command::CopyStatistics,
+              .tip = "Copy the statistics database",
+              .run = [this] { CopyStatistics(); },
+              .enabled = [this] { return IsLive(); }})});
+    menu->addAction(Add({.text = "S&tart Report Scheduler",
+                         .right = Command::StartReportScheduler,
+                         .tip = "Write the reports into files on the chosen days, also while nobody is logged on",
+                         .run = [this] { StartReportScheduler(); },
+                         .enabled = [this, &reports] { return IsLive() && !reports.IsSchedulerRunning(); }}));
     Options& options = m_app.GetOptions();
     AddActions(menu->addMenu("&Block Network Games"),
                {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
@@ -334,16 +352,48 @@ std::optional<Path> FrameCommands::ChooseDatabase(const QString& title, const QS
     }
 }
 
-void FrameCommands::TakeSnapshot() {
+bool FrameCommands::TakeSnapshot() {
     const auto target = ChooseDatabase("Save Snapshot Database as...", "SnapShot.mdb");
-    if (!target) return;
-    RunLongWork(&m_frame, "Taking a snapshot", [&] { m_app.Statistics().TakeSnapshot(*target); });
+    if (!target) return false;
+    try {
+        RunLongWork(&m_frame, "Taking a snapshot", [&] { m_app.Statistics().TakeSnapshot(*target); });
+    } catch (const std::exception& error) {
+        ShowError(&m_frame, DisplayText(error.what()));
+        return false;
+    }
+    m_app.Reports().SetLastSnapshot(*target);
+    return true;
 }
 
 void FrameCommands::CopyStatistics() {
     const auto target = ChooseDatabase("Save Statistics Database", "");
     if (!target) return;
-    RunLongWork(&m_frame, "Copying the statistics", [&] { m_app.Statistics().CopyStatistics(*target); });
+    try {
+        RunLongWork(&m_frame, "Copying the statistics", [&] { m_app.Statistics().CopyStatistics(*target); });
+    } catch (const std::exception& error) {
+        ShowError(&m_frame, DisplayText(error.what()));
+    }
+}
+
+void FrameCommands::StartReporter() {
+    ReportLinks& reports = m_app.Reports();
+    if (!m_app.IsViewing() && !RaiseRunningReporter(reports.GetHome())) {
+        CStartReporterDlg dialog(m_app.Data().HasDataToKeep(), &m_frame);
+        if (dialog.exec() != QDialog::Accepted) return;
+        // The reports are to show the snapshot, so it must be whole first.
+        if (dialog.TakeSnapshot() && !TakeSnapshot()) return;
+        if (dialog.UpdateStatistics()) m_app.Statistics().WriteStatisticsFrame(std::nullopt);
+    }
+    try {
+        reports.StartReporter(reports.ReporterRequest());
+    } catch (const std::exception& error) {
+        ShowError(&m_frame, "Error Loading child process", DisplayText(error.what()));
+    }
+}
+
+void FrameCommands::StartReportScheduler() {
+    if (CReportScheduleDlg(m_app.Settings(), m_app.Reports().GetHome(), &m_frame).exec() == QDialog::Accepted)
+        m_app.Reports().StartScheduler();
 }
 
 void FrameCommands::AddSettingsMenu() {

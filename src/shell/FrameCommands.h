@@ -71,7 +71,10 @@ private:
     void ChooseFont();
     void Save();
     std::optional<Path> ChooseDatabase(const QString& title, const QString& name);
-    void TakeSnapshot();
+    /// True once the snapshot is written; a failure is said.
+    bool TakeSnapshot();
+    void StartReporter();
+    void StartReportScheduler();
     void DefineWorkstationUsers();
     void CopyStatistics();
     /// The content pane's view that shows a page, which Font then sizes; null when none.

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 
 #include "app/support/TestApp.h"
+#include "platform/FileLock.h"
 
 namespace ql {
 namespace {
@@ -89,6 +91,24 @@ TEST_F(WorkspaceOperationsTest, SaveCopiesEveryLogAndTableAndTheCopyOpensForView
     EXPECT_EQ(viewer.app->Data().alerts.Count(), app->Data().alerts.Count());
     viewer.app.reset();
     EXPECT_EQ(Contents(copy), before);
+}
+
+TEST_F(WorkspaceOperationsTest, SaveCopiesTheStatisticsWhenTheLoaderHasLeftThemAndDropsAnOldSnapshot) {
+    const Path statistics = workspace.StatisticsFolder() / "StatDB.mdb";
+    if (!exists(statistics)) WriteText(statistics, "statistics");
+    const Path copy = folder / "copy";
+    const Path oldSnapshot = Workspace(copy).StatisticsFolder() / "SnapShot.mdb";
+    Workspace(copy).Prepare();
+    WriteText(oldSnapshot, "the statistics of another workspace");
+
+    std::optional<FileLock> loading = FileLock::Acquire(statistics);
+    auto saving = std::async(std::launch::async, [&] { return Operations().SaveWorkspace(copy, kYes); });
+    EXPECT_EQ(saving.wait_for(2s), std::future_status::timeout);
+    EXPECT_FALSE(exists(Workspace(copy).StatisticsFolder() / "StatDB.mdb"));
+    loading.reset();
+    EXPECT_TRUE(saving.get());
+    EXPECT_TRUE(exists(Workspace(copy).StatisticsFolder() / "StatDB.mdb"));
+    EXPECT_FALSE(exists(oldSnapshot) && ReadText(oldSnapshot) == "the statistics of another workspace");
 }
 
 TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWas) {
@@ -203,6 +223,22 @@ TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs)
     EXPECT_EQ(LogsIn(copy), static_cast<size_t>(kSessions + 5));
     EXPECT_TRUE(exists(copy / "volog" / "Blocks.dat.bad"));
     EXPECT_TRUE(Eventually([&] { return !notices.Of<notice::MessageBox>().empty(); }));
+}
+
+TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithAlertsTornSaysWhichAreKept) {
+    for (const char* message : {"first", "second"}) {
+        app->Data().alerts.AddAlert({.source = AlertSource::System, .actionName = "Note", .message = message});
+    }
+    const Path copy = SavedCopy("copy");
+    const size_t saved = app->Data().alerts.Count();
+    const Path alerts = copy / "volog" / "AlView.dat";
+    WriteText(alerts, ReadText(alerts) + std::string("\5\0\0\0torn!", 9));
+    SetSecondary(copy, false);
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(app->Data().alerts.Count(), saved);
+    const std::string told = Format("AlView.dat is damaged. The %u alerts read before the damage are kept.", saved);
+    const auto isTold = [&told](const notice::MessageBox& box) { return box.text.ends_with(told); };
+    EXPECT_TRUE(Eventually([&] { return std::ranges::any_of(notices.Of<notice::MessageBox>(), isTold); })) << told;
 }
 
 TEST_F(WorkspaceOperationsTest, NewAsksBeforeItReplacesAWorkspaceAndTakesTheRulesAndStations) {

@@ -44,6 +44,7 @@ void Answer(Socket peer, const SingleInstance::Handler& handler, const SingleIns
                    static_cast<uint32_t>(request->code), peer.PeerProcess());
         return;
     }
+    request->sender = peer.PeerProcess();
     const uint8_t done = handler(std::move(*request));
     peer.Send(BytesOf(done), kPeerPatience, stop);
 }

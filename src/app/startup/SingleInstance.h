@@ -16,6 +16,7 @@ enum class ActivationCode : uint32_t {
     ConsoleAnnounce = 13,  ///< the console client begins its link
     ConsoleAnswer = 14,    ///< to the console client, with our process id
     ConsoleNotice = 15,    ///< to the console client, with a ConsoleNotice
+    Snapshot = 16,         ///< from the report scheduler, with the snapshot's number in the upper 16 bits
     ConsoleLogOn = 17,     ///< from the console client: log on the user named in the data
     ConsoleLock = 18,      ///< from the console client: log off and lock
     ConsoleLogOff = 20,    ///< from the console client: forced log-off
@@ -30,6 +31,7 @@ struct Activation {
     uint32_t argument = 0;
     ByteBuffer data{};
     LinkKind kind = LinkKind::Activation;
+    int sender = 0;  ///< the process that asks; not part of the message
 };
 
 ByteBuffer LinkMessage(const Activation& message);

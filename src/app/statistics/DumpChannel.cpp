@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "app/statistics/ChannelMessages.h"
 #include "app/statistics/StatLoader.h"
 #include "core/Trace.h"
@@ -44,20 +46,38 @@ DumpChannel::DumpChannel(const Home& home, const Workspace& workspace, bool unde
                     ErrorText());
         return;
     }
+    std::string failure;
     try {
         m_listener = Socket::ListenLocal(DumpChannelSocket(home));
-        StartLoader(loader, underAccount);
     } catch (const Error& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) {
+        // A child dies with the thread that started it, so the loader is started by the thread that serves it for
+        // as long as the channel lives, and not by the caller, which may be a passing one.
+        std::promise<std::string> started;
+        std::future<std::string> outcome = started.get_future();
+        m_server = StartThread("dump channel", [this, loader, underAccount, &started](const std::stop_token& stop) {
+            try {
+                StartLoader(loader, underAccount);
+            } catch (const Error& error) {
+                started.set_value(error.what());
+                return;
+            }
+            started.set_value({});
+            Serve(stop);
+        });
+        failure = outcome.get();
+    }
+    if (!failure.empty()) {
         m_loaderGone = true;
-        TraceReport(TraceLevel::Error, "CDumpDB - %s\r\n", error.what());
+        TraceReport(TraceLevel::Error, "CDumpDB - %s\r\n", failure);
         m_notices.Post(notice::MessageBox{.severity = notice::MessageBox::Severity::Error,
                                           .text = "Error Loading child process",
-                                          .detail = error.what(),
+                                          .detail = failure,
                                           .always = false,
                                           .fatal = false});
-        return;
     }
-    m_server = StartThread("dump channel", [this](const std::stop_token& stop) { Serve(stop); });
 }
 
 DumpChannel::~DumpChannel() {

@@ -118,7 +118,7 @@ void StatisticsFeed::ForceFrame() {
     m_nextFrame = Clock::Monotonic();
 }
 
-FrameOutcome StatisticsFeed::WriteStatisticsFrame() {
+FrameOutcome StatisticsFeed::WriteStatisticsFrame(std::optional<Duration> lockWait) {
     const std::lock_guard lock(m_mutex);
     if (!m_channel || !m_channel->IsOpen()) return FrameOutcome::NotNow;
     if (IsDiskNearlyFull(m_folder)) {
@@ -127,7 +127,7 @@ FrameOutcome StatisticsFeed::WriteStatisticsFrame() {
     }
     DumpBatch batch;
     BuildFrame(batch, NowSeconds());
-    switch (m_channel->Append(batch, kFrameLockWait)) {
+    switch (m_channel->Append(batch, lockWait)) {
         case Appended::Written:
             return FrameOutcome::Written;
         case Appended::Failed:
@@ -168,14 +168,14 @@ bool StatisticsFeed::IsStatisticsDatabase(const Path& path) const {
                std::filesystem::weakly_canonical(StatisticsDatabase(), failed);
 }
 
-void StatisticsFeed::TakeSnapshot(const Path& target, Duration limit) {
+void StatisticsFeed::TakeSnapshot(const Path& target, Duration limit, const std::stop_token& stop) {
     if (IsStatisticsDatabase(target)) {
         throw Error(target.string() + "\nThis file is being used by Quenderlane.\nPlease choose another file name");
     }
     if (!WriteSnapshot(target))
         throw Error("The snapshot " + target.string() + " could not be written: " +
                     (IsChannelOpen() ? "the statistics channel failed." : "no statistics channel is open."));
-    switch (AwaitSnapshot(target, limit)) {
+    switch (AwaitSnapshot(target, limit, stop)) {
         case SnapshotOutcome::Done:
             return;
         case SnapshotOutcome::Failed:

@@ -33,8 +33,9 @@ public:
     void OnTimerWork();
     /// The next call of the periodic work writes a frame.
     void ForceFrame();
-    /// Skipped (with a trace line) below 1 % free disk; not now when the channel is closed or busy.
-    FrameOutcome WriteStatisticsFrame();
+    /// Skipped (with a trace line) below 1 % free disk; not now when the channel is closed or busy. Without a
+    /// `lockWait` the frame waits for the loader to let go of the file.
+    FrameOutcome WriteStatisticsFrame(std::optional<Duration> lockWait = kFrameLockWait);
 
     /// Appends the snapshot batch; false when the channel is closed or the batch could not be appended.
     bool WriteSnapshot(const Path& target);
@@ -48,15 +49,14 @@ public:
 
     /// Writes a snapshot into the file, which is replaced only once the new one is whole. Throws Error with the reason
     /// for the user.
-    void TakeSnapshot(const Path& target, Duration limit = kSnapshotLimit);
+    void TakeSnapshot(const Path& target, Duration limit = kSnapshotLimit, const std::stop_token& stop = {});
     /// Copies the statistics database, read under its lock, into the file by rename. Throws Error.
     void CopyStatistics(const Path& target) const;
 
     static constexpr Duration kSnapshotLimit = 120s;
-
-private:
     static constexpr Duration kFrameLockWait = 10ms;
 
+private:
     void BuildFrame(DumpBatch& batch, uint32_t now);
     void BuildSnapshot(DumpBatch& batch, const Path& target);
     Duration Interval() const;

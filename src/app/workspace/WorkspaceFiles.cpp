@@ -7,6 +7,7 @@
 #include "core/SavedTable.h"
 #include "core/Trace.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "store/log/SessionFile.h"
 
 namespace ql {
@@ -141,6 +142,8 @@ void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts
         if (parts.tables) data.Save(copy.LogFolder());
         const Path statistics = source.StatisticsFolder() / "StatDB.mdb";
         if (parts.statistics && !source.IsViewing() && exists(statistics)) {
+            // The statistics loader writes the database under this lock; a copy taken meanwhile would be torn.
+            const FileLock loading = FileLock::Acquire(statistics);
             CopyPlainFile(statistics, copy.StatisticsFolder() / statistics.filename());
         }
     } catch (const Error&) {

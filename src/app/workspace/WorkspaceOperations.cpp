@@ -197,6 +197,10 @@ bool WorkspaceOperations::SaveWorkspace(const Path& folder, const ConfirmOverwri
         std::error_code ignored;
         fs::remove_all(Workspace(target).LogFolder(), ignored);
         CopyWorkspace(m.engine.data, target, {});
+        // A snapshot that the target held belongs to its old statistics. The loader writes the new one, if it runs.
+        const Path snapshot = Workspace(target).StatisticsFolder() / "SnapShot.mdb";
+        fs::remove(snapshot, ignored);
+        m.statistics.WriteSnapshot(snapshot);
     } catch (const std::runtime_error& error) {
         throw SaveFailure(error, "save");
     }

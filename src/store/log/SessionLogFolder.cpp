@@ -58,12 +58,20 @@ std::vector<LogId> LogsIn(const Path& subfolder) {
     return ids;
 }
 
+// Numbering goes on in the highest subfolder even when it is empty: it was made for logs that were given out, and
+// something may still name them.
 LogId IdAfterHighest(const Path& logFolder) {
     const auto folders = Subfolders(logFolder);
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        if (const std::vector<LogId> ids = LogsIn(folder->second); !ids.empty()) return IdAfter(ids.back());
+    constexpr uint32_t kHighestFolder = std::numeric_limits<LogId>::max() / SessionLogFolder::kFilesPerFolder;
+    LogId next = 0;
+    if (!folders.empty() && folders.back().first <= kHighestFolder) {
+        next = static_cast<LogId>(folders.back().first) * SessionLogFolder::kFilesPerFolder;
     }
-    return 0;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (const std::vector<LogId> ids = LogsIn(folder->second); !ids.empty())
+            return std::max(next, IdAfter(ids.back()));
+    }
+    return next;
 }
 
 }  // namespace

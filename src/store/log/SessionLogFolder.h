@@ -28,7 +28,8 @@ public:
     SessionLogFolder(Path logFolder, CBlowfish cipher, NoticeSink& notices);
     ~SessionLogFolder() { WriteHandedOver(); }
 
-    /// Moves to another workspace's log folder, while nothing is traced. Numbering goes on after its highest log.
+    /// Moves to another workspace's log folder, while nothing is traced. Numbering goes on after its highest log, and
+    /// in its highest subfolder.
     void SetWorkspace(Path logFolder);
     Path GetWorkspace() const;
 

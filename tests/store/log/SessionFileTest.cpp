@@ -129,10 +129,20 @@ TEST_F(SessionLog, NumberingNeverOverwritesALog) {
     Write({"old"});
     std::filesystem::create_directory(folder / "7");
     logs.SetWorkspace(folder);
-    WriteText(logs.GetPath(451), "foreign");
-    EXPECT_EQ(Write({"new"}), 452);
-    EXPECT_EQ(Raw(451), "foreign");
-    EXPECT_EQ(logs.ListLogs(), (std::vector{450, 451, 452}));
+    WriteText(logs.GetPath(1400), "foreign");
+    EXPECT_EQ(Write({"new"}), 1401);
+    EXPECT_EQ(Raw(1400), "foreign");
+    EXPECT_EQ(logs.ListLogs(), (std::vector{450, 1400, 1401}));
+}
+
+// A subfolder was made for logs that were given out, even when it has been emptied since.
+TEST_F(SessionLog, NumberingGoesOnInTheHighestSubfolder) {
+    for (const char* name : {"0", "1", "2", "3", "4"}) std::filesystem::create_directory(folder / name);
+    logs.SetWorkspace(folder);
+    EXPECT_EQ(Write({"new"}), 800);
+    std::filesystem::create_directory(folder / "99999999");
+    logs.SetWorkspace(folder);
+    EXPECT_EQ(Write({"newer"}), 801);
 }
 
 TEST_F(SessionLog, AParentGoesWithItsLastChildOnlyWhenItsOwnDeletionWasPutOff) {

@@ -1,0 +1,73 @@
+// The report features that run unattended: Query, which prepares a snapshot and a copy of the statistics database and
+// opens the report program on them, and the link to the report scheduler, whose requests for numbered snapshots are
+// queued and served on a thread of their own.
+#pragma once
+
+#include <deque>
+
+#include "app/statistics/ReportPrograms.h"
+#include "app/statistics/StatisticsFeed.h"
+
+namespace ql {
+
+class ReportLinks {
+public:
+    ReportLinks(const Home& home, const Workspace& workspace, StatisticsFeed& feed, NoticeSink& notices,
+                bool underAccount, bool automaticStart, Path programs = OwnProgramPath().parent_path());
+    ReportLinks(const ReportLinks&) = delete;
+    ~ReportLinks() { Stop(); }
+
+    /// Starts the query's thread; false while one runs.
+    bool StartQuery();
+    bool IsQueryRunning() const { return m_queryRunning; }
+    /// The query's work, on the calling thread. Throws Error with the reason; no temporary file is left then.
+    void RunQuery(const std::stop_token& stop = {});
+
+    /// What Start Reporter opens: a viewed workspace's own snapshot and statistics; else the snapshot taken last in
+    /// this run, if any, and the statistics database.
+    ReportRequest ReporterRequest() const;
+    void SetLastSnapshot(const Path& snapshot);
+    /// Brings a running report program forward, or starts one for the request. Throws Error.
+    void StartReporter(ReportRequest request) const;
+    const Home& GetHome() const { return m_home; }
+
+    /// Starts the scheduler program and the thread that serves it; false when it runs or cannot be started.
+    bool StartScheduler();
+    bool IsSchedulerRunning() const;
+    /// A request of the activation exchange. Only the scheduler that we started may ask, and only for a snapshot.
+    bool OnSchedulerRequest(int sender, uint32_t argument);
+
+    /// Ends the scheduler and the query's thread.
+    void Stop();
+
+    /// The snapshot of a viewed workspace: the file that its SnapShot.txt names, in its own statistics folder.
+    static Path ViewedSnapshot(const Path& statisticsFolder);
+    static Path ScheduledSnapshot(const Path& statisticsFolder, uint16_t number);
+
+private:
+    void ServeScheduler(const std::stop_token& stop);
+
+    const Home m_home;
+    const Workspace& m_workspace;
+    StatisticsFeed& m_feed;
+    NoticeSink& m_notices;
+    const bool m_underAccount;
+    const bool m_automaticStart;
+    const Path m_programs;
+
+    std::atomic<bool> m_queryRunning = false;
+    WorkerThread m_query;
+
+    std::mutex m_starting;  ///< the scheduler's start and end
+    mutable std::mutex m_mutex;
+    Path m_lastSnapshot;
+    std::condition_variable m_requested;
+    std::optional<ChildProcess> m_scheduler;
+    std::deque<uint16_t> m_numbers;
+    WorkerThread m_schedulerThread;
+};
+
+/// The bit of a scheduler request's argument that makes it no snapshot request.
+inline constexpr uint32_t kNoSnapshotRequest = 4;
+
+}  // namespace ql

@@ -1,0 +1,116 @@
+#include "dialogs/ReportDialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/FolderBrowser.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PlainText.h"
+
+namespace ql {
+namespace {
+
+constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+CStartReporterDlg::CStartReporterDlg(bool snapshotAllowed, QWidget* parent)
+    : QDialog(parent),
+      m_takeSnapshot(new QCheckBox("&Take Snapshot")),
+      m_updateStatistics(new QCheckBox("&Update Statistics")) {
+    setWindowTitle("Start Reporter");
+    m_takeSnapshot->setChecked(snapshotAllowed);
+    m_takeSnapshot->setEnabled(snapshotAllowed);
+    m_takeSnapshot->setToolTip("Write the sessions, blocked connections and violations into a new snapshot first");
+    m_updateStatistics->setToolTip("Bring the statistics database up to the traffic of this moment first");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_takeSnapshot);
+    layout->addWidget(m_updateStatistics);
+    layout->addWidget(OkCancel(this));
+}
+
+bool CStartReporterDlg::TakeSnapshot() const {
+    return m_takeSnapshot->isChecked();
+}
+
+bool CStartReporterDlg::UpdateStatistics() const {
+    return m_updateStatistics->isChecked();
+}
+
+CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_time(new QTimeEdit), m_folder(new QLineEdit) {
+    const ReportSchedule schedule = ReadSchedule(settings, home);
+    setWindowTitle("Report Scheduler");
+    auto* days = new QHBoxLayout;
+    days->setSpacing(2);
+    for (size_t day = 0; day < m_days.size(); ++day) {
+        auto* box = new QToolButton;
+        box->setText(kDayNames[day]);
+        box->setCheckable(true);
+        box->setChecked((schedule.days >> day & 1) != 0);
+        days->addWidget(m_days[day] = box);
+    }
+    days->addStretch();
+    m_time->setDisplayFormat("HH:mm");
+    m_time->setTime(QTime(schedule.minute / 60, schedule.minute % 60));
+    m_folder->setText(DisplayLine(schedule.folder.string()));
+    m_folder->setToolTip("Each report is written into this folder as a web page named after its time");
+    auto* browse = new QPushButton("&Browse...");
+    connect(browse, &QPushButton::clicked, this, &CReportScheduleDlg::BrowseFolder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(browse);
+    auto* folderLabel = new QLabel("Report &folder:");
+    folderLabel->setBuddy(m_folder);
+    auto* timeLabel = new QLabel("T&ime:");
+    timeLabel->setBuddy(m_time);
+
+    auto* form = new QFormLayout;
+    form->addRow("Days:", days);
+    form->addRow(timeLabel, m_time);
+    form->addRow(folderLabel, folderRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(
+        PlainLabel("The reports are written on these days at this time, also while nobody is logged on."));
+    layout->addLayout(form);
+    layout->addWidget(OkCancel(this));
+}
+
+void CReportScheduleDlg::BrowseFolder() {
+    if (const std::optional<Path> folder =
+            BrowseForFolder(this, "Report Folder", m_folder->text().toStdString(), FolderUse::Write)) {
+        m_folder->setText(DisplayLine(folder->string()));
+    }
+}
+
+void CReportScheduleDlg::accept() {
+    ReportSchedule schedule;
+    schedule.days = 0;
+    for (size_t day = 0; day < m_days.size(); ++day) {
+        if (m_days[day]->isChecked()) schedule.days |= static_cast<uint8_t>(1 << day);
+    }
+    schedule.minute = m_time->time().hour() * 60 + m_time->time().minute();
+    schedule.folder = m_folder->text().trimmed().toStdString();
+    if (schedule.days == 0) return ShowWarning(this, "Choose at least one day.");
+    if (schedule.folder.empty() || !schedule.folder.is_absolute())
+        return ShowWarning(this, "Choose the folder of the reports by its full path.");
+    if (!WriteSchedule(m_settings, schedule)) return ShowError(this, "The schedule could not be stored.");
+    QDialog::accept();
+}
+
+}  // namespace ql

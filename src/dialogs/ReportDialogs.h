@@ -1,0 +1,46 @@
+// The two small dialogs of the reports: Start Reporter, which may first take a snapshot and bring the statistics up to
+// date, and the report schedule, whose days, time and folder the report scheduler reads.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "app/statistics/ReportScheduler.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QLineEdit;
+class QTimeEdit;
+
+namespace ql {
+
+class CStartReporterDlg final : public QDialog {
+public:
+    /// A snapshot can be taken only when the trees hold sessions.
+    CStartReporterDlg(bool snapshotAllowed, QWidget* parent);
+
+    bool TakeSnapshot() const;
+    bool UpdateStatistics() const;
+
+private:
+    QCheckBox* const m_takeSnapshot;
+    QCheckBox* const m_updateStatistics;
+};
+
+/// Accepting it stores the schedule; one that cannot be stored is said, and the dialog stays.
+class CReportScheduleDlg final : public QDialog {
+public:
+    CReportScheduleDlg(CRegProfile& settings, const Home& home, QWidget* parent);
+
+    void accept() override;
+
+private:
+    void BrowseFolder();
+
+    CRegProfile& m_settings;
+    std::array<QAbstractButton*, 7> m_days{};
+    QTimeEdit* const m_time;
+    QLineEdit* const m_folder;
+};
+
+}  // namespace ql
