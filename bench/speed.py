@@ -71,9 +71,10 @@ def count_whole_pages(home):
 
 
 class Bench:
-    def __init__(self, scratch, rounds):
+    def __init__(self, scratch, rounds, baseline=None):
         self.scratch = scratch
         self.rounds = rounds
+        self.baseline = baseline
 
     @functools.cached_property
     def web(self):
@@ -102,30 +103,43 @@ class Bench:
         rounds = [[run() for run in runs] for _ in range(self.rounds)]
         return [Cost(*map(statistics.median, zip(*costs))) for costs in zip(*rounds)]
 
-    def ours(self, *captures, sessions=EXCHANGES, sql=None, check=None):
+    def ours(self, *captures, sessions=EXCHANGES, sql=None, check=None, programs=PROGRAMS):
         """A replay into a new home, less the time of a start and a stop of that home without frames."""
         with self.home(sql) as home:
-            idle, _ = self.replay(home, home.folder / "empty.pcap")
-            cost, said = self.replay(home, *captures)
+            idle, _ = self.replay(home, home.folder / "empty.pcap", programs=programs)
+            cost, said = self.replay(home, *captures, programs=programs)
             assert (totals(said)["sessions"], totals(said)["dropped"]) == (sessions, 0), said
             assert not check or check(home), "the logs are not whole"
         return Cost(cost.seconds - idle.seconds, cost.cpu_seconds - idle.cpu_seconds, cost.mebibytes)
 
     @staticmethod
-    def replay(home, *captures):
+    def replay(home, *captures, programs=PROGRAMS):
         adapters = ",".join(f"file:{capture}" for capture in captures)
-        return timed([PROGRAMS / "quenderlane", "-S"], env=home.environment(adapters))
+        return timed([programs / "quenderlane", "-S"], env=home.environment(adapters))
 
     def tcpflow(self):
         with tempfile.TemporaryDirectory(dir=self.scratch) as output:
             return timed(["tcpflow", "-r", self.web, "-o", output])[0]
 
+    def bare_read(self):
+        """libpcap reads each frame of the file and hands it on to a writer that keeps nothing."""
+        return timed(["tcpdump", "-r", self.web, "-w", "/dev/null"])[0]
+
     def peer(self):
         self.ours(self.web, check=lambda home: count_whole_pages(home) == EXCHANGES)
-        ours, theirs = self.side_by_side(lambda: self.ours(self.web), self.tcpflow)
-        yield ratio("time against `tcpflow -r`", 1.0, ours, theirs)
+        runs = [lambda: self.ours(self.web), self.tcpflow, self.bare_read]
+        if self.baseline:
+            runs.append(lambda: self.ours(self.web, programs=self.baseline))
+        ours, theirs, bare, *before = self.side_by_side(*runs)
+        yield ratio("time against a bare libpcap read of the file", 1.5, ours, bare)
+        yield ratio("time against `tcpflow -r`", 0.2, ours, theirs)
+        processor = ours.cpu_seconds / theirs.cpu_seconds
+        measured = f"**{processor:.2f}** ({ours.cpu_seconds:.2f} s / {theirs.cpu_seconds:.2f} s)"
+        yield Figure("processor time against tcpflow's", "1.0 or less", measured, processor <= 1.0)
         memory = f"**{ours.mebibytes:.0f} MiB** (tcpflow: {theirs.mebibytes:.0f} MiB)"
-        yield Figure("peak memory on that work", "256 MiB or less", memory, ours.mebibytes <= 256)
+        yield Figure("peak memory on that work", "96 MiB or less", memory, ours.mebibytes <= 96)
+        if before:
+            yield ratio(f"time against the build in {self.baseline}", 1.0, ours, *before)
 
     def tenfold(self):
         twice = self.scratch / "twice.pcap"
@@ -143,6 +157,16 @@ class Bench:
             with self.made_up(crowd(50_000)) as many, self.made_up(crowd(50)) as few:
                 runs = (functools.partial(self.ours, capture, sessions=sessions) for capture in (many, few))
                 yield ratio(name, 2, *self.side_by_side(*runs))
+
+    def crowd(self):
+        """Two pages on each of 200,000 connections that are open at once."""
+        connections = 200_000
+        with self.made_up(traffic.crowd(b"text/html", connections, connections)) as capture, self.home() as home:
+            cost, said = self.replay(home, capture)
+        logged, closed = totals(said)["sessions"], int((re.search(r"(\d+) closed early", said) or [0, 0])[1])
+        measured = f"**{logged:,} of {2 * connections:,} logged** in {cost.mebibytes:.0f} MiB; {closed:,} closed early"
+        reached = logged == 2 * connections and cost.mebibytes <= 512
+        yield Figure("200,000 connections open at once", "all logged within 512 MiB", measured, reached)
 
     def events(self):
         costs = self.side_by_side(lambda: self.ours(self.web, sql=THOUSAND_EVENTS), lambda: self.ours(self.web))
@@ -226,10 +250,11 @@ def scratch_in_memory():
 
 
 def main():
-    groups = ["peer", "tenfold", "connections", "events", "live", "blocking", "length", "start"]
+    groups = ["peer", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
     parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
     parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))
+    parser.add_argument("--baseline", type=Path, metavar="DIR", help="another build's bin folder, to run beside ours")
     arguments = parser.parse_args()
 
     processor = re.search(r"model name\s*: (.*)|$", Path("/proc/cpuinfo").read_text())[1]
@@ -237,7 +262,7 @@ def main():
     print("| figure | must reach | measured |\n|---|---|---|")
     all_reached = True
     with scratch_in_memory() as scratch:
-        bench = Bench(scratch, arguments.rounds)
+        bench = Bench(scratch, arguments.rounds, arguments.baseline and arguments.baseline.resolve())
         for group in arguments.only:
             for figure in getattr(bench, group)():
                 print(f"| {figure.name} | {figure.goal} | {figure.measured}{'' if figure.reached else ' MISSED'} |", flush=True)

@@ -13,11 +13,15 @@
 #include "actions/kinds/ActionUserDefined.h"
 #include "core/Trace.h"
 #include "store/log/SessionFile.h"
+#include "store/log/SessionLogFolder.h"
 
 namespace ql {
 namespace {
 
 constexpr Duration kLockPatience = 100ms;
+// A batch this large says that the executer is behind. The parsers' logs then wait in memory for it, so it goes on at
+// once rather than letting more work gather.
+constexpr size_t kBehind = 128;
 
 bool KeepsContent(const Action& action) {
     const auto* log = action.Get<ActionLog>();
@@ -72,8 +76,9 @@ void CActionExecuter::ThreadProc(const std::stop_token& stop) {
         m_queue.Wait(RunTimers(), stop);
         lastRound = stop.stop_requested();
         FollowActionList();
+        const size_t batch = m_backlog;
         unserved += ServeQueued();
-        LetWorkGather();
+        if (batch < kBehind && !m_services.tables.logs.HandOversWait()) LetWorkGather();
     }
     if (unserved != 0) TraceWrite("ActionExecuter stopped with %d alerts left.", unserved);
 

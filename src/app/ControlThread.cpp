@@ -92,7 +92,7 @@ void ControlThread::OnTimerWork() {
         return;
     }
     if (m_engine.data.workspace.IsViewing()) return;
-    m_engine.data.logs.FlushOpenLogs();
+    m_engine.data.logs.FlushOpenLogs(SessionLogFolder::kHandOverWait);
     if (m_schedule.AutoRefreshTick()) m_frontEnd.Post(notice::RefreshActiveSession{});
     if (m_schedule.IsSwitchDue()) m_frontEnd.Post(notice::WorkspaceSwitchDue{});
     m_listAge.CheckContentListAge(Clock::Now());

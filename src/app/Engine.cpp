@@ -67,7 +67,8 @@ Engine::Engine(const Workspace& workspace, CRegProfile& settings, const Options&
                     .violations = data.violations,
                     .notices = notices,
                     .blocker = blockReports,
-                    .tcpCounters = tcpCounters},
+                    .tcpCounters = tcpCounters,
+                    .overloadAction = [this] { return rules.GetOverloadAction(); }},
       grabber(captureContext),
       analyzer(captureContext, grabber, [this](ParserId id) {
           return CreateParser(id, {parserContext, nameLearner, {rules, contentEngines, driver}});

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/KTAApp.h"
+#include "core/Format.h"
 
 namespace ql {
 namespace {
@@ -109,8 +110,10 @@ int RunUnattended(const Home& home, CommandLine line) {
     const FrameCounts frames = app.GetEngine().grabber.GetFrameCounts();
     Say("%u frames read: %u analysed, %u filtered, %u damaged, %u dropped for overload.", frames.read, frames.analysed,
         frames.filtered, frames.damaged, frames.dropped);
-    Say("%u sessions, %u blocked, %u alerts.", after.sessions - before.sessions, after.blocks - before.blocks,
-        after.alerts - before.alerts);
+    const uint64_t closedEarly = app.GetEngine().parserContext.closedForMemory;
+    Say("%u sessions, %u blocked, %u alerts%s.", after.sessions - before.sessions, after.blocks - before.blocks,
+        after.alerts - before.alerts,
+        closedEarly == 0 ? "" : Format("; %u closed early to keep within the memory limit", closedEarly));
     const size_t unwritten = app.Data().logs.UnwrittenLogs() - unwrittenBefore;
     if (unwritten > 0) Say("%u sessions were not logged, or not whole.", unwritten);
     if (app.IsRecoveryOwed()) Say("The workspace is not yet whole: the next start recovers it again.");

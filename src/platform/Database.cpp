@@ -59,7 +59,21 @@ int64_t Rows::Int64(std::string_view column) const {
 }
 
 std::string Rows::Text(std::string_view column) const {
-    return std::string(AsText(Blob(column)));
+    return TextAt(IndexOf(column));
+}
+
+bool Rows::IsNullAt(int position) const {
+    return sqlite3_column_type(m_statement.get(), position) == SQLITE_NULL;
+}
+
+int64_t Rows::Int64At(int position) const {
+    return sqlite3_column_int64(m_statement.get(), position);
+}
+
+std::string Rows::TextAt(int position) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement.get(), position));
+    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(m_statement.get(), position)))
+                 : std::string();
 }
 
 ByteBuffer Rows::Blob(std::string_view column) const {

@@ -51,6 +51,12 @@ public:
     ByteBuffer Blob(std::string_view column) const;
     std::vector<std::string> Columns() const;
 
+    /// For many rows of one query: the position of a column, found once, then read by position.
+    int Position(std::string_view column) const { return IndexOf(column); }
+    bool IsNullAt(int position) const;
+    int64_t Int64At(int position) const;
+    std::string TextAt(int position) const;
+
 private:
     friend class Database;
     struct Finalize {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -64,6 +65,24 @@ std::optional<Ipv4Address> ResolveHost(const std::string& host) {
     if (getaddrinfo(host.c_str(), nullptr, &wanted, &found) != 0) return std::nullopt;
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
     return Ipv4Address::FromNetworkOrder(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+}
+
+HostAddresses ResolveHostAddresses(const std::string& host) {
+    // A name with a NUL or an empty one would be cut or mean this host.
+    if (host.empty() || host.find('\0') != std::string::npos) return {.addresses = {}, .failure = "No host name."};
+    const addrinfo wanted{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (const int reason = getaddrinfo(host.c_str(), nullptr, &wanted, &found); reason != 0) {
+        return {.addresses = {}, .failure = reason == EAI_SYSTEM ? ErrorText() : gai_strerror(reason)};
+    }
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+    HostAddresses result;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        const auto address =
+            Ipv4Address::FromNetworkOrder(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+        if (std::ranges::find(result.addresses, address) == result.addresses.end()) result.addresses.push_back(address);
+    }
+    return result;
 }
 
 bool WaitUntil(Readiness readiness, const Descriptor& descriptor, Duration timeout, const std::stop_token& stop) {

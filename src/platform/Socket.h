@@ -6,6 +6,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "platform/Address.h"
 #include "platform/Clock.h"
@@ -15,6 +16,14 @@ namespace ql {
 
 /// The first IPv4 address of a host name or dotted address. May wait for the system's resolver.
 std::optional<Ipv4Address> ResolveHost(const std::string& host);
+
+/// Every IPv4 address of a host name, each once, in the resolver's order; or why there is none.
+struct HostAddresses {
+    std::vector<Ipv4Address> addresses;
+    std::string failure;  ///< empty when found
+};
+/// May wait long for the system's resolver: for a worker thread.
+HostAddresses ResolveHostAddresses(const std::string& host);
 
 enum class Readiness { Readable, Writable };
 /// Works on any descriptor. False after the time-out or at a stop request.

@@ -52,6 +52,14 @@ struct CategorizedUrl {
     UrlCategories categories;
 };
 
+/// What the editor of the user's URL list changes.
+struct UserUrlChanges {
+    std::vector<int32_t> removed;  ///< ids of stored entries that go
+    std::vector<CUrlEntry> set;    ///< new and changed entries, with all their addresses
+    /// The URLs that are no longer the user's: the engine and the driver return to their default categories.
+    std::vector<CUrlEntry> released;
+};
+
 /// Every operation may be called from any thread. Those that open the file take some 25 ms and run one at a time;
 /// the lookups and accessors never wait for them.
 class CRulesDB {
@@ -132,6 +140,15 @@ public:
     /// Files the URL in the category engine, the file and, if asked, the driver. False, with the URL in force for this
     /// run all the same, when the file could not be written.
     bool AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver);
+    /// Files the URL as the user's with exactly its addresses; the first time it becomes the user's it keeps its
+    /// default categories. Then the category engine and the driver learn of it. False, with nothing changed, when the
+    /// file cannot be written.
+    bool FileUserUrl(const CUrlEntry& entry);
+    /// Writes the user's URL list in one transaction; only once it is committed do the engine and the driver learn of
+    /// it. False, with nothing changed, when it cannot be written.
+    bool SaveUserUrls(const UserUrlChanges& changes);
+    /// Throws Error.
+    std::vector<CUrlEntry> ReadUserUrls() const;
     bool EnableEvent(EventId id, bool enable);
     /// Why the calling thread's last definition failed, as the trace log has it.
     static std::string LastFailure();

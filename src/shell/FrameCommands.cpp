@@ -17,10 +17,15 @@
 #include "controls/PlainText.h"
 #include "core/strings/Frame.h"
 #include "dialogs/AgentDialogs.h"
+#include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
+#include "dialogs/EmailNotifyDlg.h"
+#include "dialogs/NTAccountDlg.h"
+#include "dialogs/OptionDialogs.h"
 #include "dialogs/OutBoxDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/ReportDialogs.h"
+#include "dialogs/VirusListWnd.h"
 #include "dialogs/options/OptionsSheet.h"
 #include "editor/RulesDll.h"
 #include "shell/Greeting.h"
@@ -28,6 +33,7 @@
 #include "shell/PaneArea.h"
 #include "shell/TracingControl.h"
 #include "stats/InternalStatView.h"
+#include "stats/SplPropSheet.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "stats/findings/SecurityPage.h"
@@ -84,6 +90,10 @@ void FrameCommands::AddHelpMenu() {
                   .tip = "Open the help about the window in front",
                   .run = [this] { Help(); }});
     AddMenu("&Help", {m_help, kSeparator,
+                      Add({.text = "&Virus List",
+                           .icon = "virus",
+                           .tip = "List the viruses that the virus engine can detect",
+                           .run = [this] { RunVirusList(m_app, &m_frame); }}),
                       Add({.text = "&About Quenderlane-3...",
                            .icon = "quenderlane",
                            .tip = "Show the version of the program",
@@ -175,6 +185,13 @@ void FrameCommands::AddDataMenu() {
                                .run = [this] { RunDeleteLogFiles(m_app, &m_frame); },
                                .enabled = [this] { return IsLive(); }});
 
+    QAction* notify = Add({.text = "Se&nd Email Notification",
+                           .right = Command::SendEmailNotification,
+                           .icon = "mail",
+                           .tip = "Tell the owners of monitored mail addresses that their mail is monitored",
+                           .run = [this] { RunEmailNotify(m_app, &m_frame); },
+                           .enabled = [this] { return IsLive() && CanSendEmailNotification(m_app); }});
+
     QAction* print =
         AddEdit(EditCommand::Print,
                 {.text = "&Print...", .shortcut = QKeySequence::Print, .tip = "Print what the content pane shows"});
@@ -182,7 +199,7 @@ void FrameCommands::AddDataMenu() {
                                     {.text = "Print Pre&view...", .tip = "Show the pages that Print would print"});
 
     AddMenu("&Data", {m_clear, m_save, deleteLogs, kSeparator, open, saveAs, create, switchTo, kSeparator, m_startPause,
-                      kSeparator, print, printPreview, kSeparator, m_logOn, m_logOff, exit});
+                      kSeparator, notify, print, printPreview, kSeparator, m_logOn, m_logOff, exit});
 }
 
 void FrameCommands::AddEditMenu() {
@@ -248,7 +265,19 @@ void FrameCommands::AddViewMenu() {
                         .icon = "violation",
                         .tip = "List the scans, floods and other attacks that were detected",
                         .run = [this] { Panes().Violations().Present(); }});
-    AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, m_alerts, m_violations});
+    QAction* userView = Add({.text = "User&ID/Client View Options...",
+                             .right = Command::UserViewOptions,
+                             .icon = "user",
+                             .tip = "Choose how workstation users and the optional statistics tabs are shown",
+                             .run = [this] {
+                                 UserViewChanges changes;
+                                 if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
+                                 if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace();
+                                 Panes().Statistics().UpdateOptionalPanes();
+                                 if (changes.users == 3) Panes().RefreshTreePane();
+                                 if (changes.orderChanged) m_frame.ApplyRules();
+                             }});
+    AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, userView, kSeparator, m_alerts, m_violations});
     if (m_app.GetOptions().showInternalStatistics) {
         menu->addAction(Add({.text = "Show Internal Stat",
                              .icon = "statistics",
@@ -281,27 +310,49 @@ void FrameCommands::AddFunctionsMenu() {
               .icon = "shield",
               .tip = "Choose which scans and floods are detected",
               .run = [this] { CSecurityPage(m_app, m_frame, &m_frame).exec(); }}),
+         Add({.text = "Email &Viruses && Active Content Detection Rules...",
+              .right = Command::MailContentRules,
+              .icon = "virus",
+              .tip = "Choose what the contents of monitored mail are checked for",
+              .run =
+                  [this] {
+                      RunActiveContentRulesDlg(
+                          m_app, [this](QWidget* owner, int specId) { m_frame.EditSpecialAction(owner, specId); },
+                          &m_frame);
+                  }}),
          TipCommandIs(TipCommand::UrlRules,
                       AddRulesEditor(&CRulesDll::RulesShowUrlActivities,
                                      {.text = "&URL Access Monitoring && Control Rules...",
                                       .right = Command::UrlRules,
                                       .icon = "web",
                                       .tip = "Report or block web sites by category and rating"})),
+         TipCommandIs(TipCommand::CustomizeUrlList, Add({.text = "&Customize Categorized URL List...",
+                                                         .right = Command::CustomizeUrlList,
+                                                         .icon = "web",
+                                                         .tip = "File your own sites under URL categories",
+                                                         .run =
+                                                             [this] {
+                                                                 if (RunCustomizeUrlList(m_app, &m_frame))
+                                                                     m_frame.ApplyRules();
+                                                             }})),
          kSeparator});
 
     ReportLinks& reports = m_app.Reports();
     AddActions(
         menu->addMenu("&Reports"),
-        {Add({.text = "&Query",
-              .right = Command::Query,
-              .icon = "statistics",
-              .tip = "Open the reports on the statistics and the sessions of this moment",
-              .run = [&reports] { reports.StartQuery(); },
-              .enabled = [this, &reports] { return m_app.Data().HasDataToKeep() && !reports.IsQueryRunning(); }}),
-         Add({.text = "Start R&eporter",
-              .right = Command::StartReporter,
-              .tip = "Open the reports on the last snapshot and the statistics database",
-              .run = [this] { StartReporter(); }}),
+        {TipCommandIs(
+             TipCommand::Query,
+             Add({.text = "&Query",
+                  .right = Command::Query,
+                  .icon = "statistics",
+                  .tip = "Open the reports on the statistics and the sessions of this moment",
+                  .run = [&reports] { reports.StartQuery(); },
+                  .enabled = [this, &reports] { return m_app.Data().HasDataToKeep() && !reports.IsQueryRunning(); }})),
+         TipCommandIs(TipCommand::StartReporter,
+                      Add({.text = "Start R&eporter",
+                           .right = Command::StartReporter,
+                           .tip = "Open the reports on the last snapshot and the statistics database",
+                           .run = [this] { StartReporter(); }})),
          Add({.text = "&Take Snapshot",
               .right = Command::TakeSnapshot,
               .tip = "Write the whole statistics state into a database of its own",
@@ -312,11 +363,13 @@ void FrameCommands::AddFunctionsMenu() {
               .tip = "Copy the statistics database",
               .run = [this] { CopyStatistics(); },
               .enabled = [this] { return IsLive(); }})});
-    menu->addAction(Add({.text = "S&tart Report Scheduler",
-                         .right = Command::StartReportScheduler,
-                         .tip = "Write the reports into files on the chosen days, also while nobody is logged on",
-                         .run = [this] { StartReportScheduler(); },
-                         .enabled = [this, &reports] { return IsLive() && !reports.IsSchedulerRunning(); }}));
+    menu->addAction(
+        TipCommandIs(TipCommand::StartReportScheduler,
+                     Add({.text = "S&tart Report Scheduler",
+                          .right = Command::StartReportScheduler,
+                          .tip = "Write the reports into files on the chosen days, also while nobody is logged on",
+                          .run = [this] { StartReportScheduler(); },
+                          .enabled = [this, &reports] { return IsLive() && !reports.IsSchedulerRunning(); }})));
     Options& options = m_app.GetOptions();
     AddActions(menu->addMenu("&Block Network Games"),
                {AddGameBlocker(options.blockDoom, {.text = "&Doom", .right = Command::BlockDoom}),
@@ -421,6 +474,13 @@ void FrameCommands::AddSettingsMenu() {
                                                      .tip = "Change your password",
                                                      .run = [this] { CPasswordDlg(m_app.User(), &m_frame).exec(); },
                                                      .enabled = [this] { return IsLive(); }})),
+         m_app.GetCommandLine().accountLogon
+             ? Add({.text = "&NT Account...",
+                    .right = Command::NTAccount,
+                    .icon = "user",
+                    .tip = "Choose the account under which the unattended program works",
+                    .run = [this] { RunNTAccountDlg(m_app, &m_frame); }})
+             : kSeparator,
          Add({.text = "Out&box...",
               .right = Command::Options,
               .icon = "mail",

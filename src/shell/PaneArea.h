@@ -32,6 +32,7 @@ public:
     CTextView& Content() const { return *m_content; }
     CAlertView& Alerts() const { return *m_alerts; }
     CSecViolView& Violations() const { return *m_violations; }
+    CSplPropSheet& Statistics() const { return *m_statistics; }
     /// Only where the options ask for it.
     CInternalStatView* InternalStat() const { return m_internalStat; }
     CStatGraph& Graph() const;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <fstream>
@@ -9,13 +10,26 @@
 
 #include "app/workspace/WorkspaceFiles.h"
 #include "controls/support/AppFixture.h"
+#include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
 #include "dialogs/ExpressDefBlockDlg.h"
+#include "dialogs/NTAccountDlg.h"
+#include "dialogs/OptionDialogs.h"
+#include "dialogs/StationDialogs.h"
+#include "dialogs/UrlCategoryDlgs.h"
 
 namespace ql::test {
 namespace {
 
 using testing::ElementsAre;
+
+/// The enabled button with that text.
+bool FindButton(const QWidget& within, const QString& text) {
+    for (const QPushButton* button : within.findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == text && button->isEnabled()) return true;
+    }
+    return false;
+}
 
 /// Every file below the folder with a digest of its bytes.
 std::map<std::string, size_t> Contents(const Path& folder) {
@@ -71,9 +85,29 @@ TEST_F(LogAndRuleDialogs, AViewedWorkspaceRefusesEveryChangeAndStaysAsItWas) {
     TestApp viewer;
     CKTAApp& viewing = viewer.Start({.viewedFolder = copy});
     const auto settings = Contents(viewer.home.SettingsFile().parent_path());
-    for (int i = 0; i < 2; ++i) dialogs.ExpectBox("view-only mode");
+    for (int i = 0; i < 9; ++i) dialogs.ExpectBox("view-only mode");
     RunDeleteLogFiles(viewing, nullptr);
     EXPECT_FALSE(RunDefineBlocker(viewing, SubjectOfLeaf(session), nullptr));
+    EXPECT_FALSE(RunNTAccountDlg(viewing, nullptr));
+    EXPECT_FALSE(RunActiveContentRulesDlg(
+        viewing, [](QWidget*, int) { ADD_FAILURE(); }, nullptr));
+    UserViewChanges changes;
+    EXPECT_FALSE(RunUserIdOptionsDlg(viewing, nullptr, changes));
+    const std::optional<StationInfo> client = viewing.Data().clients.GetStation(session.client);
+    ASSERT_TRUE(client);
+    EXPECT_FALSE(RunChangeMacAddress(viewing, client->ip, client->mac, {}, nullptr));
+    EXPECT_FALSE(RunSetNickname(viewing, StationSide::Client, session.client, nullptr));
+    EXPECT_FALSE(RunCheckRouter(viewing, nullptr));
+    EXPECT_FALSE(
+        RunDefineUrlCategories(viewing, {.url = "http://www.example/", .site = "www.example", .path = "/"}, nullptr));
+    EXPECT_TRUE(dialogs.AllAnswered());
+    // The URL list opens to be read only: OK writes nothing.
+    dialogs.Expect([](QDialog& list) {
+        ASSERT_TRUE(WaitFor([&] { return static_cast<CCustomizeUrlListDlg&>(list).IsLoaded(); }));
+        EXPECT_FALSE(FindButton(list, "Add..."));
+        ClickButton(list, "OK");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(viewing, nullptr));
     EXPECT_TRUE(dialogs.AllAnswered());
     viewer.app.reset();
     EXPECT_EQ(Contents(copy), before);

@@ -176,7 +176,8 @@ protected:
             choose();
             const QList<FindBar*> bars = content->findChildren<FindBar*>();
             EXPECT_TRUE(std::ranges::any_of(bars, [](FindBar* bar) { return bar->isVisible(); }));
-        } else if (text == "Print" || text == "Print Preview" || text == "Define Blocker") {
+        } else if (text == "Print" || text == "Print Preview" || text == "Define Blocker" ||
+                   text == "Define URL Categories" || text == "Define URL Blocker by Categories") {
             rejectDialog();
         } else if (text == "Check Log File") {
             dialogs.ExpectBox("has no digital signature");

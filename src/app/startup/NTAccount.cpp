@@ -1,10 +1,13 @@
 #include "app/startup/NTAccount.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
+#include "core/Ascii.h"
 #include "core/Blowfish.h"
 #include "core/Settings.h"
 
@@ -18,9 +21,25 @@ CBlowfish AccountCipher(const CRegProfile& settings) {
     return CBlowfish(settings.GetString(kSecurity, "NTAccountKey", "pavulmide"));
 }
 
-/// As PAM knows it: a local account without its domain.
+std::string HostName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) return ".";
+    return name.data();
+}
+
+/// As PAM knows it: a local account without its domain, which is "." or this machine's name.
 std::string LoginName(const std::string& account) {
-    return account.starts_with(".\\") ? account.substr(2) : account;
+    const size_t slash = account.find('\\');
+    if (slash == std::string::npos) return account;
+    const std::string_view domain = std::string_view(account).substr(0, slash);
+    return domain == "." || EqualsNoCase(domain, HostName()) ? account.substr(slash + 1) : account;
+}
+
+/// Accounts that people log on with: root, and those from the first ordinary id on, but nobody.
+bool IsChoosable(const passwd& entry) {
+    constexpr uid_t kFirstOrdinary = 1000;
+    constexpr uid_t kNobody = 65534;
+    return entry.pw_uid == 0 || (entry.pw_uid >= kFirstOrdinary && entry.pw_uid != kNobody);
 }
 
 bool MayWrite(const Path& path) {
@@ -28,6 +47,31 @@ bool MayWrite(const Path& path) {
 }
 
 }  // namespace
+
+AccountChoices ListNTAccounts() {
+    AccountChoices choices{.domain = HostName(), .users = {}};
+    setpwent();
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> buffer{};
+    while (getpwent_r(&entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        if (IsChoosable(entry)) choices.users.emplace_back(entry.pw_name);
+    }
+    endpwent();
+    std::ranges::sort(choices.users);
+    choices.users.erase(std::ranges::unique(choices.users).begin(), choices.users.end());
+    return choices;
+}
+
+std::string StoredAccountName(const CRegProfile& settings) {
+    const std::optional<NTAccount> stored = ReadNTAccount(settings);
+    return stored ? stored->account : std::string();
+}
+
+AccountChange ChangeNTAccount(CRegProfile& settings, const NTAccount& chosen, const Path& pamConfiguration) {
+    if (!VerifyNTAccount(chosen, pamConfiguration)) return AccountChange::Refused;
+    return WriteNTAccount(settings, chosen) ? AccountChange::Stored : AccountChange::NotWritten;
+}
 
 std::optional<NTAccount> ReadNTAccount(const CRegProfile& settings) {
     std::optional<ByteBuffer> value = settings.GetBinary(kSecurity, kStoredAccount);

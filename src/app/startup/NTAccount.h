@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Account.h"
 
@@ -20,6 +21,19 @@ bool WriteNTAccount(CRegProfile& settings, const NTAccount& stored);
 
 /// The account, when PAM accepts it and it is an administrator. Tests name their own PAM configuration.
 std::optional<Account> VerifyNTAccount(const NTAccount& stored, const Path& pamConfiguration = {});
+
+/// The one domain, this machine's host name, and the accounts of it that may be chosen: root and the ordinary users.
+struct AccountChoices {
+    std::string domain;
+    std::vector<std::string> users;
+};
+AccountChoices ListNTAccounts();
+/// The stored account as "domain\\user", without its password; empty when there is none.
+std::string StoredAccountName(const CRegProfile& settings);
+
+enum class AccountChange { Stored, Refused, NotWritten };
+/// Stores the account once PAM accepts it and it is an administrator. PAM delays its failures: for a worker thread.
+AccountChange ChangeNTAccount(CRegProfile& settings, const NTAccount& chosen, const Path& pamConfiguration = {});
 
 enum class AccountLogon { Impersonating, NoAccount, Failed };
 

@@ -3,12 +3,16 @@
 
 #include "core/Ids.h"
 #include "core/Trace.h"
+#include "platform/Clock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace ql {
 
+class Action;
 class ActionSink;
 class CEventTable;
 class ConnectionBlocker;
@@ -40,6 +44,9 @@ struct ParserContext {
     ConnectionBlocker& blocker;
     TcpSessionCounters& tcpCounters;
 
+    /// The action of the overload alert, when the rules have one.
+    std::function<std::shared_ptr<const Action>()> overloadAction{};
+
     /// When all open sessions together hold more bytes than this, the oldest are closed.
     int64_t memoryLimit = 192 << 20;
 
@@ -47,6 +54,9 @@ struct ParserContext {
     std::atomic<int64_t> memoryInUse{0};
     std::atomic<SessionId> nextSessionId{1};
     TraceThrottle logFailures{};
+    /// Sessions closed before their end to keep within the memory limit, since the program started.
+    std::atomic<uint64_t> closedForMemory{0};
+    std::atomic<Duration> closedForMemoryTold{Duration::min()};  ///< when the user last heard of them
 };
 
 }  // namespace ql

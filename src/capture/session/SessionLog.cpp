@@ -13,6 +13,9 @@ constexpr uint64_t kBookmarkDistance = 1 << 20;
 /// A terminal session has a fragment for each key, and may read back for each.
 constexpr FragmentNumber kFragmentsPerBookmark = 1024;
 constexpr size_t kReadBackMemory = 256 << 10;
+/// While the executer is behind, a log waits this long for room to be handed over whole, which spares it a second
+/// opening; a live capture cannot wait much longer.
+constexpr Duration kHandOverPatience = 1ms;
 
 struct RecordTypes {
     FragmentKind kind;
@@ -105,7 +108,7 @@ bool SessionLog::AnyFragment(FragmentRange range, const FragmentTest& test) {
 }
 
 bool SessionLog::Keep() {
-    return Exists() && m_file.HandOver();
+    return Exists() && m_file.HandOver(kHandOverPatience);
 }
 
 void SessionLog::Discard() {

@@ -1,7 +1,10 @@
 #include "capture/session/SessionTable.h"
 
+#include "actions/ActionPacket.h"
 #include "capture/session/NSession.h"
+#include "core/Format.h"
 #include "core/Notices.h"
+#include "core/Options.h"
 
 namespace ql {
 
@@ -46,9 +49,35 @@ void SessionTable::Close(Flow& flow) {
 }
 
 void SessionTable::KeepWithinBudget() {
-    while (m_memory.IsExceeded() && Count() > 0) {
+    size_t closed = 0;
+    for (; m_memory.IsExceeded() && Count() > 0; ++closed) {
         if (m_evictions.Allow()) TraceWrite("Sessions hold too much memory: closing the oldest of %d.\r\n", Count());
         Close(*m_flows.Oldest());
+    }
+    if (closed > 0) ReportClosedForMemory(closed);
+}
+
+// What a session says after it was closed is lost, so nobody may think that all was logged. Of all parsers, one tells
+// at a time, at most once an alert interval.
+void SessionTable::ReportClosedForMemory(size_t closed) {
+    const uint64_t total = m_context.closedForMemory += closed;
+    const Duration now = Clock::Monotonic();
+    Duration told = m_context.closedForMemoryTold;
+    const Duration interval = std::chrono::seconds(m_context.options.specialAlertIntervalSeconds);
+    if (told != Duration::min() && now - told < interval) return;
+    if (!m_context.closedForMemoryTold.compare_exchange_strong(told, now)) return;
+
+    const std::string summary =
+        "Sessions were closed before their end: all open sessions together held more memory "
+        "than they may.";
+    const std::string detail = Format("%u sessions closed so far; each log ends where its session was closed.", total);
+    TraceWrite("Warning: %s\t%s\r\n", summary, detail);
+    m_context.notices.Post(
+        notice::MessageBox{.severity = notice::MessageBox::Severity::Warning, .text = summary, .detail = detail});
+    if (ActionPtr action = m_context.overloadAction ? m_context.overloadAction() : nullptr) {
+        ActionPacket alert = ActionPacket::ForSystemAlert(SystemAlert::NetworkOverload, std::move(action));
+        alert.suffix = "\n" + summary + "\n" + detail;
+        m_context.actions.AddAction(std::move(alert));
     }
 }
 

@@ -49,6 +49,7 @@ private:
     void FinishIfEnding(Flow& flow);
     void Close(Flow& flow);
     void KeepWithinBudget();
+    void ReportClosedForMemory(size_t closed);
 
     ParserContext& m_context;
     ParserRules& m_rules;

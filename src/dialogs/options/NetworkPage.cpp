@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "dialogs/StationDialogs.h"
 
 #include "app/KTAApp.h"
 #include "controls/AddressEdit.h"
@@ -67,6 +69,18 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     auto* flags = new QVBoxLayout(environment);
     flags->addWidget(m_switchHub);
     flags->addWidget(m_dynamicIp);
+    auto* routers = new QPushButton("R&outers...");
+    routers->setAutoDefault(false);
+    routers->setToolTip("Correct which stations count as routers");
+    routers->setEnabled(HasRouters(app));
+    connect(routers, &QPushButton::clicked, this, [this, &app, routers] {
+        RunCheckRouter(app, this);
+        routers->setEnabled(HasRouters(app));
+    });
+    auto* routerRow = new QHBoxLayout;
+    routerRow->addStretch();
+    routerRow->addWidget(routers);
+    flags->addLayout(routerRow);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(definition);

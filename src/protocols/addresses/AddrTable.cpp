@@ -152,6 +152,22 @@ bool CAddrTable::SendNotification(COutBox& outbox, std::vector<std::string> reci
                                                    .text = std::move(text)});
 }
 
+bool CAddrTable::NotifyChecked(COutBox& outbox, std::span<const AddressChoice> list, std::string subject,
+                               std::string text) {
+    std::vector<std::string> recipients;
+    for (const AddressChoice& choice : list) {
+        if (choice.checked) recipients.push_back(choice.address);
+    }
+    if (!SendNotification(outbox, std::move(recipients), std::move(subject), std::move(text))) return false;
+    GetCheckedRecipients(list);
+    return true;
+}
+
+void CAddrTable::SetPending() {
+    const std::lock_guard lock(m_mutex);
+    m_pending = true;
+}
+
 ByteBuffer CAddrTable::Save() const {
     const std::lock_guard lock(m_mutex);
     return m_book.Save(m_pending);

@@ -50,6 +50,11 @@ public:
     std::vector<std::string> GetCheckedRecipients(std::span<const AddressChoice> list);
     bool SendNotification(COutBox& outbox, std::vector<std::string> recipients, std::string subject,
                           std::string text) const;
+    /// Sends the notice to the checked addresses, which count as notified only once the outbox has taken it. False,
+    /// with nobody marked, when it has not.
+    bool NotifyChecked(COutBox& outbox, std::span<const AddressChoice> list, std::string subject, std::string text);
+    /// After a notice was not sent: the addresses still wait.
+    void SetPending();
 
     std::string_view FileName() const override { return "EMAddr.dat"; }
     ByteBuffer Save() const override;

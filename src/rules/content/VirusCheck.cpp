@@ -14,6 +14,8 @@
 namespace ql {
 namespace {
 
+constexpr size_t kNamesBetweenChecks = 1024;
+
 constexpr size_t kMostWaitingPackets = 50000;
 
 constexpr SessionType kMessageSessions[] = {SessionType::Pop3, SessionType::Smtp,        SessionType::Imap,
@@ -110,9 +112,9 @@ bool CVirusCheck::AddAction(ActionPacket packet) {
     return m_executer.AddAction(std::move(packet));
 }
 
-void CVirusCheck::ListViruses(VirusVisitor visit) {
+void CVirusCheck::ListViruses(VirusVisitor visit, std::function<void()> finished) {
     const std::lock_guard lock(m_mutex);
-    m_listRequests.push_back(std::move(visit));
+    m_listRequests.push_back({std::move(visit), std::move(finished)});
     m_changed.notify_all();
 }
 
@@ -147,11 +149,21 @@ void CVirusCheck::Run(const std::stop_token& stop) {
             CheckNext(lock);
             continue;
         }
-        const VirusVisitor visit = std::move(m_listRequests.front());
+        const auto [visit, finished] = std::move(m_listRequests.front());
         m_listRequests.pop_front();
         lock.unlock();
-        m_engines.AvVirInfo(
-            [&](std::string_view name, uint32_t flags) { return !stop.stop_requested() && visit(name, flags); });
+        // The list may hold millions of names: the mail that arrives meanwhile is checked between them.
+        size_t listed = 0;
+        m_engines.AvVirInfo([&](std::string_view name, uint32_t flags) {
+            if (stop.stop_requested() || !visit(name, flags)) return false;
+            if (++listed % kNamesBetweenChecks == 0) {
+                lock.lock();
+                while (!m_waiting.empty() && !stop.stop_requested()) CheckNext(lock);
+                lock.unlock();
+            }
+            return true;
+        });
+        if (finished) finished();
         lock.lock();
     }
     lock.unlock();

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -32,8 +33,9 @@ public:
     /// Never waits. A packet that needs no check goes on at once.
     bool AddAction(ActionPacket packet) override;
 
-    /// Has the thread call `visit` for each detectable virus, ahead of the waiting packets.
-    void ListViruses(VirusVisitor visit);
+    /// Has the thread call `visit` for each detectable virus, ahead of the waiting packets, then `finished`. The mail
+    /// that arrives meanwhile is checked between the names.
+    void ListViruses(VirusVisitor visit, std::function<void()> finished = {});
 
     /// Returns when every packet has gone on; after `patience`, the rest goes unchecked. Call it before the executer
     /// stops and before the workspace changes.
@@ -60,7 +62,11 @@ private:
     std::condition_variable_any m_changed;
     std::deque<ActionPacket> m_waiting;
     std::optional<ActionPacket> m_current;  ///< Flush and Clear may take it from under the thread.
-    std::deque<VirusVisitor> m_listRequests;
+    struct ListRequest {
+        VirusVisitor visit;
+        std::function<void()> finished;
+    };
+    std::deque<ListRequest> m_listRequests;
     bool m_stopped = false;
     TraceThrottle m_overflowThrottle;
 

@@ -181,6 +181,56 @@ bool CRulesDB::AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver) {
     return filed;
 }
 
+namespace {
+
+/// Where no address is known the site alone serves.
+void SendToDriver(CaptureDriver& driver, const CUrlEntry& entry, UrlCategories categories) {
+    std::vector<Ipv4Address> addresses = entry.addresses;
+    if (addresses.empty()) addresses.emplace_back();
+    for (const Ipv4Address address : addresses) {
+        driver.AddCategoryURL(address, entry.site, entry.path, categories.category1, categories.category2);
+    }
+}
+
+}  // namespace
+
+bool CRulesDB::FileUserUrl(const CUrlEntry& entry) {
+    return SaveUserUrls({.removed = {}, .set = {entry}, .released = {}});
+}
+
+bool CRulesDB::SaveUserUrls(const UserUrlChanges& changes) {
+    const std::lock_guard lock(m_operationMutex);
+    t_lastFailure.clear();
+    try {
+        const std::unique_ptr<Database> database = m_file.Open();
+        Transaction transaction(*database);
+        CUrlDB urls(*database);
+        for (const int32_t id : changes.removed) urls.DeleteUrl(id);
+        for (CUrlEntry entry : changes.set) {
+            entry.userDefined = true;
+            urls.SetUrl(entry, CUrlDB::Addresses::Replace);
+        }
+        transaction.Commit();
+    } catch (const Error& error) {
+        t_lastFailure = Format("Error: the URL list of Rules.mdb could not be written: %s", error.what());
+        TraceWrite("%s\r\n", t_lastFailure);
+        return false;
+    }
+    for (const CUrlEntry& entry : changes.released) {
+        m_context.engines.UpdateSiteURLList(entry.site, entry.path, entry.defaultCategories);
+        SendToDriver(m_context.driver, entry, entry.defaultCategories);
+    }
+    for (const CUrlEntry& entry : changes.set) {
+        m_context.engines.UpdateSiteURLList(entry.site, entry.path, entry.categories);
+        SendToDriver(m_context.driver, entry, entry.categories);
+    }
+    return true;
+}
+
+std::vector<CUrlEntry> CRulesDB::ReadUserUrls() const {
+    return CUrlDB(*m_file.Open()).ReadUserUrls();
+}
+
 bool CRulesDB::EnableEvent(EventId id, bool enable) {
     const std::lock_guard lock(m_operationMutex);
     const EventPtr event = m_set.events.FindById(id);

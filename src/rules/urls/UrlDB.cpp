@@ -103,6 +103,38 @@ std::vector<CUrlEntry> CUrlDB::UserUrls() const {
     return ReadEntries(m_database, "UserDefined <> 0", {});
 }
 
+std::vector<CUrlEntry> CUrlDB::ReadUserUrls() const {
+    std::vector<CUrlEntry> entries;
+    Rows rows = m_database.QueryNamed(
+        "URLs",
+        "SELECT URLs.Id, URLs.Site, URLs.Path, URLs.Category1, URLs.Category2, URLs.DefaultCategory1, "
+        "URLs.DefaultCategory2, UrlIpAddresses.UrlId AS AddressOf, UrlIpAddresses.Byte1, UrlIpAddresses.Byte2, "
+        "UrlIpAddresses.Byte3, UrlIpAddresses.Byte4 FROM URLs LEFT JOIN UrlIpAddresses ON UrlIpAddresses.UrlId = "
+        "URLs.Id "
+        "WHERE URLs.UserDefined <> 0 ORDER BY URLs.Id");
+    // In the order of the columns above.
+    enum : int { kId, kSite, kPath, kCategory1, kCategory2, kDefault1, kDefault2, kAddressOf, kByte1 };
+    const auto word = [&rows](int position) { return static_cast<uint32_t>(rows.Int64At(position)); };
+    while (rows.Next()) {
+        const auto id = static_cast<int32_t>(rows.Int64At(kId));
+        if (entries.empty() || entries.back().id != id) {
+            entries.push_back({.id = id,
+                               .site = rows.TextAt(kSite),
+                               .path = rows.TextAt(kPath),
+                               .addresses = {},
+                               .categories = {word(kCategory1), word(kCategory2)},
+                               .defaultCategories = {word(kDefault1), word(kDefault2)},
+                               .userDefined = true});
+        }
+        if (rows.IsNullAt(kAddressOf)) continue;
+        Ipv4Address address;
+        for (int index = 0; index < 4; ++index)
+            address.bytes[index] = static_cast<uint8_t>(rows.Int64At(kByte1 + index));
+        entries.back().addresses.push_back(address);
+    }
+    return entries;
+}
+
 void CUrlDB::SetUrl(const CUrlEntry& entry, Addresses addresses) {
     Transaction transaction(m_database);
     const std::optional<CUrlEntry> old = SeekUrl(entry.site, entry.path);

@@ -67,6 +67,9 @@ public:
     void AddActiveUrl(Ipv4Address server, std::string_view path, ContentMasks masks);
     void AddRatedUrl(Ipv4Address server, std::string_view path, const CRatingLevels& levels);
 
+    /// The user's entries with their addresses, by id, read in one query.
+    std::vector<CUrlEntry> ReadUserUrls() const;
+
     /// Asks the engine anew for the default categories of the user's entries; before FileUserUrls tells it of them.
     void RefreshUserUrls(const COemsDll& engines);
     void FileUserUrls(COemsDll& engines) const;

@@ -5,6 +5,7 @@
 
 #include "app/KTAApp.h"
 #include "core/strings/Statistics.h"
+#include "dialogs/StationDialogs.h"
 #include "stats/LiveList.h"
 #include "store/lists/ViolationComment.h"
 
@@ -66,7 +67,12 @@ public:
                                       Commands().Add({.text = "&Clear List",
                                                       .right = Command::ClearList,
                                                       .icon = "clear",
-                                                      .run = Saving([this] { m_violations.Clear(); })})};
+                                                      .run = Saving([this] { m_violations.Clear(); })}),
+                                      nullptr,
+                                      Commands().Add({.text = "Change &MAC Address...",
+                                                      .right = Command::ChangeViolationMac,
+                                                      .run = [this] { ChangeMac(); },
+                                                      .enabled = [this] { return MacViolation().has_value(); }})};
         SetMenu(actions);
         return actions;
     }
@@ -98,6 +104,24 @@ private:
         }
         menu->addActions(choices->actions());
         return menu->menuAction();
+    }
+
+    /// The record of the one selected row when it is a new MAC address for a station.
+    std::optional<SecViolRecord> MacViolation() const {
+        const auto keys = SelectedKeys();
+        if (keys.size() != 1) return std::nullopt;
+        const int row = SelectedRow();
+        if (row < 0) return std::nullopt;
+        const SecViolRecord& record = Model().At(row).record;
+        return record.kind == ViolationKind::MacSpoofing ? std::optional(record) : std::nullopt;
+    }
+
+    void ChangeMac() {
+        const std::optional<SecViolRecord> record = MacViolation();
+        if (!record) return;
+        const std::optional<StationInfo> station = m_app.Data().clients.GetStation(record->sourceStation);
+        if (!station || station->name == kUnknownStationName) return;
+        RunChangeMacAddress(m_app, station->ip, station->mac, record->mac, this);
     }
 
     /// That of the row, when just one is selected.

@@ -7,6 +7,7 @@
 #include "app/RowDetails.h"
 #include "core/Ascii.h"
 #include "core/strings/Statistics.h"
+#include "dialogs/StationDialogs.h"
 #include "stats/graphs/StatGraph.h"
 
 namespace ql {
@@ -117,6 +118,33 @@ QList<QAction*> CStatView::AddStationCommands(CStatGraph& graph) {
             ShowRowDetails(*this, row, Icon(m_kind == Kind::Clients ? "client" : "server"),
                            StationDetails(Table(), m_app.Data(), static_cast<StationId>(Model().KeyAt(row))));
         });
+    const auto chosenStation = [this]() -> std::optional<StationInfo> {
+        if (!IsStationChosen()) return std::nullopt;
+        return Table().GetStation(static_cast<StationId>(Model().KeyAt(SelectedRow())));
+    };
+    const StationSide side = m_kind == Kind::Servers ? StationSide::Server : StationSide::Client;
+    actions << Commands().Add({.text = "Set &Nickname...",
+                               .right = Command::SetNickname,
+                               .tip = "Give the chosen station a name of your own",
+                               .run =
+                                   [this, side, chosenStation] {
+                                       if (const auto station = chosenStation()) {
+                                           if (RunSetNickname(m_app, side, station->id, this)) Refresh();
+                                       }
+                                   },
+                               .enabled = [this] { return IsStationChosen(); }})
+            << Commands().Add({.text = "Set &MAC address...",
+                               .right = Command::ChangeStationMac,
+                               .tip = "Give the chosen station another MAC address",
+                               .run =
+                                   [this, chosenStation] {
+                                       if (const auto station = chosenStation()) {
+                                           if (RunChangeMacAddress(m_app, station->ip, station->mac, {}, this)) {
+                                               Refresh();
+                                           }
+                                       }
+                                   },
+                               .enabled = [this] { return IsStationChosen(); }});
     return actions;
 }
 

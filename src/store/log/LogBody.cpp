@@ -40,6 +40,7 @@ File OpenExisting(const Path& path) {
 LogBody::LogBody(SessionLogFolder& folder, Path path, LogId id) : m_folder(folder), m_path(std::move(path)), m_id(id) {}
 
 LogBody::~LogBody() {
+    EndHandOver();
     DropGathered();
     m_folder.ForgetBody(m_id);
 }
@@ -59,7 +60,9 @@ bool LogBody::FinishWriting() {
 }
 
 bool LogBody::FinishInMemory() {
-    if (m_diskSize > 0 || m_lockDepth > 1 || m_folder.m_gatheredBytes > kTotalGatherLimit / 4) return false;
+    if (m_diskSize > 0 || m_lockDepth > 1 || !m_folder.HasHandOverRoom(m_gathered.size())) return false;
+    m_handedOverBytes = m_gathered.size();
+    m_folder.TakeHandOverRoom(m_handedOverBytes);
     m_awaitsDisk = true;
     m_beingWritten = false;
     m_lockDepth = 0;
@@ -92,7 +95,7 @@ void LogBody::Unlock() {
             m_headerChanged = false;
             m_removed |= m_awaitsDisk;
         }
-        m_awaitsDisk = false;
+        EndHandOver();
         Detach();
     }
     m_mutex.unlock();
@@ -264,6 +267,7 @@ bool LogBody::Remove() {
     }
     m_removed = true;
     m_beingWritten = false;
+    EndHandOver();
     DropGathered();
     m_headerChanged = false;
     return true;
@@ -292,6 +296,11 @@ void LogBody::Gather(ByteView bytes) {
 void LogBody::DropGathered() {
     m_folder.m_gatheredBytes -= m_gathered.size();
     m_gathered = ByteBuffer();
+}
+
+void LogBody::EndHandOver() {
+    m_awaitsDisk = false;
+    if (m_handedOverBytes > 0) m_folder.GiveBackHandOverRoom(std::exchange(m_handedOverBytes, 0));
 }
 
 void LogBody::CountLost() {

@@ -22,7 +22,7 @@ public:
     bool IsBeingWritten() const { return m_beingWritten; }
     bool FinishWriting();
     /// Ends the writing and gives up the last lock, but leaves the creation of the file to the next holder's unlocking.
-    /// False, and nothing is done, when part of it is on disk or too much is in memory.
+    /// False, and nothing is done, when part of it is on disk or too much waits in memory.
     bool FinishInMemory();
     bool AwaitsDisk() const { return m_awaitsDisk; }
 
@@ -60,6 +60,8 @@ private:
     bool ReadFromDisk(uint64_t offset, MutableBytes out);
     void Gather(ByteView bytes);
     void DropGathered();
+    /// Ends the wait in memory, once the log is written or given up.
+    void EndHandOver();
 
     SessionLogFolder& m_folder;
     const Path m_path;
@@ -76,7 +78,8 @@ private:
     bool m_removed = false;
     bool m_readError = false;
     bool m_lost = false;
-    uint64_t m_diskSize = 0;  ///< 0 until the file is on disk
+    uint64_t m_diskSize = 0;       ///< 0 until the file is on disk
+    size_t m_handedOverBytes = 0;  ///< its share of the folder's room for logs that wait in memory
     ByteBuffer m_gathered;
 
     ByteBuffer m_readAhead;

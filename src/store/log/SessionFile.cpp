@@ -105,8 +105,10 @@ bool SessionFile::Close() {
     return written;
 }
 
-bool SessionFile::HandOver() {
-    if (m_role != Role::Creator || !Lock() || !m_body->FinishInMemory()) return Close();
+bool SessionFile::HandOver(Duration patience) {
+    if (m_role != Role::Creator) return Close();
+    m_folder.WaitForHandOverRoom(GetSize(), patience);
+    if (!Lock() || !m_body->FinishInMemory()) return Close();
     m_lockDepth = 0;
     m_folder.KeepUntilFlushed(m_body);
     Release();

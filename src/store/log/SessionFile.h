@@ -54,8 +54,9 @@ public:
     /// Gives up every lock level. False when appended records could not be written.
     bool Close();
     /// For the creator of a log that another thread is about to append to. A short one then reaches the disk in a
-    /// single write: when its next user is done with it, at the latest with `FlushOpenLogs`.
-    bool HandOver();
+    /// single write: when its next user is done with it, at the latest with `FlushOpenLogs`. While too many wait so,
+    /// it waits at most `patience` for room before it is written at once.
+    bool HandOver(Duration patience = {});
     /// Counts the deletion in the parent, and deletes a parent that only waited for this child.
     LogDeleteResult CloseAndDelete();
 

@@ -1,7 +1,9 @@
 #include "store/log/SessionLogFolder.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <span>
 
 #include "core/Ascii.h"
 #include "core/Format.h"
@@ -12,6 +14,10 @@ namespace {
 
 constexpr std::string_view kExtension = ".QZ3";
 constexpr size_t kIdDigits = 8;
+// Logs that wait in memory for their alert; beyond this a log is written by its creator and opened again.
+constexpr size_t kHandOverLimit = 8 * 1024 * 1024;
+// The list of handed-over logs is cleared of those written whenever it reaches a power of two beyond this.
+constexpr size_t kPruneFrom = 1024;
 
 Path PathOfLog(const Path& logFolder, LogId id) {
     return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
@@ -153,29 +159,76 @@ void SessionLogFolder::RaiseNextId(LogId id) {
     m_nextId = std::max(m_nextId, id);
 }
 
-void SessionLogFolder::FlushOpenLogs() {
-    WriteHandedOver();
+void SessionLogFolder::FlushOpenLogs(Duration handedOverFor) {
+    WriteHandedOver(handedOverFor);
     std::vector<std::shared_ptr<LogBody>> bodies;
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& [id, body] : m_open) bodies.push_back(body.lock());
     }
+    // Those that wait in memory are the handed-over ones, whose time may not have come.
     for (const auto& body : bodies) {
-        if (body) body->FlushIfIdle();
+        if (body && !body->AwaitsDisk()) body->FlushIfIdle();
     }
 }
 
 void SessionLogFolder::KeepUntilFlushed(std::shared_ptr<LogBody> body) {
+    // Most are written within milliseconds, and each holds its body until it is let go. A body that goes takes the
+    // lock, so those are let go after it is released.
+    std::vector<HandedOver> written;
     const std::lock_guard lock(m_mutex);
-    m_handedOver.push_back(std::move(body));
+    if (m_handedOver.size() >= kPruneFrom && std::has_single_bit(m_handedOver.size())) {
+        const auto rest = std::stable_partition(m_handedOver.begin(), m_handedOver.end(),
+                                                [](const HandedOver& entry) { return entry.body->AwaitsDisk(); });
+        written.assign(std::make_move_iterator(rest), std::make_move_iterator(m_handedOver.end()));
+        m_handedOver.erase(rest, m_handedOver.end());
+    }
+    m_handedOver.push_back({Clock::Monotonic(), std::move(body)});
+}
+
+bool SessionLogFolder::HasHandOverRoom(size_t bytes) const {
+    return m_handedOverBytes.load() + bytes <= kHandOverLimit;
+}
+
+bool SessionLogFolder::WaitForHandOverRoom(size_t bytes, Duration patience) {
+    if (HasHandOverRoom(bytes)) return true;
+    std::unique_lock lock(m_roomMutex);
+    ++m_roomWaiters;
+    const bool room = m_roomMade.wait_for(lock, patience, [&] { return HasHandOverRoom(bytes); });
+    --m_roomWaiters;
+    return room;
+}
+
+void SessionLogFolder::TakeHandOverRoom(size_t bytes) {
+    m_handedOverBytes += bytes;
+}
+
+void SessionLogFolder::GiveBackHandOverRoom(size_t bytes) {
+    m_handedOverBytes -= bytes;
+    // Under the lock, so that a waiter between its test and its sleep does not miss it.
+    if (m_roomWaiters.load() > 0) {
+        const std::lock_guard lock(m_roomMutex);
+        m_roomMade.notify_all();
+    }
 }
 
 // One that is locked is written by its holder.
-void SessionLogFolder::WriteHandedOver() const {
-    std::unique_lock lock(m_mutex);
-    const auto bodies = std::exchange(m_handedOver, {});
-    lock.unlock();
-    for (const auto& body : bodies) body->FlushIfIdle();
+void SessionLogFolder::WriteHandedOver(Duration handedOverFor) const {
+    const Duration before = Clock::Monotonic() - handedOverFor;
+    std::vector<HandedOver> bodies;
+    size_t due = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        bodies = std::exchange(m_handedOver, {});
+        // Handed over in order, so those that may wait on are the last ones; one that was written waits no longer.
+        due = std::ranges::find_if(bodies, [&](const HandedOver& entry) { return entry.since > before; }) -
+              bodies.begin();
+        for (HandedOver& entry : std::span(bodies).subspan(due)) {
+            if (entry.body->AwaitsDisk()) m_handedOver.push_back(std::move(entry));
+        }
+    }
+    // The last reference to a body may go here, and it then takes the lock.
+    for (const HandedOver& entry : std::span(bodies).first(due)) entry.body->FlushIfIdle();
 }
 
 void SessionLogFolder::SetLostLogListener(LostLogListener listener) {

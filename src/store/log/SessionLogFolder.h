@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "core/Blowfish.h"
 #include "core/Ids.h"
 #include "core/Trace.h"
+#include "platform/Clock.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -50,8 +52,13 @@ public:
     /// Of the subfolder that the next log goes to.
     LogId GetFolderNumber() const { return GetNextId() / kFilesPerFolder; }
 
-    /// Part of the one-second work: writes the logs that were handed over, and brings those on disk up to date.
-    void FlushOpenLogs();
+    /// A handed-over log waits this long for its next user before the one-second work writes it.
+    static constexpr Duration kHandOverWait = 1s;
+    /// Writes the logs that were handed over at least that long ago, and brings those on disk up to date. The
+    /// one-second work passes `kHandOverWait`, so that a log that its next user takes in time is written only once.
+    void FlushOpenLogs(Duration handedOverFor = {});
+    /// Whether a log's creator waits for the logs handed over before it to be written.
+    bool HandOversWait() const { return m_roomWaiters.load() > 0; }
     /// Removes the empty subfolders below the current one.
     void RemoveEmptyFolders() const;
 
@@ -71,7 +78,13 @@ private:
     std::shared_ptr<LogBody> ShareBody(LogId id);
     void ForgetBody(LogId id);
     void KeepUntilFlushed(std::shared_ptr<LogBody> body);
-    void WriteHandedOver() const;
+    /// Whether a log of that size may be handed over now, after waiting at most that long for its next users to
+    /// write those that went before.
+    bool WaitForHandOverRoom(size_t bytes, Duration patience);
+    bool HasHandOverRoom(size_t bytes) const;
+    void TakeHandOverRoom(size_t bytes);
+    void GiveBackHandOverRoom(size_t bytes);
+    void WriteHandedOver(Duration handedOverFor = {}) const;
     void TellLost(LogId id);
 
     const CBlowfish m_cipher;
@@ -79,6 +92,10 @@ private:
     TraceThrottle m_errorLines{5s};
     std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
     std::atomic<size_t> m_unwritten = 0;
+    std::atomic<size_t> m_handedOverBytes = 0;  ///< of the logs that wait in memory for their next user
+    std::atomic<int> m_roomWaiters = 0;
+    std::mutex m_roomMutex;
+    std::condition_variable m_roomMade;
 
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;
@@ -89,7 +106,11 @@ private:
     std::optional<LogId>
         m_freshFolder;  ///< it did not exist before its first id was given out, so all its ids are free
     std::unordered_map<LogId, std::weak_ptr<LogBody>> m_open;
-    mutable std::vector<std::shared_ptr<LogBody>> m_handedOver;
+    struct HandedOver {
+        Duration since;
+        std::shared_ptr<LogBody> body;
+    };
+    mutable std::vector<HandedOver> m_handedOver;
 };
 
 }  // namespace ql

@@ -37,9 +37,12 @@ bool RouterTable::Check(MacAddress mac, Ipv4Address ip, bool learn) {
     return entry->ip != ip;
 }
 
-void RouterTable::Add(MacAddress mac, Ipv4Address ip, bool removed) {
+bool RouterTable::Add(MacAddress mac, Ipv4Address ip, bool removed) {
+    RouterEntry* entry = Probe(mac);
+    if (!entry) return false;
     Learn(mac);
-    if (RouterEntry* entry = Probe(mac)) *entry = {mac, ip, removed};
+    *entry = {mac, ip, removed};
+    return true;
 }
 
 bool RouterTable::SetRemoved(MacAddress mac, bool removed) {

@@ -27,7 +27,8 @@ public:
     /// Whether a router sent a frame with a public address that is not its own.
     /// With `learn`, a router without an address takes this one; without it, any router's MAC answers true.
     bool Check(MacAddress mac, Ipv4Address ip, bool learn);
-    void Add(MacAddress mac, Ipv4Address ip, bool removed);
+    /// False when the table is full, or the MAC is zero or broadcast.
+    bool Add(MacAddress mac, Ipv4Address ip, bool removed);
     bool SetRemoved(MacAddress mac, bool removed);
     void Clear() { m_entries = {}; }
     std::vector<RouterEntry> Entries() const;

@@ -377,9 +377,9 @@ bool CStationTable::SetRouterFlag(MacAddress mac, bool removed) {
     return m_store->routers.SetRemoved(mac, removed);
 }
 
-void CStationTable::AddRouter(MacAddress mac, Ipv4Address ip, bool removed) {
+bool CStationTable::AddRouter(MacAddress mac, Ipv4Address ip, bool removed) {
     const std::lock_guard lock(m_mutex);
-    m_store->routers.Add(mac, ip, removed);
+    return m_store->routers.Add(mac, ip, removed);
 }
 
 void CStationTable::ClearRouters() {

@@ -124,7 +124,8 @@ public:
     bool CheckRouter(MacAddress mac, Ipv4Address ip, bool learn = false);
     std::vector<RouterEntry> GetRouters() const;
     bool SetRouterFlag(MacAddress mac, bool removed);
-    void AddRouter(MacAddress mac, Ipv4Address ip, bool removed);
+    /// False when the router table is full.
+    bool AddRouter(MacAddress mac, Ipv4Address ip, bool removed);
     void ClearRouters();
 
     /// Statistics.

@@ -171,7 +171,10 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog&) {
     std::optional<UrlRecord> url;
     bool ownHost = false;
     const std::optional<std::string> reply = ReadReply(log, url, ownHost);
-    if (url) m_pageUrl = m_labels.FormatUrlRecord(*url, ownHost);
+    if (url) {
+        m_pageUrl = m_labels.FormatUrlRecord(*url, ownHost);
+        m_urlRecord.emplace(*url, ownHost);
+    }
     if (!reply) {
         m_lastFault = PageFault::TooLarge;
         return false;
@@ -230,6 +233,7 @@ void CHTMLView::ClearContent() {
     m_findBar->hide();
     m_page = {};
     m_pageUrl.clear();
+    m_urlRecord.reset();
     m_fromHost = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTextBrowser>
 
+#include "core/Records.h"
 #include "views/FindBar.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/HostFetch.h"
@@ -63,6 +64,8 @@ public:
     PageBrowser& Browser() const { return *m_browser; }
     QString PageTitle() const;
     QString PageUrl() const;
+    /// The logged page's URL, and whether its host is a text rather than a server station.
+    const std::optional<std::pair<UrlRecord, bool>>& PageUrlRecord() const { return m_urlRecord; }
     /// Why the last page could not be shown.
     PageFault LastFault() const { return m_lastFault; }
 
@@ -89,6 +92,7 @@ private:
 
     HtmlPage m_page;
     std::string m_pageUrl;
+    std::optional<std::pair<UrlRecord, bool>> m_urlRecord;
     bool m_fromHost = false;
     PageFault m_lastFault = PageFault::None;
     int m_zoom = 2;

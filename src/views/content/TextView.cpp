@@ -109,6 +109,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
     AddEditRuleCommand();
     AddMatchedRuleCommand();
     AddBlockerCommand();
+    AddUrlCategoryCommands();
     AddSessionCommands();
 
     connect(&m_loader, &LogLoader::LinesRead, this, &CTextView::OnLinesRead);

@@ -101,6 +101,8 @@ private:
     void ShowMatchedRule();
     void AddBlockerCommand();
     bool CanDefineBlocker() const;
+    /// Define URL Categories and Define URL Blocker by Categories, for the web page shown.
+    void AddUrlCategoryCommands();
     QAction* AddDisplayCommand(const QString& text, LogDisplay display);
     void SetContent(Content content, PaneKind child = PaneKind::None);
     void ApplyWrapping();

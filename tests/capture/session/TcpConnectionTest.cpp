@@ -305,12 +305,27 @@ TEST_F(TcpConnectionTest, LogsWhatEachReceiverGotWhateverTheNetworkAndTheCapture
 
 TEST_F(TcpConnectionTest, ASynFloodStaysWithinTheBudgetAndSparesSessionsWithData) {
     context.memoryLimit = 1 << 20;
+    const ActionPtr overload = std::make_shared<Action>(1, Action::kOrdinary, "Overload");
+    context.overloadAction = [&] { return overload; };
     Use<CTcpParser>(ParserId::DefaultTcp, "Test parser", CTcpParser::CreateSession<CTcpSession>);
     AddEvent();
     TcpScript connection = Connect();
     Say(connection, {Client("before ")});
     for (uint16_t port = 1; port <= 5000; ++port) Feed({TcpFrame(At("10.9.9.9", port), server, kSyn, 1, 0)});
     EXPECT_LE(parser->Sessions().Memory().Used(), context.memoryLimit);
+
+    // The sessions closed for the budget are counted, and the user is told once an alert interval, never in silence.
+    const size_t open = OpenFlows();
+    EXPECT_GT(context.closedForMemory, 0U);
+    EXPECT_EQ(context.closedForMemory, 5001 - open);
+    const auto boxes = home.notices.Of<notice::MessageBox>();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_NE(boxes[0].detail.find("sessions closed so far"), std::string::npos) << boxes[0].detail;
+    std::vector<ActionPacket> alerts = Alerts();
+    std::erase_if(alerts, [](const ActionPacket& alert) { return alert.alertClass != AlertClass::System; });
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_EQ(alerts[0].systemAlert, SystemAlert::NetworkOverload);
+    EXPECT_EQ(alerts[0].action, overload);
 
     Feed(connection.Client("and after").Close());
     EXPECT_EQ(Logged(), Texts{"before and after|"});

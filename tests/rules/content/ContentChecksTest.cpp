@@ -156,3 +156,34 @@ TEST_F(ContentChecks, AnOldListAlertsOnceInItsPeriodUnlessItWasUpdated) {
 
 }  // namespace
 }  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST_F(ContentChecks, MailIsCheckedWhileALongVirusListPasses) {
+    constexpr size_t kNames = 100'000;
+    std::string many;
+    for (size_t i = 0; i < kNames; ++i)
+        many += Format("Listed.Virus.%06d:0:*:%s\n", i, ToHex(AsBytes(Format("L%06d", i))));
+    WriteText(m_signature.parent_path() / "many.ndb", many);
+
+    std::atomic<size_t> listed = 0;
+    std::atomic<size_t> listedWhenChecked = 0;
+    std::atomic<bool> finished = false;
+    m_check.ListViruses(
+        [&](std::string_view, uint32_t) {
+            if (++listed == 1) m_check.AddAction(Logged("\r\nhello"));
+            if (listedWhenChecked == 0 && !m_executer.packets.Get().empty()) listedWhenChecked = listed.load();
+            return true;
+        },
+        [&] { finished = true; });
+    const Duration patience = Clock::Monotonic() + 60s;
+    while (!finished && Clock::Monotonic() < patience) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(finished);
+    EXPECT_GE(listed, kNames);
+    ASSERT_GT(listedWhenChecked, 0U) << "the mail waited for the whole list";
+    EXPECT_LT(listedWhenChecked, kNames / 10);
+}
+
+}  // namespace
+}  // namespace ql

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <future>
+#include <span>
+#include <thread>
 
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
@@ -351,6 +353,72 @@ TEST_F(SessionLog, ALogThatIsHandedOverIsWrittenByItsNextUserOrElseWithinTheSeco
     EXPECT_FALSE(logs.Exists(unwanted));
     EXPECT_EQ(Read(taken), (Texts{"session", "alert"}));
     EXPECT_EQ(Read(forgotten), Texts{"session"});
+}
+
+TEST_F(SessionLog, TheOneSecondWorkLeavesANewlyHandedOverLogToItsNextUser) {
+    const auto handOver = [&](std::string_view text) {
+        SessionFile file(logs);
+        file.Create();
+        file.AddRecord(kData, AsBytes(text));
+        const LogId id = file.GetId();
+        EXPECT_TRUE(file.HandOver());
+        return id;
+    };
+    const LogId taken = handOver("session");
+    const LogId forgotten = handOver("forgotten");
+    logs.FlushOpenLogs(SessionLogFolder::kHandOverWait);
+    EXPECT_FALSE(exists(logs.GetPath(taken)));
+    EXPECT_FALSE(exists(logs.GetPath(forgotten)));
+
+    SessionFile next(logs);
+    ASSERT_EQ(next.OpenById(taken, LogAccess::Append), LogOpenResult::Opened);
+    next.AddRecord(kData, AsBytes("alert"));
+    next.Close();
+    EXPECT_EQ(Read(taken), (Texts{"session", "alert"}));
+
+    logs.FlushOpenLogs(SessionLogFolder::kHandOverWait);
+    EXPECT_FALSE(exists(logs.GetPath(forgotten)));
+    logs.FlushOpenLogs(0ms);
+    EXPECT_EQ(Read(forgotten), Texts{"forgotten"});
+}
+
+TEST_F(SessionLog, ALogHandedOverWhileTooManyWaitWaitsForRoomOrElseIsWrittenAtOnce) {
+    // Large records, so that a few logs fill the room of those that wait in memory.
+    const std::string page(60 * 1024, 'p');
+    const auto handOver = [&](Duration patience) {
+        SessionFile file(logs);
+        file.Create();
+        file.AddRecord(kData, AsBytes(page));
+        const LogId id = file.GetId();
+        EXPECT_TRUE(file.HandOver(patience));
+        return id;
+    };
+    std::vector<LogId> waiting;
+    while (waiting.size() < 1000) {
+        waiting.push_back(handOver(0ms));
+        if (exists(logs.GetPath(waiting.back()))) break;
+    }
+    // The last found no room and was written by its creator; those before wait for their next user.
+    ASSERT_LT(waiting.size(), 1000U);
+    EXPECT_FALSE(exists(logs.GetPath(waiting.front())));
+
+    std::promise<void> started;
+    auto nextUser = std::async(std::launch::async, [&] {
+        started.set_value();
+        std::this_thread::sleep_for(50ms);
+        SessionFile next(logs);
+        EXPECT_EQ(next.OpenById(waiting.front(), LogAccess::Append), LogOpenResult::Opened);
+        next.AddRecord(kData, AsBytes("alert"));
+    });
+    started.get_future().wait();
+    const LogId patient = handOver(10s);
+    nextUser.get();
+    EXPECT_FALSE(exists(logs.GetPath(patient))) << "it should have waited for the room that the next user made";
+    EXPECT_EQ(Read(waiting.front()), (Texts{page, "alert"}));
+
+    logs.FlushOpenLogs();
+    for (const LogId id : std::span(waiting).subspan(1)) EXPECT_EQ(Read(id), Texts{page});
+    EXPECT_EQ(Read(patient), Texts{page});
 }
 
 }  // namespace
