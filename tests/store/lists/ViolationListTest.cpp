@@ -185,8 +185,9 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
     ByteBuffer cut = file;
     cut.insert(cut.end(), file.begin() + 13, file.begin() + 13 + 45);  // a record cut short at the end
     list.Clear();
-    ASSERT_TRUE(list.Load(cut));
-    EXPECT_EQ(list.Count(), 2U);
+    EXPECT_FALSE(list.Load(cut));
+    list.Salvage(cut);
+    EXPECT_EQ(list.Kept().count, 2U);
     EXPECT_EQ(list.Save(), file);
     ASSERT_TRUE(list.Load(file));
     EXPECT_EQ(list.Count(), 2U);
