@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "core/Trace.h"
 #include "platform/ByteWriter.h"
 
@@ -29,18 +31,29 @@ ConsoleLink::ConsoleLink(LoginSource login, RequestHandler requests)
     : m_login(std::move(login)), m_requests(std::move(requests)) {}
 
 bool ConsoleLink::StartConsoleClient(const ProgramCall& call) {
+    // A child is killed when the thread that started it ends, and ours may be a passing one: the link's writer starts
+    // it, and lives as long as the link.
+    m_writer.Stop();
+    std::promise<bool> started;
+    std::future<bool> result = started.get_future();
+    m_writer = StartThread("console link", [this, &call, &started](const std::stop_token& stop) {
+        const bool running = StartClient(call);
+        started.set_value(running);
+        if (running) WriteAll(stop);
+    });
+    return result.get();
+}
+
+bool ConsoleLink::StartClient(const ProgramCall& call) {
     try {
         ChildProcess client = StartChild(call);
         const std::lock_guard lock(m_mutex);
         m_client = std::move(client);
+        return true;
     } catch (const Error& error) {
         TraceWrite("The console client was not started: %s\r\n", error.what());
         return false;
     }
-    if (!m_writer.Running()) {
-        m_writer = StartThread("console link", [this](const std::stop_token& stop) { WriteAll(stop); });
-    }
-    return true;
 }
 
 bool ConsoleLink::IsClientRunning() const {

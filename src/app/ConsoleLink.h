@@ -76,6 +76,7 @@ public:
     void Stop(Duration patience);
 
 private:
+    bool StartClient(const ProgramCall& call);
     struct Peer;
 
     void Post(Activation message);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 #include "app/ConsoleLink.h"
 #include "platform/Socket.h"
@@ -101,6 +102,15 @@ TEST_F(ConsoleLinks, OurClientGetsTheAnswerTheLoginAndEachAlertAndItsRequestsCou
     ASSERT_TRUE(Eventually([&] { return !requests.empty(); }));
     const std::lock_guard lock(requestsMutex);
     EXPECT_EQ(requests.front().first, ActivationCode::ConsoleLogOff);
+}
+
+TEST_F(ConsoleLinks, AClientStartedByAPassingThreadOutlivesIt) {
+    // As the window does, which builds the application on a worker.
+    std::jthread([&] { ASSERT_TRUE(link.StartConsoleClient(Client())); }).join();
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); })) << Log();
+    link.SendToConsole(ConsoleData::Alert, AsBytes("later"));
+    EXPECT_TRUE(Eventually([&] { return Logged("1 2 0 5 6c61746572\n"); })) << Log();
+    EXPECT_TRUE(link.IsClientRunning());
 }
 
 TEST_F(ConsoleLinks, AnotherProcessThatAnnouncesItselfOrAsksGetsNothing) {
