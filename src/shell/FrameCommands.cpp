@@ -273,6 +273,9 @@ void FrameCommands::AddViewMenu() {
                                  UserViewChanges changes;
                                  if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
                                  if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace();
+                                 if (changes.otherServices == 2 || changes.newActivity == 2) {
+                                     m_app.Data().DropHiddenLists();
+                                 }
                                  Panes().Statistics().UpdateOptionalPanes();
                                  if (changes.users == 3) Panes().RefreshTreePane();
                                  if (changes.orderChanged) m_frame.ApplyRules();

@@ -233,6 +233,25 @@ TEST_F(Application, ADamagedAlertFileSaysWhatItKept) {
     }
 }
 
+TEST_F(Application, AListWhoseTabIsSwitchedOffGoesWithItsFile) {
+    Options& options = app->GetOptions();
+    options.showOtherServicesTab = options.showNewActivityTab = true;
+    WorkspaceData& data = app->Data();
+    data.otherServices.AddBytes(OtherServiceKey::OfPort(9000, 6), 2000);
+    data.newActivity.Load(AsBytes(std::string_view("On Mon Jan  5 10:00:00  Client pc1 started HTTP\r\n\0", 51)));
+    ASSERT_TRUE(app->GetSaver().Save());
+    const Path others = data.workspace.LogFolder() / "OthrSrvc.dat";
+    const Path activity = data.workspace.LogFolder() / "NewAct.dat";
+    ASSERT_TRUE(exists(others) && exists(activity));
+
+    options.showOtherServicesTab = false;
+    data.DropHiddenLists();
+    EXPECT_FALSE(exists(others));
+    EXPECT_EQ(data.otherServices.GetTotal(), 0);
+    EXPECT_TRUE(exists(activity)) << "its tab is still shown";
+    EXPECT_FALSE(data.newActivity.ChangesSince(0).rows.empty());
+}
+
 TEST_F(Application, RecoveryFilesWhatTheLastSaveMissed) {
     Replay(WebPage("/saved") + WebPage("/gone"));
     ASSERT_TRUE(app->GetSaver().Save());

@@ -62,6 +62,16 @@ std::string WorkspaceData::DamageText(const std::string& file) {
     return Format("%s is damaged. The %u %s read before the damage are kept.", path, kept.count, kept.many);
 }
 
+void WorkspaceData::DropHiddenLists() {
+    for (const auto& [shown, list] : {std::pair<bool, SavedTable*>(options.showOtherServicesTab, &otherServices),
+                                      {options.showNewActivityTab, &newActivity}}) {
+        if (shown) continue;
+        list->Clear();
+        std::error_code ignored;
+        std::filesystem::remove(workspace.LogFolder() / list->FileName(), ignored);
+    }
+}
+
 void WorkspaceData::Save(const Path& logFolder) {
     const std::vector<SavedTable*> tables = Tables();
     SaveTables(std::vector<const SavedTable*>(tables.begin(), tables.end()), logFolder);

@@ -35,6 +35,9 @@ struct WorkspaceData {
     std::vector<std::string> LoadWorkspaceData();
     /// Tells the user of a damaged file what its table kept.
     std::string DamageText(const std::string& file);
+    /// The lists whose tabs were switched off go, with their files. The recent activity stays, since the detection of
+    /// scans reads it.
+    void DropHiddenLists();
     /// Throws Error, and then leaves the old files.
     void Save(const Path& logFolder);
 
