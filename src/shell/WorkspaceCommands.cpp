@@ -57,8 +57,14 @@ void CMainFrame::SaveWorkspace() {
     if (!folder || !MayReplace(this, *folder)) return;
     statusBar()->showMessage(QText(Str::SavingWorkspace));
     const bool saved = ReportingErrors(this, [&] {
-        RunLongWork(this, QText(Str::CopyingWorkspace),
-                    [&] { m_app.Workspaces().SaveWorkspace(*folder, kAlreadyAsked); });
+        RunLongWork(this, QText(Str::CopyingWorkspace), [&](const Relabel& relabel) {
+            int shown = -1;
+            m_app.Workspaces().SaveWorkspace(*folder, kAlreadyAsked, [&](double done) {
+                const int percent = static_cast<int>(done * 100);
+                if (std::exchange(shown, percent) != percent)
+                    relabel(QString("%1 %2%").arg(QText(Str::CopyingWorkspace)).arg(percent));
+            });
+        });
     });
     statusBar()->clearMessage();
     if (saved) SetStatusText(QString::fromStdString(Format("The workspace has been saved to %s.", *folder)));

@@ -91,6 +91,13 @@ TEST_F(OptionChangesTest, ANewNetworkClearsTheDataAndIsInForceAndSaved) {
     EXPECT_TRUE(Live().dynamicIpAssignment);
     EXPECT_GT(app->GetOptions().workspaceId, workspaceId);
 
+    // The first new station is filed under the new network: inside, with dynamic addresses, it is known by its MAC.
+    Replay(WebPage("/b"));
+    const test::Host client = test::At("10.0.0.1");
+    const StationId station = app->Data().clients.FindStation(client.address, client.mac);
+    ASSERT_NE(station, kNoStation);
+    EXPECT_EQ(app->Data().clients.FindStation(Ipv4Address{10, 0, 0, 77}, client.mac), station);
+
     Start();
     EXPECT_THAT(Live().subnets, ElementsAre(kDocs, kTen));
     EXPECT_TRUE(Live().dynamicIpAssignment);

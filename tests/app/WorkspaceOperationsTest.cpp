@@ -162,6 +162,15 @@ TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWa
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
+TEST_F(WorkspaceOperationsTest, SaveTellsHowFarTheCopyHasCome) {
+    std::vector<double> shares;
+    ASSERT_TRUE(Operations().SaveWorkspace(folder / "copy", kNo, [&](double done) { shares.push_back(done); }));
+    ASSERT_GE(shares.size(), static_cast<size_t>(kSessions));
+    EXPECT_TRUE(std::ranges::is_sorted(shares));
+    EXPECT_GT(shares.back(), 0.5) << "the logs are most of the workspace";
+    EXPECT_LE(shares.back(), 1.0);
+}
+
 TEST_F(WorkspaceOperationsTest, OpenRefusesWhatIsNoWorkspaceAndTheCurrentOne) {
     fs::create_directories(folder / "empty");
     EXPECT_THROW(Operations().OpenWorkspace(folder / "empty"), Error);

@@ -122,6 +122,40 @@ TEST_F(DISABLED_AnswerTime, ANewNetworkOverAHundredThousandSessions) {
     EXPECT_LT(longest, kLongestAnswerMs);
 }
 
+TEST_F(DISABLED_AnswerTime, ASwitchOfAHundredThousandSessionsWhileSessionsArrive) {
+    CTreeMDB& store = app.Data().trees.Sessions();
+    for (int session = 0; session < 100'000; ++session) {
+        store.InsertRecord(FtpSession(Format("pc%d", session % 500), 0, WriteLog(app.Data().logs, {})),
+                           TreeFlag::kEnded);
+    }
+    const Path second = rig.folder.Get() / "second";
+    app.Settings().WriteString("Directories", "DATA_SECONDARY", second.string());
+    app.Settings().WriteInt("Directories", "ClearWSAfterSwitch", 1);
+
+    // A thousand sessions a second.
+    const std::jthread arrivals([&](const std::stop_token& stop) {
+        for (int number = 0; SleepFor(1ms, stop); ++number) {
+            app.Data().trees.Sessions().QueueSession(FtpSession(Format("new%d", number % 50)), TreeFlag::kEnded);
+        }
+    });
+    QElapsedTimer total, turn;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1ms);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
+    window.show();
+    total.start();
+    turn.start();
+    ticker.start();
+    bool switched = false;
+    RunLongWork(&window, "Switching the workspace...", [&] { switched = app.Workspaces().SwitchWorkspace(); });
+    std::printf("%-50s longest %4lld ms in %5lld ms\n", "a switch of 100,000 sessions", longest, total.elapsed());
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(app.Data().workspace.Folder(), second);
+    EXPECT_LT(total.elapsed(), 5000);
+    EXPECT_LT(longest, kLongestAnswerMs);
+}
+
 TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {
     pages->setCurrentWidget(active);
     active->List().sortByColumn(1, Qt::AscendingOrder);

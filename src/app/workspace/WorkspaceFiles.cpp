@@ -60,18 +60,27 @@ void CopyPlainFile(const Path& source, const Path& target) {
     if (!to || !CopyContent(from, to)) throw FileError("write", target);
 }
 
-void CopyDirectory(SessionLogFolder& logs, const Path& source, const Path& target) {
+struct CopyCount {
+    const CopyProgress& progress;
+    uint64_t bytes = 0;
+};
+
+void CopyDirectory(SessionLogFolder& logs, const Path& source, const Path& target, CopyCount& count) {
     if (fs::is_symlink(target)) throw Error(Format("%s is a symbolic link", target));
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
         const Path copy = target / entry.path().filename();
-        if (TypeOf(entry) == fs::file_type::directory) CopyDirectory(logs, entry.path(), copy);
+        if (TypeOf(entry) == fs::file_type::directory) CopyDirectory(logs, entry.path(), copy, count);
         if (TypeOf(entry) != fs::file_type::regular) continue;
         const bool copied = WithLogLocked(logs, entry, [&](SessionFile&) {
             // A session that no rule keeps takes its log with it when it ends.
+            std::error_code gone;
+            const uint64_t size = entry.file_size(gone);
             if (exists(entry.path())) CopyPlainFile(entry.path(), copy);
+            count.bytes += gone ? 0 : size;
             return true;
         });
         if (!copied) throw Error(Format("%s is in use", entry.path()));
+        if (count.progress) count.progress(count.bytes);
     }
 }
 
@@ -131,13 +140,14 @@ void ClearSessionData(const Workspace& workspace) {
     }
 }
 
-void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts) {
+void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts, const CopyProgress& progress) {
     const Workspace& source = data.workspace;
     const Workspace copy(target);
     try {
         CheckTarget(source, copy);
         data.logs.FlushOpenLogs();
-        if (parts.logs) CopyDirectory(data.logs, source.LogFolder(), copy.LogFolder());
+        CopyCount count{progress};
+        if (parts.logs) CopyDirectory(data.logs, source.LogFolder(), copy.LogFolder(), count);
         if (parts.rules) CopyPlainFile(source.RulesFile(), copy.RulesFile());
         if (parts.tables) data.Save(copy.LogFolder());
         const Path statistics = source.StatisticsFolder() / "StatDB.mdb";

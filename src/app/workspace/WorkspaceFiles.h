@@ -1,6 +1,8 @@
 // Moving, deleting and copying the files of a workspace. Symbolic links are never followed.
 #pragma once
 
+#include <functional>
+
 #include "core/Workspace.h"
 
 namespace ql {
@@ -28,8 +30,11 @@ struct WorkspaceParts {
     bool statistics = true;
 };
 
+/// Told the bytes of session logs copied so far.
+using CopyProgress = std::function<void(uint64_t copied)>;
+
 /// Copies the workspace into another folder, never into itself. Throws Error, or DiskFull.
-void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts);
+void CopyWorkspace(WorkspaceData& data, const Path& target, WorkspaceParts parts, const CopyProgress& progress = {});
 /// The same, false with the reason in the trace log.
 bool SaveWorkspaceAs(WorkspaceData& data, const Path& target, WorkspaceParts parts);
 

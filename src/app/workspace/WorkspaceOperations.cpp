@@ -180,7 +180,8 @@ bool WorkspaceOperations::OpenWorkspace(const Path& folder) {
     return true;
 }
 
-bool WorkspaceOperations::SaveWorkspace(const Path& folder, const ConfirmOverwrite& overwrite) {
+bool WorkspaceOperations::SaveWorkspace(const Path& folder, const ConfirmOverwrite& overwrite,
+                                        const std::function<void(double done)>& progress) {
     const Path target = WithoutSeparator(folder);
     if (m.workspace.IsViewing()) throw Error(Text(Str::CannotSaveWorkspace, target));
     TestTarget(m.workspace, target, Str::CannotSaveWorkspace);
@@ -190,13 +191,17 @@ bool WorkspaceOperations::SaveWorkspace(const Path& folder, const ConfirmOverwri
     Quiet quiet(m);
     try {
         SaveCurrentTables();
-        if (!CheckDiskSpace(target, BytesIn(m.workspace.Folder()))) {
+        const uint64_t bytes = BytesIn(m.workspace.Folder());
+        if (!CheckDiskSpace(target, bytes)) {
             throw DiskFull(Format("%s has no room for a copy of %s", target, m.workspace.Folder()));
         }
         // What the target held is given up, and no old log of it may come to stand beside the copies.
         std::error_code ignored;
         fs::remove_all(Workspace(target).LogFolder(), ignored);
-        CopyWorkspace(m.engine.data, target, {});
+        CopyWorkspace(m.engine.data, target, {}, [&](uint64_t copied) {
+            if (progress && bytes > 0)
+                progress(std::min(1.0, static_cast<double>(copied) / static_cast<double>(bytes)));
+        });
         // A snapshot that the target held belongs to its old statistics. The loader writes the new one, if it runs.
         const Path snapshot = Workspace(target).StatisticsFolder() / "SnapShot.mdb";
         fs::remove(snapshot, ignored);

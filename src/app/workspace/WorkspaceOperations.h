@@ -64,7 +64,9 @@ public:
     bool OpenWorkspace(const Path& folder);
     /// Copies the logs, rules, tables and statistics into the folder. Tracing that ran ends paused. False when the
     /// user kept the workspace that the folder held.
-    bool SaveWorkspace(const Path& folder, const ConfirmOverwrite& overwrite);
+    /// `progress` is told the share of the workspace's bytes copied so far, from 0 to 1.
+    bool SaveWorkspace(const Path& folder, const ConfirmOverwrite& overwrite,
+                       const std::function<void(double done)>& progress = {});
     /// Moves to a new workspace in the folder, which takes the rules, the stations and the lists along, but no
     /// session. A paused trace ends stopped. False when the user kept the workspace that the folder held.
     bool NewWorkspace(const Path& folder, const ConfirmOverwrite& overwrite);

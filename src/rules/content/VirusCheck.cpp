@@ -149,13 +149,13 @@ void CVirusCheck::Run(const std::stop_token& stop) {
             CheckNext(lock);
             continue;
         }
-        const auto [visit, finished] = std::move(m_listRequests.front());
+        const ListRequest request = std::move(m_listRequests.front());
         m_listRequests.pop_front();
         lock.unlock();
         // The list may hold millions of names: the mail that arrives meanwhile is checked between them.
         size_t listed = 0;
         m_engines.AvVirInfo([&](std::string_view name, uint32_t flags) {
-            if (stop.stop_requested() || !visit(name, flags)) return false;
+            if (stop.stop_requested() || !request.visit(name, flags)) return false;
             if (++listed % kNamesBetweenChecks == 0) {
                 lock.lock();
                 while (!m_waiting.empty() && !stop.stop_requested()) CheckNext(lock);
@@ -163,7 +163,7 @@ void CVirusCheck::Run(const std::stop_token& stop) {
             }
             return true;
         });
-        if (finished) finished();
+        if (request.finished) request.finished();
         lock.lock();
     }
     lock.unlock();
