@@ -148,7 +148,7 @@ TEST(MimeParts, SkipsMailersOwnPartsAndFindsTokens) {
     };
     for (const auto& [type, skipped] : parts) {
         const MailMessage message = ParseMailMessage("Content-Type: " + std::string(type) + "\r\n\r\nx");
-        const MailBody& part = message.body.parts.empty() ? message.body : message.body.parts[1];
+        const MailBody& part = message.body.type == MailType::Multipart ? message.body.parts.at(1) : message.body;
         EXPECT_EQ(IsSkippedMimePart(part), skipped) << type;
     }
 
