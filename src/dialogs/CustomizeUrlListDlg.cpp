@@ -304,7 +304,7 @@ void CCustomizeUrlListDlg::OnLoaded(std::vector<CUrlEntry> entries, std::string 
     m_ok->setEnabled(true);
     m_add->setEnabled(!m_readOnly);
     if (m_model->rowCount() == 0) {
-        m_reading->setText("No URL is filed yet: Add files one under categories.");
+        m_reading->setText("No URL is filed yet: Add files one under its categories.");
         m_add->setFocus();
         return;
     }

@@ -187,7 +187,8 @@ TEST_F(SavingAndOpening, OpensThroughTheDesktopFromAPrivateFolder) {
               DecodeResult::Success);
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(launched.size(), 1U);
-    const auto [program, file] = launched[0];
+    const auto& [program, opened] = launched[0];
+    const Path file = opened;
     EXPECT_EQ(program, "xdg-open");
     EXPECT_EQ(file.filename(), "report.pdf");
     EXPECT_EQ(file.parent_path().parent_path(), home.folder.Get());

@@ -58,8 +58,8 @@ AccountChoices ListNTAccounts() {
         if (IsChoosable(entry)) choices.users.emplace_back(entry.pw_name);
     }
     endpwent();
-    std::ranges::sort(choices.users);
-    choices.users.erase(std::ranges::unique(choices.users).begin(), choices.users.end());
+    std::sort(choices.users.begin(), choices.users.end());
+    choices.users.erase(std::unique(choices.users.begin(), choices.users.end()), choices.users.end());
     return choices;
 }
 

@@ -26,6 +26,25 @@ std::string Fingerprint(SecViolRecord record) {
     return std::string(AsText(BytesOf(record)));
 }
 
+struct FileRecords {
+    std::vector<SecViolRecord> records;  ///< up to the first damage
+    bool sound = false;
+};
+
+FileRecords ReadRecords(ByteView file) {
+    ByteReader in(file);
+    FileRecords read;
+    if (ReadHeading(in, kMagic) < kVersion) return read;
+    while (in.Remaining() >= sizeof(SecViolRecord)) {
+        const auto record = in.Read<SecViolRecord>();
+        if (!IsViolationKind(record.kind) || record.ignoreMode > IgnoreMode::Both) return read;
+        read.records.push_back(record);
+    }
+    // A record cut short means that the file was cut, and others may be missing after it.
+    read.sound = in.Remaining() == 0;
+    return read;
+}
+
 }  // namespace
 
 // The rows in the order of their arrival, and an index from each activity key to its rows.
@@ -201,15 +220,22 @@ ByteBuffer ViolationList::SaveRows(bool onlyMarked) const {
 }
 
 bool ViolationList::Load(ByteView file) {
-    ByteReader in(file);
-    // A record cut short means that the file was cut, and others may be missing after it.
-    if (ReadHeading(in, kMagic) < kVersion || in.Remaining() % sizeof(SecViolRecord) != 0) return false;
-    std::vector<SecViolRecord> records(in.Remaining() / sizeof(SecViolRecord));
-    for (SecViolRecord& record : records) {
-        record = in.Read<SecViolRecord>();
-        if (!IsViolationKind(record.kind) || record.ignoreMode > IgnoreMode::Both) return false;
-    }
+    const FileRecords read = ReadRecords(file);
+    if (!read.sound) return false;
+    Append(read.records);
+    return true;
+}
 
+void ViolationList::Salvage(ByteView file) {
+    // The whole records before the damage are still the operator's rows; the damaged file itself is kept aside.
+    Append(ReadRecords(file).records);
+}
+
+KeptRows ViolationList::Kept() const {
+    return {Count(), "violation", "violations"};
+}
+
+void ViolationList::Append(const std::vector<SecViolRecord>& records) {
     const std::lock_guard lock(m_mutex);
     m_rows->DeleteIf([](const ViolationRow& row) { return !IsMarked(row.record); });
     std::set<std::string> listed;
@@ -219,7 +245,6 @@ bool ViolationList::Load(ByteView file) {
     }
     if (!m_rows->All().empty()) m_newestSeen = m_rows->All().rbegin()->first;
     m_revision.Restart();
-    return true;
 }
 
 }  // namespace ql

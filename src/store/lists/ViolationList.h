@@ -59,12 +59,16 @@ public:
     std::string_view FileName() const override { return "SVView.dat"; }
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
+    void Salvage(ByteView file) override;
+    KeptRows Kept() const override;
     void Clear() override;
 
 private:
     class Rows;
 
     bool MergeOrAdd(const SecViolRecord& record);
+    /// Takes the place of the unmarked rows.
+    void Append(const std::vector<SecViolRecord>& records);
     void MakeRoom();
     void DeleteIf(const std::function<bool(const ViolationRow&)>& doomed);
     ByteBuffer SaveRows(bool onlyMarked) const;

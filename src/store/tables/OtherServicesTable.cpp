@@ -9,7 +9,6 @@ namespace {
 constexpr std::string_view kMagic = "QZServiceTable";
 constexpr uint32_t kVersion = 3;
 constexpr int32_t kEntrySize = 14;
-constexpr size_t kGrowthStep = 1024;
 constexpr uint16_t kChangedBit = 0x8000;  // of a stored key word; no part of the key
 constexpr int32_t kOldEmptyHead = 255;
 
@@ -32,8 +31,16 @@ uint32_t ServiceKeyToFlags(uint16_t keyWord) {
 COtherServicesTable::Entry& COtherServicesTable::Content::FindOrAdd(OtherServiceKey service) {
     service.keyWord &= ~kChangedBit;
     const auto [found, isNew] = index.try_emplace(service.Packed(), entries.size());
-    if (isNew) entries.push_back({.values = {service}});
+    if (isNew) {
+        Grow();
+        entries.push_back({.values = {service}});
+    }
     return entries[found->second];
+}
+
+void COtherServicesTable::Content::Grow() {
+    // One entry is always kept free.
+    while (entries.size() + 1 >= capacity) capacity = kGrowthStep * ((capacity + 1) / kGrowthStep + 1);
 }
 
 void COtherServicesTable::AddBytes(OtherServiceKey service, double bytes) {
@@ -68,7 +75,7 @@ ByteBuffer COtherServicesTable::Save() const {
     ByteBuffer file;
     ByteWriter out(file);
     WriteHeading(out, kMagic, kVersion);
-    out.U32LE(Saturate32((buckets.size() / kGrowthStep + 1) * kGrowthStep));  // capacity
+    out.U32LE(Saturate32(m_content.capacity));
     out.U32LE(Saturate32(buckets.size() * kEntrySize));
     out.Write(static_cast<float>(m_content.total));
     for (auto next = chains.next.begin(); const Entry& entry : m_content.entries) {
@@ -84,9 +91,13 @@ ByteBuffer COtherServicesTable::Save() const {
 bool COtherServicesTable::Load(ByteView file) {
     ByteReader in(file);
     if (ReadHeading(in, kMagic) < kVersion) return false;
-    in.Skip(sizeof(uint32_t));  // capacity
+    const size_t capacity = in.U32LE();
     const size_t used = in.U32LE();
     Content loaded;
+    {
+        const std::lock_guard lock(m_mutex);
+        loaded.capacity = std::max(m_content.capacity, capacity);
+    }
     loaded.total = ReadAmount(in);
     ByteReader entries(in.Bytes(used));
     BucketChains chains;

@@ -52,6 +52,8 @@ public:
     void Clear() override;
 
 private:
+    static constexpr size_t kGrowthStep = 1024;
+
     struct Entry {
         OtherServiceRow values;
         RevisionNumber revision = 0;
@@ -60,8 +62,11 @@ private:
         std::vector<Entry> entries;
         std::unordered_map<uint64_t, size_t, KeyedHasher> index;
         double total = 0;
+        /// In entries, as the file keeps it: it grows by steps before it is full, and a loaded file may raise it.
+        size_t capacity = kGrowthStep;
 
         Entry& FindOrAdd(OtherServiceKey service);
+        void Grow();
     };
 
     void Replace(Content content);

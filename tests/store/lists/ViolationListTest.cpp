@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "store/lists/ViolationComment.h"
 #include "store/tables/StationTable.h"
 #include "support/TestHome.h"
@@ -75,6 +78,92 @@ TEST_F(Violations, ARowAbsorbsItsActivityAsItsKindAndModeSay) {
     }
 }
 
+// The rules of sameness as the detection rules state them, row by row, for a list that is walked from its end.
+bool IsSameActivity(const SecViolRecord& row, const SecViolRecord& record) {
+    if (row.kind != record.kind || !IsViolationKind(row.kind)) return false;
+    const bool recent = int64_t{record.lastTime} - row.lastTime <= 120;
+    const bool marked = row.ignoreMode != Never;
+    const bool source = row.sourceIp == record.sourceIp, target = row.targetIp == record.targetIp;
+    const bool port = row.targetPort == record.targetPort;
+    const IgnoreMode mode = row.ignoreMode;
+    const bool rowSourceSeen = row.sourceIp == record.sourceIp || row.sourceIp == record.targetIp;
+    const bool rowTargetSeen = row.targetIp == record.sourceIp || row.targetIp == record.targetIp;
+    switch (row.kind) {
+        case MacSpoofing:
+            return row.mac == record.mac && row.sourceStation == record.sourceStation && (marked || recent);
+        case IpSpoofing:
+            return source && row.sourceStation == record.sourceStation && (marked || recent);
+        case PingFlooding:
+        case PingAbuse:
+        case UdpFlooding:
+            switch (mode) {
+                case Never:
+                    return recent &&
+                           ((source && target) || (row.sourceIp == record.targetIp && row.targetIp == record.sourceIp));
+                case ForSource:
+                    return rowSourceSeen;
+                case ForDestination:
+                    return rowTargetSeen;
+                case Both:
+                    return rowSourceSeen || rowTargetSeen;
+            }
+            return false;
+        case SynAttack:
+        case TcpPortScan:
+        case UdpPortScan:
+        case Teardrop:
+            return (source && target && (recent || mode == Both)) || (mode == ForSource && source) ||
+                   (mode == ForDestination && target);
+        case WinNuke:
+        case TcpOverlap:
+            return (source && target && port && recent) || ((mode == ForSource || mode == Both) && source) ||
+                   ((mode == ForDestination || mode == Both) && target);
+        case Land:
+            return target && port && (marked || recent);
+        case Sweep:
+            return (target || source) && (marked || recent);
+        case Smurf:
+            return target && (marked || recent);
+    }
+    return false;
+}
+
+TEST_F(Violations, MergingFollowsTheRulesOfSamenessWhateverTheMix) {
+    std::mt19937 random(18);
+    const auto pick = [&](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+    std::vector<SecViolRecord> expected;
+    uint32_t now = 1000;
+    for (int step = 0; step < 6000; ++step) {
+        if (!expected.empty() && pick(8) == 0) {
+            const size_t row = pick(static_cast<uint32_t>(expected.size()));
+            const auto mode = static_cast<IgnoreMode>(pick(4));
+            list.SetIgnoreMode(std::vector{Rows().at(row).id}, mode);
+            expected[row].ignoreMode = mode;
+            continue;
+        }
+        now += pick(4) == 0 ? 100 + pick(60) : pick(30);
+        SecViolRecord record = Violation(ViolationKindAt(pick(kViolationKindCount)), 1 + pick(3), 1 + pick(3), now,
+                                         static_cast<uint16_t>(pick(2) * 80));
+        record.sourceStation = pick(2);
+        record.mac.bytes[5] = static_cast<uint8_t>(pick(2));
+        list.OnNewViolation(record);
+
+        const auto absorbing = std::find_if(expected.rbegin(), expected.rend(),
+                                            [&](const SecViolRecord& row) { return IsSameActivity(row, record); });
+        if (absorbing == expected.rend()) {
+            record.firstTime = record.lastTime;
+            expected.push_back(record);
+        } else {
+            absorbing->lastTime = std::max(absorbing->lastTime + 0, record.lastTime + 0);
+        }
+        const std::vector<ViolationRow> rows = Rows();
+        ASSERT_EQ(rows.size(), expected.size()) << "step " << step;
+        for (size_t row = 0; row < rows.size(); ++row) {
+            ASSERT_EQ(rows[row].record.lastTime + 0, expected[row].lastTime + 0) << "step " << step << " row " << row;
+        }
+    }
+}
+
 TEST_F(Violations, TheNewestMatchingRowAbsorbsAndAKindThatIsOffIsDropped) {
     list.OnNewViolation(Violation(SynAttack, 1, 2, 10));
     list.OnNewViolation(Violation(SynAttack, 1, 3, 10));
@@ -94,8 +183,12 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
     MarkFirst(ForSource);
     ByteBuffer file = list.Save();
     ByteBuffer cut = file;
-    cut.push_back(0);  // a partial record: the file was cut, and what followed is lost
+    cut.insert(cut.end(), file.begin() + 13, file.begin() + 13 + 45);  // a record cut short at the end
+    list.Clear();
     EXPECT_FALSE(list.Load(cut));
+    list.Salvage(cut);
+    EXPECT_EQ(list.Kept().count, 2U);
+    EXPECT_EQ(list.Save(), file);
     ASSERT_TRUE(list.Load(file));
     EXPECT_EQ(list.Count(), 2U);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/ByteWriter.h"
 
 namespace ql {
@@ -37,6 +39,35 @@ TEST(OtherServicesTable, CountsEachServiceAndKeepsItThroughItsFile) {
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1].service, udp);
     EXPECT_EQ(rows[1].bytes, 61);
+}
+
+TEST(OtherServicesTable, TheFileKeepsTheCapacityThatTheTableGrewTo) {
+    constexpr size_t kCapacityAt = 19;
+    const auto capacityOf = [](const ByteBuffer& file) {
+        uint32_t capacity = 0;
+        std::memcpy(&capacity, file.data() + kCapacityAt, sizeof capacity);
+        return capacity;
+    };
+    COtherServicesTable table;
+    for (ServiceId service = 0; service < 1023; ++service) table.AddBytes(OtherServiceKey::OfService(service, 6), 1);
+    EXPECT_EQ(capacityOf(table.Save()), 1024U);
+    table.AddBytes(OtherServiceKey::OfService(1023, 6), 1);
+    EXPECT_EQ(capacityOf(table.Save()), 2048U);
+
+    // A loaded file may raise the capacity but never lowers it; a reset starts again with one step.
+    COtherServicesTable small;
+    small.AddBytes(OtherServiceKey::OfPort(9000, 17), 5);
+    ByteBuffer file = small.Save();
+    ByteWriter(file).Patch(kCapacityAt, uint32_t{5000});
+    ASSERT_TRUE(small.Load(file));
+    EXPECT_EQ(capacityOf(small.Save()), 5000U);
+    ASSERT_TRUE(table.Load(file));
+    EXPECT_EQ(capacityOf(table.Save()), 5000U);
+    ByteWriter(file).Patch(kCapacityAt, uint32_t{1024});
+    ASSERT_TRUE(table.Load(file));
+    EXPECT_EQ(capacityOf(table.Save()), 5000U);
+    table.Reset();
+    EXPECT_EQ(capacityOf(table.Save()), 1024U);
 }
 
 }  // namespace
