@@ -138,6 +138,31 @@ TEST(MimeParts, NamesAttachments) {
     }
 }
 
+TEST(MimeParts, SkipsMailersOwnPartsAndFindsTokens) {
+    const std::pair<std::string_view, bool> parts[] = {
+        {"message/delivery-status", true}, {"Application/Pgp-Signature", true},
+        {"application/applefile", true},   {"application/x-pkcs7-signature", true},
+        {"application/MS-Tnef", true},     {"application/ms-tnef2", false},
+        {"text/ms-tnef", false},           {"message/rfc822", false},
+        {"application/pdf", false},
+    };
+    for (const auto& [type, skipped] : parts) {
+        const MailMessage message = ParseMailMessage("Content-Type: " + std::string(type) + "\r\n\r\nx");
+        const MailBody& part = message.body.type == MailType::Multipart ? message.body.parts.at(1) : message.body;
+        EXPECT_EQ(IsSkippedMimePart(part), skipped) << type;
+    }
+
+    EXPECT_EQ(TrimTrailingNonGraphic(""), "");
+    EXPECT_EQ(TrimTrailingNonGraphic(" \t\r\n"), " ");
+    EXPECT_EQ(TrimTrailingNonGraphic("name.txt \0\r\n"s), "name.txt");
+    EXPECT_EQ(TrimTrailingNonGraphic("caf\xE9\t"), "caf\xE9");
+
+    EXPECT_TRUE(TokenListContains("inline;filename=\"a b\"", "FILENAME="));
+    EXPECT_TRUE(TokenListContains("x\r\n\tFileName=a", "filename="));
+    EXPECT_FALSE(TokenListContains("xfilename=a", "filename="));
+    EXPECT_FALSE(TokenListContains("", "filename="));
+}
+
 TEST(AttachmentDecoder, DecodesWhatMailersMangle) {
     using enum MailEncoding;
     const std::string fullLine = "M" + Repeat("86)C", 15) + "\r\n";

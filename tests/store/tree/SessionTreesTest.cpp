@@ -6,6 +6,7 @@
 #include "store/log/SessionFile.h"
 #include "store/log/SessionLogFolder.h"
 #include "store/support/TreeRecords.h"
+#include "store/tables/StationTable.h"
 #include "store/tree/LogFiles.h"
 #include "support/TestHome.h"
 
@@ -55,6 +56,31 @@ TEST_F(SessionTreesTest, ARestrictedUserSeesWholeCopiesOfThePermittedSessionsOnl
     trees.LiftRestriction();
     EXPECT_EQ(trees.Visible(TreeKind::Sessions)->LeafCount(), 4u);
     EXPECT_EQ(trees.Visible(TreeKind::Blocks)->LeafCount(), 4u);
+}
+
+TEST_F(SessionTreesTest, BlocksListOnlyStationsThatTheNetworkIncludes) {
+    CMyNetwork network{home.settings};
+    CStationTable clients{StationSide::Client, network, home.options, home.notices};
+    CStationTable servers{StationSide::Server, network, home.options, home.notices};
+    const auto add = [](CStationTable& table, Ipv4Address ip, uint8_t mac) {
+        return table.AddStation({.ip = ip, .mac = {{2, 0, 0, 0, 0, mac}}, .amount = 1},
+                                StationCheck::RoutersAndSpoofing);
+    };
+    const StationId inside = add(clients, {198, 51, 100, 7}, 1);
+    const StationId outside = add(clients, {203, 0, 113, 7}, 2);
+    const StationId server = add(servers, {198, 51, 100, 80}, 3);
+    network.SetDefinition({.subnets = {{{198, 51, 100, 0}, {255, 255, 255, 0}}}, .includeExternalClients = false});
+
+    const SessionTrees::RecordFilter accepts = IncludedStations(clients, servers);
+    const struct {
+        StationId client, server;
+        bool accepted;
+    } cases[]{
+        {inside, server, true},      {kNoStation, server, true}, {outside, server, false},
+        {inside, kNoStation, false}, {inside, 0x7E0001, false},
+    };
+    for (const auto& [client, to, accepted] : cases)
+        EXPECT_EQ(accepts({.client = client, .server = to}), accepted) << client << ' ' << to;
 }
 
 TEST_F(SessionTreesTest, ALeafStaysUntilItsLogCanGo) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "store/support/TreeRecords.h"
@@ -36,6 +39,109 @@ TEST(TreeFile, KeepsNodesFreeListAndOpenSessions) {
     }
     EXPECT_EQ(loaded.Save(), store.Save());
     EXPECT_EQ(loaded.Save().size(), file.size());
+}
+
+/// The fields of one stored node, as the file has them.
+struct StoredNode {
+    uint8_t kind = 0;
+    std::array<int32_t, 5> values{};  // key, then the words at offsets 5, 9, 13 and 17
+    uint8_t flags = 0;
+    int32_t itemHandle = 0;
+    std::array<int32_t, 16> links{};
+};
+
+std::vector<StoredNode> StoredNodes(const ByteBuffer& file) {
+    ByteReader in(ByteView(file).subspan(kNodesAt));
+    std::vector<StoredNode> nodes;
+    while (!in.AtEnd()) {
+        StoredNode& node = nodes.emplace_back();
+        node.kind = in.U8();
+        for (int32_t& value : node.values) value = in.I32LE();
+        node.flags = in.U8();
+        node.itemHandle = in.I32LE();
+        for (int32_t& link : node.links) link = in.I32LE();
+    }
+    return nodes;
+}
+
+const StoredNode& NodeOfKind(const std::vector<StoredNode>& nodes, uint8_t kind) {
+    const auto node = std::ranges::find(nodes, kind, &StoredNode::kind);
+    if (node == nodes.end()) throw std::logic_error("no node of kind " + std::to_string(kind));
+    return *node;
+}
+
+TEST(TreeFile, PutsEachFieldWhereTheFileKeepsIt) {
+    const EventRecord page{.sessionType = SessionType::Http,
+                           .client = 11,
+                           .server = 12,
+                           .title = 16,
+                           .startTime = 17,
+                           .eventId = 18,
+                           .lastTime = 19,
+                           .connectedServer = 20,
+                           .url = 21,
+                           .logId = 25,
+                           .clientUser = 26,
+                           .hostName = 27};
+    constexpr int32_t kHttpCode = 6;
+    const struct {
+        TreeKind tree;
+        uint8_t kind;
+        std::array<int32_t, 5> values;
+        uint8_t flags;
+    } cases[]{
+        {TreeKind::Sessions, 0, {kHttpCode, 0, 0, 0, 0}, 0},
+        {TreeKind::Sessions, 1, {11, 26, 0, 0, 0}, 0},
+        {TreeKind::Sessions, 2, {12, 27, 0, 0, 20}, 0},
+        {TreeKind::Sessions, 8, {18, 0, 0, kHttpCode, 0}, 0},
+        {TreeKind::Sessions, 0x86, {16, 25, 19, 18, 21}, 0x22},
+        {TreeKind::Blocks, 8, {18 | INT32_MIN, 0, 0, 0, 0}, 0},
+        {TreeKind::Blocks, 0x87, {17, 25, 19, 18 | INT32_MIN, 21}, 0x22},
+    };
+    for (const auto& expected : cases) {
+        CTreeMDB store(expected.tree);
+        store.QueueSession(page, TreeFlag::kNeverMerge | TreeFlag::kShown);
+        const std::vector<StoredNode> nodes = StoredNodes(store.Save());
+        const StoredNode& node = NodeOfKind(nodes, expected.kind);
+        EXPECT_EQ(node.values, expected.values) << int{expected.kind};
+        EXPECT_EQ(node.flags, expected.flags) << int{expected.kind};
+        EXPECT_EQ(node.itemHandle, 0);
+
+        const StoredNode& root = nodes.at(0);
+        EXPECT_EQ(root.kind, 0xFF);
+        EXPECT_EQ(root.values, (std::array{-1, -1, -1, -1, -1}));
+        EXPECT_EQ(root.flags, 0xFF);
+        EXPECT_EQ(root.itemHandle, -1);
+        for (size_t link = 0; link < root.links.size(); ++link) {
+            if (link % 4 != 1) {
+                EXPECT_EQ(root.links[link], -1);
+            }
+        }
+    }
+}
+
+TEST(TreeFile, FreedNodesFormTheFreeList) {
+    CTreeMDB store(TreeKind::Sessions);
+    store.QueueSession(SessionRecord(SessionType::Ftp, 1, 2, 100, kNoLog), 0);
+    store.QueueSession(SessionRecord(SessionType::Ftp, 3, 2, 100, kNoLog), 0);
+    store.DeleteStationNode(SessionsOrdering::kClients, 3);
+    const ByteBuffer file = store.Save();
+    const std::vector<StoredNode> nodes = StoredNodes(file);
+
+    ByteReader in(ByteView(file).subspan(kFreeHeadAt));
+    size_t freed = 0;
+    for (int32_t node = in.I32LE(); node != -1; node = nodes.at(static_cast<size_t>(node) / 90).values[0]) {
+        const StoredNode& free = nodes.at(static_cast<size_t>(node) / 90);
+        ASSERT_EQ(node % 90, 0);
+        EXPECT_EQ(free.kind, 0x7F);
+        EXPECT_EQ(free.itemHandle, 0);
+        EXPECT_EQ(free.links,
+                  (std::array<int32_t, 16>{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+        ++freed;
+    }
+    // The leaf, and the eight level nodes of the four orderings that only it needed.
+    EXPECT_EQ(freed, 9u);
+    EXPECT_EQ(freed, nodes.size() - store.NodeCount());
 }
 
 TEST(TreeFile, RefusesDamageAndKeepsWhatItHeld) {
