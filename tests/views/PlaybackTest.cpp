@@ -68,6 +68,13 @@ uint16_t FreePort() {
     return ntohs(address.sin_port);
 }
 
+/// Whether something listens there already.
+bool PortTaken(uint16_t port) {
+    const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    return bind(probe.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+}
+
 class PlaybackTest : public ViewsFixture {
 protected:
     /// The terminal starts after `delay` seconds.
@@ -184,6 +191,8 @@ TEST_F(PlaybackTest, ATerminalThatNeverConnectsOrATakenPortEndsThePlaybackWithAM
     QPointer<CPlaybackDlg> first =
         Open([](QPoint, uint16_t) { return ProgramCall{.program = "sleep", .arguments = {"60"}}; });
     ASSERT_TRUE(first);
+    // Its own thread listens.
+    ASSERT_TRUE(WaitFor([&] { return PortTaken(port); }));
     dialogs.ExpectBox(QString("Port %1 of 127.0.0.1 is in use").arg(port));
     QPointer<CPlaybackDlg> second = Open(Client());
     EXPECT_TRUE(WaitFor([&] { return second.isNull(); }));
