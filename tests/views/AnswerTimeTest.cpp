@@ -34,6 +34,31 @@ protected:
         EXPECT_LT(longest, kLongestAnswerMs) << what;
     }
 
+    void FileSessionsWithLogs(int count) {
+        CTreeMDB& store = app.Data().trees.Sessions();
+        for (int session = 0; session < count; ++session) {
+            store.InsertRecord(FtpSession(Format("pc%d", session % 500), 0, WriteLog(app.Data().logs, {})),
+                               TreeFlag::kEnded);
+        }
+    }
+
+    /// Runs the work as the window runs long work, beside its busy dialog, and takes it five seconds at most.
+    void MeasureLongWork(const char* what, const std::function<void()>& work) {
+        QElapsedTimer total, turn;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(1ms);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
+        window.show();
+        total.start();
+        turn.start();
+        ticker.start();
+        RunLongWork(&window, what, work);
+        std::printf("%-50s longest %4lld ms in %5lld ms\n", what, longest, total.elapsed());
+        EXPECT_LT(total.elapsed(), 5000) << what;
+        EXPECT_LT(longest, kLongestAnswerMs) << what;
+    }
+
     /// Calls `arrive` 10,000 times a second.
     static std::jthread Arrivals(std::function<void(int)> arrive) {
         return std::jthread([arrive = std::move(arrive)](const std::stop_token& stop) {
@@ -95,39 +120,18 @@ TEST_F(DISABLED_AnswerTime, ANewNetworkOverAHundredThousandSessions) {
         bool ConfirmClear() override { return true; }
         bool ConfirmRestart() override { return true; }
     } yes;
-    CTreeMDB& store = app.Data().trees.Sessions();
-    for (int session = 0; session < 100'000; ++session) {
-        store.InsertRecord(FtpSession(Format("pc%d", session % 500), 0, WriteLog(app.Data().logs, {})),
-                           TreeFlag::kEnded);
-    }
+    FileSessionsWithLogs(100'000);
     OptionChanges changes;
     changes.SetNetwork({.subnets = {{{10, 0, 0, 0}, {255, 0, 0, 0}}}});
     const ChangeWork work = PlanChanges(app, changes, yes);
     ASSERT_TRUE(work.install);
 
-    QElapsedTimer total, turn;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1ms);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
-    window.show();
-    total.start();
-    turn.start();
-    ticker.start();
-    RunLongWork(&window, "Applying the options...", [&](const Relabel&) { CarryOut(app, work); });
-    std::printf("%-50s longest %4lld ms in %5lld ms\n", "a new network over 100,000 sessions", longest,
-                total.elapsed());
+    MeasureLongWork("a new network over 100,000 sessions", [&] { CarryOut(app, work); });
     EXPECT_EQ(app.Data().logs.ListLogs().size(), 0U);
-    EXPECT_LT(total.elapsed(), 5000);
-    EXPECT_LT(longest, kLongestAnswerMs);
 }
 
 TEST_F(DISABLED_AnswerTime, ASwitchOfAHundredThousandSessionsWhileSessionsArrive) {
-    CTreeMDB& store = app.Data().trees.Sessions();
-    for (int session = 0; session < 100'000; ++session) {
-        store.InsertRecord(FtpSession(Format("pc%d", session % 500), 0, WriteLog(app.Data().logs, {})),
-                           TreeFlag::kEnded);
-    }
+    FileSessionsWithLogs(100'000);
     const Path second = rig.folder.Get() / "second";
     app.Settings().WriteString("Directories", "DATA_SECONDARY", second.string());
     app.Settings().WriteInt("Directories", "ClearWSAfterSwitch", 1);
@@ -138,22 +142,10 @@ TEST_F(DISABLED_AnswerTime, ASwitchOfAHundredThousandSessionsWhileSessionsArrive
             app.Data().trees.Sessions().QueueSession(FtpSession(Format("new%d", number % 50)), TreeFlag::kEnded);
         }
     });
-    QElapsedTimer total, turn;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1ms);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
-    window.show();
-    total.start();
-    turn.start();
-    ticker.start();
     bool switched = false;
-    RunLongWork(&window, "Switching the workspace...", [&] { switched = app.Workspaces().SwitchWorkspace(); });
-    std::printf("%-50s longest %4lld ms in %5lld ms\n", "a switch of 100,000 sessions", longest, total.elapsed());
+    MeasureLongWork("a switch of 100,000 sessions", [&] { switched = app.Workspaces().SwitchWorkspace(); });
     EXPECT_TRUE(switched);
     EXPECT_EQ(app.Data().workspace.Folder(), second);
-    EXPECT_LT(total.elapsed(), 5000);
-    EXPECT_LT(longest, kLongestAnswerMs);
 }
 
 TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {
