@@ -8,17 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/DayButtons.h"
 #include "controls/FolderBrowser.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 
 namespace ql {
 namespace {
-
-constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -56,16 +54,7 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     : QDialog(parent), m_settings(settings), m_time(new QTimeEdit), m_folder(new QLineEdit) {
     const ReportSchedule schedule = ReadSchedule(settings, home);
     setWindowTitle("Report Scheduler");
-    auto* days = new QHBoxLayout;
-    days->setSpacing(2);
-    for (size_t day = 0; day < m_days.size(); ++day) {
-        auto* box = new QToolButton;
-        box->setText(kDayNames[day]);
-        box->setCheckable(true);
-        box->setChecked((schedule.days >> day & 1) != 0);
-        days->addWidget(m_days[day] = box);
-    }
-    days->addStretch();
+    m_days = new DayButtons(schedule.days);
     m_time->setDisplayFormat("HH:mm");
     m_time->setTime(QTime(schedule.minute / 60, schedule.minute % 60));
     m_folder->setText(DisplayLine(schedule.folder.string()));
@@ -81,7 +70,7 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     timeLabel->setBuddy(m_time);
 
     auto* form = new QFormLayout;
-    form->addRow("Days:", days);
+    form->addRow("Days:", m_days);
     form->addRow(timeLabel, m_time);
     form->addRow(folderLabel, folderRow);
     auto* layout = new QVBoxLayout(this);
@@ -100,10 +89,7 @@ void CReportScheduleDlg::BrowseFolder() {
 
 void CReportScheduleDlg::accept() {
     ReportSchedule schedule;
-    schedule.days = 0;
-    for (size_t day = 0; day < m_days.size(); ++day) {
-        if (m_days[day]->isChecked()) schedule.days |= static_cast<uint8_t>(1 << day);
-    }
+    schedule.days = m_days->Days();
     schedule.minute = m_time->time().hour() * 60 + m_time->time().minute();
     schedule.folder = m_folder->text().trimmed().toStdString();
     if (schedule.days == 0) return ShowWarning(this, "Choose at least one day.");

@@ -7,12 +7,13 @@
 
 #include "app/statistics/ReportScheduler.h"
 
-class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QTimeEdit;
 
 namespace ql {
+
+class DayButtons;
 
 class CStartReporterDlg final : public QDialog {
 public:
@@ -38,7 +39,7 @@ private:
     void BrowseFolder();
 
     CRegProfile& m_settings;
-    std::array<QAbstractButton*, 7> m_days{};
+    DayButtons* m_days = nullptr;
     QTimeEdit* const m_time;
     QLineEdit* const m_folder;
 };

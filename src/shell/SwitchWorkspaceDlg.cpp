@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QToolButton>
 
+#include "controls/DayButtons.h"
 #include "controls/FolderBrowser.h"
 #include "controls/Help.h"
 #include "controls/MessageBoxes.h"
@@ -20,8 +20,6 @@
 
 namespace ql {
 namespace {
-
-constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
 
 /// A label whose mnemonic moves to the field.
 QLabel* LabelFor(const QString& text, QWidget* field) {
@@ -62,17 +60,7 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
     m_program->setPlaceholderText("None");
     m_program->setToolTip("Started after each switch with the folder left and the name DDMMYYYY.qz3");
 
-    auto* days = new QHBoxLayout;
-    days->setSpacing(2);
-    for (size_t day = 0; day < m_days.size(); ++day) {
-        auto* box = new QToolButton;
-        box->setText(kDayNames[day]);
-        box->setCheckable(true);
-        box->setChecked((m_settings.days >> day & 1) != 0);
-        box->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        days->addWidget(m_days[day] = box);
-    }
-    days->addStretch();
+    m_days = new DayButtons(m_settings.days);
 
     auto* browseFolder = new QPushButton("&Browse...");
     connect(browseFolder, &QPushButton::clicked, this, &CSwitchWorkspaceDlg::BrowseFolder);
@@ -83,7 +71,7 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
     auto* form = new QFormLayout;
     form->addRow(m_enabled);
     form->addRow(LabelFor("&Secondary workspace:", m_folder), WithBrowse(m_folder, browseFolder));
-    form->addRow("Days:", days);
+    form->addRow("Days:", m_days);
     form->addRow("T&ime:", m_time);
     form->addRow(LabelFor("&Run application (batch file):", m_program), WithBrowse(m_program, browseProgram));
     form->addRow(m_clearStations);
@@ -136,8 +124,7 @@ void CSwitchWorkspaceDlg::accept() {
 bool CSwitchWorkspaceDlg::Store(bool forSwitchNow) {
     SwitchSettings chosen = m_settings;
     chosen.enabled = m_enabled->isChecked();
-    chosen.days = 0;
-    for (size_t day = 0; day < m_days.size(); ++day) chosen.days |= uint8_t{m_days[day]->isChecked()} << day;
+    chosen.days = m_days->Days();
     chosen.minuteOfDay = m_time->time().hour() * 60 + m_time->time().minute();
     chosen.secondary = m_folder->text().trimmed().toStdString();
     chosen.program = m_program->text().trimmed().toStdString();

@@ -5,12 +5,13 @@
 
 #include "app/workspace/WorkspaceOperations.h"
 
-class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QTimeEdit;
 
 namespace ql {
+
+class DayButtons;
 
 /// Accepting it stores the settings; one that cannot be stored is said, and the dialog stays.
 class CSwitchWorkspaceDlg final : public QDialog {
@@ -34,7 +35,7 @@ private:
     SwitchSettings m_settings;
     QCheckBox* const m_enabled;
     QLineEdit* const m_folder;
-    std::array<QAbstractButton*, 7> m_days{};
+    DayButtons* m_days = nullptr;
     QTimeEdit* const m_time;
     QLineEdit* const m_program;
     QCheckBox* const m_clearStations;
