@@ -2,11 +2,11 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "core/Ascii.h"
+#include "core/text/Utf8.h"
 
 namespace ql {
 namespace {
@@ -15,17 +15,13 @@ struct IconvCloser {
     void operator()(void* converter) const { iconv_close(static_cast<iconv_t>(converter)); }
 };
 
-bool IsAscii(std::string_view text) {
-    return std::ranges::all_of(text, [](char byte) { return static_cast<uint8_t>(byte) < 0x80; });
-}
-
 }  // namespace
 
 std::optional<std::string> CharsetToUtf8(std::string_view text, std::string_view charset) {
     const std::string name = ToUpper(Trim(charset));
     if (name.empty() || name == "UNKNOWN") return std::nullopt;
     // Mailers declare ASCII for text that is not, which the display mode reads better than a refusal would.
-    if (name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII" || IsAscii(text)) {
+    if (name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII" || IsAsciiText(text)) {
         return std::nullopt;
     }
     const iconv_t opened = iconv_open("UTF-8", name.c_str());

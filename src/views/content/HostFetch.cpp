@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 
 #include <QMetaObject>
-#include <algorithm>
 #include <memory>
+
+#include "core/Ascii.h"
 
 namespace ql {
 namespace {
@@ -71,8 +72,7 @@ HostFetch::~HostFetch() {
 bool HostFetch::IsFetchable(std::string_view url) {
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos) return false;
-    std::string scheme(url.substr(0, colon));
-    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = ToLower(url.substr(0, colon));
     return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
