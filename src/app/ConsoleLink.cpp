@@ -152,10 +152,7 @@ void ConsoleLink::WriteAll(const std::stop_token& stop) {
 void ConsoleLink::ReadRequests(const std::shared_ptr<Peer>& peer, const std::stop_token& stop) {
     while (std::optional<Activation> request = ReadLinkMessage(peer->socket, kForever, stop)) {
         const ActivationCode code = request->code;
-        if (code != ActivationCode::ConsoleLogOn && code != ActivationCode::ConsoleLock &&
-            code != ActivationCode::ConsoleLogOff) {
-            continue;
-        }
+        if (!IsConsoleRequest(code)) continue;
         const std::string_view data = AsText(request->data);
         const std::string name(data.substr(0, std::min(data.size(), data.find('\0'))));
         if (m_requests) m_requests(code, name);

@@ -22,6 +22,12 @@ std::optional<Path> FileOf(std::string_view adapter) {
     return Path(adapter.substr(kFilePrefix.size()));
 }
 
+/// The identity of the capture file that an adapter names, if it names one that can be found.
+std::optional<CaptureIdentity> IdentityOfAdapter(std::string_view adapter) {
+    const std::optional<Path> file = FileOf(adapter);
+    return file ? IdentityOf(*file) : std::nullopt;
+}
+
 /// The workspace's record; an unreadable one counts as empty, so that a damaged record never stops a start. Either
 /// is said, since the files it named may then be read again.
 void LoadReadCaptures(ReadCaptures& record, const Path& folder, NoticeSink& notices) {
@@ -70,8 +76,7 @@ std::vector<std::string> Tracing::ListReadToTheEnd() const {
     LoadReadCaptures(record, m_engine.data.workspace.LogFolder(), m_engine.data.notices);
     std::vector<std::string> read;
     for (const std::string& adapter : m_adapters) {
-        const std::optional<Path> file = FileOf(adapter);
-        const std::optional<CaptureIdentity> identity = file ? IdentityOf(*file) : std::nullopt;
+        const std::optional<CaptureIdentity> identity = IdentityOfAdapter(adapter);
         if (identity && record.Contains(*identity)) read.push_back(adapter);
     }
     return read;
@@ -166,16 +171,19 @@ void Tracing::Stop() {
 }
 
 void Tracing::ChooseAdapters(Rereading rereading) {
-    const std::vector<std::string> leftOut =
-        rereading == Rereading::LeaveOut ? ListReadToTheEnd() : std::vector<std::string>{};
+    // Left empty, the record leaves nothing out.
+    ReadCaptures record;
+    if (rereading == Rereading::LeaveOut) {
+        LoadReadCaptures(record, m_engine.data.workspace.LogFolder(), m_engine.data.notices);
+    }
     m_traced.clear();
     m_tracedFiles.clear();
     m_unwrittenBefore = m_engine.data.logs.UnwrittenLogs();
     for (const std::string& adapter : m_adapters) {
-        if (std::ranges::find(leftOut, adapter) != leftOut.end()) continue;
+        const std::optional<CaptureIdentity> identity = IdentityOfAdapter(adapter);
+        if (identity && record.Contains(*identity)) continue;
         m_traced.push_back(adapter);
-        const std::optional<Path> file = FileOf(adapter);
-        if (const auto identity = file ? IdentityOf(*file) : std::nullopt) m_tracedFiles.push_back(*identity);
+        if (identity) m_tracedFiles.push_back(*identity);
     }
 }
 

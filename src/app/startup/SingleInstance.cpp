@@ -25,11 +25,6 @@ constexpr size_t kHeaderSize = 16;
 /// More than any record of the exchange needs.
 constexpr size_t kMaxData = 64 * 1024;
 
-bool IsFromConsole(ActivationCode code) {
-    return code == ActivationCode::ConsoleLogOn || code == ActivationCode::ConsoleLock ||
-           code == ActivationCode::ConsoleLogOff;
-}
-
 void Answer(Socket peer, const SingleInstance::Handler& handler, const SingleInstance::ConsoleHandler& onConsole,
             const std::stop_token& stop) {
     std::optional<Activation> request = ReadLinkMessage(peer, kPeerPatience, stop);
@@ -38,8 +33,7 @@ void Answer(Socket peer, const SingleInstance::Handler& handler, const SingleIns
         if (onConsole) onConsole(std::move(peer));
         return;
     }
-    // The console's requests count only on the link of the client that we started.
-    if (IsFromConsole(request->code)) {
+    if (IsConsoleRequest(request->code)) {
         TraceWrite("A console request %u from process %d outside the console link was ignored.\r\n",
                    static_cast<uint32_t>(request->code), peer.PeerProcess());
         return;
@@ -50,6 +44,11 @@ void Answer(Socket peer, const SingleInstance::Handler& handler, const SingleIns
 }
 
 }  // namespace
+
+bool IsConsoleRequest(ActivationCode code) {
+    return code == ActivationCode::ConsoleLogOn || code == ActivationCode::ConsoleLock ||
+           code == ActivationCode::ConsoleLogOff;
+}
 
 ByteBuffer LinkMessage(const Activation& message) {
     ByteBuffer bytes;

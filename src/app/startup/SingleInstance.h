@@ -23,6 +23,9 @@ enum class ActivationCode : uint32_t {
     TestControl = 81,      ///< in a test run: argument 1 ends it at once, 2 lets its time run out
 };
 
+/// The requests that count only on the link of the console client that we started.
+bool IsConsoleRequest(ActivationCode code);
+
 enum class LinkKind : uint32_t { Activation = 0, Data = 1 };
 
 /// One message of the exchange: {kind, code, argument, size} as little-endian 32-bit words, then the data.
