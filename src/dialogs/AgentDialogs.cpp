@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/DialogButtons.h"
 #include "controls/Help.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
@@ -47,13 +48,6 @@ QIcon ImageIcon(int image) {
     }
 }
 
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
 }  // namespace
 
 CAddAgentDlg::CAddAgentDlg(const QString& caption, const AgentAddress& agent, std::vector<AgentAddress> others,
@@ -75,7 +69,7 @@ CAddAgentDlg::CAddAgentDlg(const QString& caption, const AgentAddress& agent, st
     form->addRow("&Server port number", m_port);
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
-    column->addWidget(OkCancel(this));
+    column->addWidget(OkCancel(*this));
 }
 
 AgentAddress CAddAgentDlg::Agent() const {
@@ -137,7 +131,7 @@ CWorkstationUsersDlg::CWorkstationUsersDlg(CRegProfile& settings, bool viewing, 
     column->addWidget(m_sniffing);
     column->addWidget(m_agents);
     column->addWidget(group);
-    column->addWidget(OkCancel(this));
+    column->addWidget(OkCancel(*this));
 
     for (QRadioButton* radio : {m_sniffing, m_agents})
         connect(radio, &QRadioButton::toggled, this, [this] { UpdateButtons(); });
@@ -287,7 +281,7 @@ CAuthOrderDlg::CAuthOrderDlg(std::array<uint8_t, 2> order, QWidget* parent)
     row->addLayout(buttons);
     auto* column = new QVBoxLayout(this);
     column->addLayout(row);
-    column->addWidget(OkCancel(this));
+    column->addWidget(OkCancel(*this));
 
     connect(m_up, &QPushButton::clicked, this, [this] { Move(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { Move(1); });

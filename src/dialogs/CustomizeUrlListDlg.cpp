@@ -19,6 +19,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/CheckListView.h"
+#include "controls/DialogButtons.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -151,9 +152,7 @@ CUrlPropertiesDlg::CUrlPropertiesDlg(const CUrlEntry* entry, bool readOnly, QWid
 
     auto* label = new QLabel("&Address:");
     label->setBuddy(m_address);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CUrlPropertiesDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_address);

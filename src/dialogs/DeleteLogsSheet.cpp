@@ -17,6 +17,7 @@
 
 #include "app/KTAApp.h"
 #include "app/logs/LogDeletion.h"
+#include "controls/DialogButtons.h"
 #include "controls/Help.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
@@ -56,9 +57,7 @@ public:
         tabs->addTab(ClientsPage(), "Clients");
         tabs->addTab(ServicesPage(), "Services");
         tabs->addTab(TimePage(), "Time");
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, &DeleteLogsSheet::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* buttons = OkCancel(*this);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(tabs);
         layout->addWidget(buttons);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/AddressEdit.h"
+#include "controls/DialogButtons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Options.h"
@@ -50,9 +51,7 @@ CIPAddressDlg::CIPAddressDlg(const std::string& host, bool showResolve, const st
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(entry);
     groupLayout->addLayout(listRow);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CIPAddressDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);

@@ -9,6 +9,7 @@
 
 #include "app/KTAApp.h"
 #include "app/startup/NTAccount.h"
+#include "controls/DialogButtons.h"
 #include "controls/Icons.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
@@ -73,9 +74,7 @@ CNTAccountDlg::CNTAccountDlg(CKTAApp& app, Path pamConfiguration, QWidget* paren
         auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
         label->setBuddy(form->itemAt(row, QFormLayout::FieldRole)->widget());
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CNTAccountDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addLayout(form);

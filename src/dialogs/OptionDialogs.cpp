@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
+#include "controls/DialogButtons.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr int kUsersBefore = 0;
 constexpr int kUsersAfter = 1;
 constexpr int kUsersHidden = 2;
-
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
 
 /// A dimmed action button still works: the action of a check that is off can be prepared.
 void Dim(QPushButton* button, bool dimmed) {

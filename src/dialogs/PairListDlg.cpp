@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/DialogButtons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/Options.h"
@@ -29,9 +30,7 @@ PairListDlg::PairListDlg(const QString& title, const PairSides& sides, Descripti
     m_description->setMargin(6);
     m_description->setMinimumHeight(m_description->fontMetrics().lineSpacing() * 3 + 12);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &PairListDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancel(*this);
     connect(m_list, &QListWidget::currentRowChanged, this, &PairListDlg::ShowDescription);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &PairListDlg::accept);
 

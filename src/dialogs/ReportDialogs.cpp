@@ -11,21 +11,12 @@
 #include <QVBoxLayout>
 
 #include "controls/DayButtons.h"
+#include "controls/DialogButtons.h"
 #include "controls/FolderBrowser.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 
 namespace ql {
-namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-}  // namespace
 
 CStartReporterDlg::CStartReporterDlg(bool snapshotAllowed, QWidget* parent)
     : QDialog(parent),
@@ -39,7 +30,7 @@ CStartReporterDlg::CStartReporterDlg(bool snapshotAllowed, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_takeSnapshot);
     layout->addWidget(m_updateStatistics);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancel(*this));
 }
 
 bool CStartReporterDlg::TakeSnapshot() const {
@@ -77,7 +68,7 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     layout->addWidget(
         PlainLabel("The reports are written on these days at this time, also while nobody is logged on."));
     layout->addLayout(form);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(OkCancel(*this));
 }
 
 void CReportScheduleDlg::BrowseFolder() {

@@ -13,6 +13,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/AddressEdit.h"
+#include "controls/DialogButtons.h"
 #include "controls/Icons.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
@@ -23,13 +24,6 @@
 
 namespace ql {
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
 
 QFormLayout* StationForm(const StationTexts& texts, bool withName) {
     auto* form = new QFormLayout;

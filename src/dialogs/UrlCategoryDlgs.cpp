@@ -11,6 +11,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/CheckListView.h"
+#include "controls/DialogButtons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/strings/UrlLists.h"
@@ -26,13 +27,6 @@ QLineEdit* UrlLine(const std::string& url) {
     line->setReadOnly(true);
     line->setCursorPosition(0);
     return line;
-}
-
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
 }
 
 }  // namespace

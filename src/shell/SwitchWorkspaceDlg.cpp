@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 
 #include "controls/DayButtons.h"
+#include "controls/DialogButtons.h"
 #include "controls/FolderBrowser.h"
 #include "controls/Help.h"
 #include "controls/MessageBoxes.h"
@@ -78,9 +79,7 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
     form->addRow(m_clear);
     form->addRow(m_reset);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancel(*this);
     QPushButton* now = buttons->addButton("Switch &Now", QDialogButtonBox::ActionRole);
     now->setToolTip("Store these settings and switch to the secondary workspace at once");
     connect(now, &QPushButton::clicked, this, [this] {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
+#include "controls/DialogButtons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "core/Blowfish.h"
@@ -66,9 +67,7 @@ CEncryptionKeyDlg::CEncryptionKeyDlg(const LinkKey& current, QWidget* parent)
     keyLabel->setBuddy(m_text);
     auto* againLabel = new QLabel("&Re-enter the key:");
     againLabel->setBuddy(m_confirmation);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CEncryptionKeyDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CEncryptionKeyDlg::reject);
+    auto* buttons = OkCancel(*this);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(keyLabel);
