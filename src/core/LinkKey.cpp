@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Ascii.h"
 #include "core/Blowfish.h"
 
 namespace ql {
@@ -55,12 +56,7 @@ std::string FormatEncryptionKey(const LinkKey& key, KeyForm form) {
         const auto end = std::ranges::find(key, 0);
         return std::string(key.begin(), end);
     }
-    std::string text;
-    for (const uint8_t byte : key) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
+    return ToHex(key);
 }
 
 std::optional<LinkKey> ParseEncryptionKey(std::string_view text, KeyForm form) {

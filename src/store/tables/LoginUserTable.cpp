@@ -218,10 +218,6 @@ void CLoginUserTable::Replace(Content content) {
     m_revision.Restart();
 }
 
-}  // namespace ql
-
-namespace ql {
-
 void CLoginUserTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtocols, const CTextTable& userNames) {
     const std::lock_guard lock(m_mutex);
     if (m_usersRestart) batch.AddMarker(DumpType::UserCountersRestart);

@@ -455,6 +455,15 @@ void CStationTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtoco
     const bool isServer = m_side == StationSide::Server;
     const auto kind = isServer ? TrafficRowKind::Server : TrafficRowKind::Client;
     TrafficAmounts others{};
+    const auto addTraffic = [&](int32_t id, size_t category, double amount, bool unchanged) {
+        batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = unchanged ? 1 : 0,
+                                                        .time = now,
+                                                        .kind = kind,
+                                                        .id = id,
+                                                        .protocol = static_cast<uint8_t>(2 * category),
+                                                        .value = static_cast<float>(amount),
+                                                        .spare = 0});
+    };
     std::unique_lock lock(m_mutex);
     const bool reportAll = std::exchange(m_store->namesChanged, false);
     if (reportAll) batch.AddMarker(isServer ? DumpType::AllServersFollow : DumpType::AllClientsFollow);
@@ -479,14 +488,7 @@ void CStationTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtoco
             if (!alone) {
                 others[j] += std::max(amounts[j], 0.0);
             } else if (amounts[j] >= kLeastTraffic && (otherProtocols || j != size_t(SessionType::Other))) {
-                const bool unchanged = (station.changeMask & (1U << j)) == 0;
-                batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = unchanged ? 1 : 0,
-                                                                .time = now,
-                                                                .kind = kind,
-                                                                .id = station.id,
-                                                                .protocol = static_cast<uint8_t>(2 * j),
-                                                                .value = static_cast<float>(amounts[j]),
-                                                                .spare = 0});
+                addTraffic(station.id, j, amounts[j], (station.changeMask & (1U << j)) == 0);
             }
         }
         station.changeMask &= ~kCategoryMarks;
@@ -494,14 +496,7 @@ void CStationTable::WriteFrame(DumpBatch& batch, uint32_t now, bool otherProtoco
     lock.unlock();
     if (!fold) return;
     for (size_t j = 0; j < kTrafficCategories; ++j) {
-        if (others[j] < kLeastTraffic) continue;
-        batch.Add(DumpType::TrafficValue, TrafficRecord{.continuity = 1,
-                                                        .time = now,
-                                                        .kind = kind,
-                                                        .id = kOtherStationsRow,
-                                                        .protocol = static_cast<uint8_t>(2 * j),
-                                                        .value = static_cast<float>(others[j]),
-                                                        .spare = 0});
+        if (others[j] >= kLeastTraffic) addTraffic(kOtherStationsRow, j, others[j], true);
     }
 }
 

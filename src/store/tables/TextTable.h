@@ -1,12 +1,11 @@
 // Gives each distinct text an id, once: user names in one table, subjects, titles and URLs in another.
 #pragma once
 
-#include <vector>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Ids.h"
 #include "core/SavedTable.h"
