@@ -272,7 +272,7 @@ void FrameCommands::AddViewMenu() {
                              .run = [this] {
                                  UserViewChanges changes;
                                  if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
-                                 if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace();
+                                 if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace(false);
                                  if (changes.otherServices == 2 || changes.newActivity == 2) {
                                      m_app.Data().DropHiddenLists();
                                  }

@@ -157,10 +157,10 @@ void CMainFrame::DropPanes() {
     delete std::exchange(m_panes, nullptr);
 }
 
-void CMainFrame::ClearWorkspace() {
+void CMainFrame::ClearWorkspace(bool ask) {
     WorkspaceData& data = m_app.Data();
     const bool nothingToLose = data.clients.Count() == 0 && data.servers.Count() == 0 && !data.HasDataToKeep();
-    const std::optional<ClearScope> scope = nothingToLose ? ClearScope::KeepStations : AskClearData(this);
+    const std::optional<ClearScope> scope = nothingToLose || !ask ? ClearScope::KeepStations : AskClearData(this);
     if (!scope) return;
     m_panes->Tell(&Pane::OnClearing);
     ReportingErrors(this, [&] {

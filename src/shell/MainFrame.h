@@ -31,7 +31,8 @@ public:
 
     void LogOn();
     void LogOffUser();
-    void ClearWorkspace();
+    /// Without `ask`, as when the users tab comes or goes, the stations are kept and nothing is asked.
+    void ClearWorkspace(bool ask = true);
     void OpenWorkspace();
     void SaveWorkspace();
     void NewWorkspace();

@@ -30,6 +30,7 @@
 #include "shell/PaneArea.h"
 #include "shell/PropertyView.h"
 #include "shell/TipBar.h"
+#include "stats/SplPropSheet.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
 #include "views/active/ActiveSessionsWnd.h"
@@ -321,6 +322,30 @@ TEST_F(MainFrame, ClearAsksAndKeepsTheStationsUnlessTold) {
     EXPECT_EQ(stations(), known);
     clear({"Clear Station Information", "Yes"});
     EXPECT_LT(stations(), known);
+}
+
+TEST_F(MainFrame, TheUsersTabComesAndGoesWithOneQuestionAndAClearThatKeepsTheStations) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const size_t known = app->Data().clients.Count();
+    const auto tabs = [&] {
+        QStringList titles;
+        const QTabWidget& statistics = frame->Panes()->Statistics();
+        for (int tab = 0; tab < statistics.count(); ++tab) titles << statistics.tabText(tab);
+        return titles;
+    };
+    ASSERT_TRUE(tabs().contains("Users"));
+
+    dialogs.Expect([](QDialog& options) {
+        ClickButton(options, "Show workstation users");
+        ClickButton(options, "OK");
+    });
+    dialogs.ExpectBox("current workspace should be cleared", QMessageBox::Yes);
+    Choose("UserID/Client View Options");
+    ASSERT_TRUE(WaitFor([&] { return dialogs.AllAnswered(); }));
+    EXPECT_EQ(Sessions(), 0U);
+    EXPECT_EQ(app->Data().clients.Count(), known);
+    EXPECT_FALSE(tabs().contains("Users"));
 }
 
 /// Clicks a tab of the session trees every few milliseconds, as a user who waits for nothing would, and keeps the
