@@ -2,9 +2,11 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include "controls/ButtonListBox.h"
+#include "controls/Help.h"
 #include "controls/support/AppFixture.h"
 #include "stats/LiveList.h"
 #include "stats/findings/AlertDlg.h"
@@ -24,9 +26,11 @@ protected:
             {event ? AlertSource::RuleEvent : AlertSource::System, event, action, message});
     }
 
-    void SynAttack(const char* source, const char* target) {
+    void SynAttack(const char* source, const char* target) { Violation(ViolationKind::SynAttack, source, target); }
+
+    void Violation(ViolationKind kind, const char* source, const char* target) {
         SecViolRecord record;
-        record.kind = ViolationKind::SynAttack;
+        record.kind = kind;
         record.sourceIp = At(source).address;
         record.targetIp = At(target).address;
         record.lastTime = static_cast<uint32_t>(Clock::Now());
@@ -124,6 +128,39 @@ TEST_F(Findings, AViolationMarkedForSourceSwallowsItsActivityAndStays) {
     ViolationList afterCrash(app.GetOptions());
     LoadTable(afterCrash, rig.workspace.LogFolder());
     EXPECT_TRUE(afterCrash.ChangesSince(0).rows.at(0).record.ignoreMode == IgnoreMode::ForSource);
+}
+
+TEST_F(Findings, TheViolationsFileKeepsTheOrderOfTheWindow) {
+    for (const ViolationKind kind : {ViolationKind::SynAttack, ViolationKind::PingFlooding, ViolationKind::Land}) {
+        Violation(kind, "10.0.0.1", "10.0.0.8");
+    }
+    CSecViolView view(app, &owner);
+    Present(view);
+    ClickHeader(view.List(), 0);
+    const QStringList shown = Texts(view, 0);
+    EXPECT_THAT(shown, ElementsAre("Land (latierra) attack", "Ping Flooding", "SYN Attack"));
+    Click(view, 0);
+    FindAction(view, "For Source")->trigger();
+
+    ViolationList afterCrash(app.GetOptions());
+    LoadTable(afterCrash, rig.workspace.LogFolder());
+    QStringList loaded;
+    for (const ViolationRow& row : afterCrash.ChangesSince(0).rows)
+        loaded << QText(GetViolationNameId(row.record.kind));
+    EXPECT_EQ(loaded, shown);
+}
+
+TEST_F(Findings, EachListsHelpButtonOpensItsOwnPage) {
+    CAlertView alerts(app, &owner);
+    CSecViolView violations(app, &owner);
+    for (const auto& [window, page] :
+         {std::pair<FindingsWindow*, QString>(&alerts, "Alert Messages"), {&violations, "Security Violations"}}) {
+        Present(*window);
+        FindAction(*window, "Help")->trigger();
+        ASSERT_TRUE(HelpWindow());
+        EXPECT_TRUE(HelpWindow()->findChild<QTextBrowser*>()->toPlainText().startsWith(page));
+        HelpWindow()->close();
+    }
 }
 
 TEST_F(Findings, DetectionRulesStoreOnlyWhatTheUserChanged) {

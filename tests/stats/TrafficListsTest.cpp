@@ -32,12 +32,6 @@ protected:
     }
 };
 
-void ClickHeader(QTreeView& view, int column) {
-    QHeaderView& header = *view.header();
-    const QPoint middle(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
-    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
-}
-
 QStringList VisibleTitles(const QTreeView& view) {
     QStringList titles;
     for (int column = 0; column < view.model()->columnCount(); ++column) {

@@ -10,7 +10,6 @@
 #include "core/strings/Rules.h"
 #include "platform/FileLock.h"
 #include "rules/RulesDB.h"
-#include "store/lists/ViolationComment.h"
 #include "store/statistics/StatDatabase.h"
 
 namespace ql {
@@ -305,19 +304,6 @@ void WriteEventNames(DumpBatch& batch, const CRulesDB& rules) {
     }
 }
 
-void AddViolations(DumpBatch& batch, const WorkspaceData& data) {
-    for (const ViolationRow& row : data.violations.ChangesSince(0).rows) {
-        const SecViolRecord& violation = row.record;
-        batch.Add(DumpType::Time, FillTimeRecord(violation.firstTime, 0));
-        if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, FillTimeRecord(violation.lastTime, 0));
-        ViolationRecord record{
-            .firstTime = violation.firstTime, .lastTime = violation.lastTime, .kindName = {}, .comment = {}};
-        CopyField(record.kindName, GetViolationNameId(violation.kind).text);
-        CopyField(record.comment, ViolationComment(violation, data.clients, data.servers));
-        batch.Add(DumpType::Violation, record);
-    }
-}
-
 }  // namespace
 
 void StatisticsFeed::BuildSnapshot(DumpBatch& batch, const Path& target) {
@@ -332,7 +318,7 @@ void StatisticsFeed::BuildSnapshot(DumpBatch& batch, const Path& target) {
     batch.Add(DumpType::Time, FillTimeRecord(now, 0));
     WriteProtocolNames(batch);
     WriteEventNames(batch, m_rules);
-    AddViolations(batch, m_data);
+    m_data.violations.AppendToDump(batch, m_data.clients, m_data.servers);
 }
 
 }  // namespace ql

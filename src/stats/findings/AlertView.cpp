@@ -94,7 +94,7 @@ private:
 }  // namespace
 
 CAlertView::CAlertView(CKTAApp& app, QWidget* owner)
-    : FindingsWindow(QText(Str::AlertsTitle), {680, 340}, app.Data().alerts.NewestSeen(), owner) {
+    : FindingsWindow(QText(Str::AlertsTitle), {680, 340}, app.Data().alerts.NewestSeen(), help::AlertList, owner) {
     auto* list = new AlertRows(app, owner);
     SetUp(list, list->AddCommands());
 }

@@ -19,6 +19,10 @@ void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->setIconSize(kPaneToolIconSize);
     AddActions(bar, toolBar);
+    bar->addSeparator();
+    QAction* help = bar->addAction(Icon("question"), "Help");
+    help->setToolTip("Open the help about this list");
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(m_help, this); });
     for (QToolButton* button : bar->findChildren<QToolButton*>()) {
         if (button->defaultAction() && button->defaultAction()->menu()) button->setPopupMode(QToolButton::InstantPopup);
     }

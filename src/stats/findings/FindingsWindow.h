@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "controls/Help.h"
 #include "controls/QZMiniFrameWnd.h"
 #include "platform/Clock.h"
 
@@ -23,10 +24,12 @@ public:
 
 protected:
     /// `newestSeen` outlives the window, so that what comes while nobody is logged on is news afterwards.
-    FindingsWindow(const QString& title, QSize size, std::atomic<uint64_t>& newestSeen, QWidget* owner)
-        : CQZMiniFrameWnd(title, size, owner), m_newestSeen(newestSeen) {}
+    FindingsWindow(const QString& title, QSize size, std::atomic<uint64_t>& newestSeen, HelpContext help,
+                   QWidget* owner)
+        : CQZMiniFrameWnd(title, size, owner), m_newestSeen(newestSeen), m_help(help) {}
 
-    /// Takes the list, in which a later row has a higher key. A null action is a separator.
+    /// Takes the list, in which a later row has a higher key. A null action is a separator. The tool bar ends with
+    /// the window's help.
     void SetUp(LiveListBase* list, const QList<QAction*>& toolBar);
 
 private:
@@ -35,6 +38,7 @@ private:
     void NoteWhatIsSeen();
 
     std::atomic<uint64_t>& m_newestSeen;
+    const HelpContext m_help;
     LiveListBase* m_list = nullptr;
     uint64_t m_newestKey = 0;
 };

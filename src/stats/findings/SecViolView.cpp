@@ -49,6 +49,10 @@ public:
                    "No violations. Scans, floods and spoofed addresses appear here when they are detected.", nullptr),
           m_violations(app.Data().violations) {
         Model().SetStyle(StyleOf);
+        // The file keeps the order that the user sees. Arrivals that stay at the end, in the order in which they came,
+        // and rows that go leave the rest of the order as it is, so only a change of layout needs telling.
+        m_violations.SetDisplayOrder({});
+        connect(&Model(), &QAbstractItemModel::layoutChanged, this, &ViolationRows::TellDisplayOrder);
     }
 
     QList<QAction*> AddCommands() {
@@ -79,6 +83,12 @@ public:
 
 private:
     void TakeChanges() override { Model().Apply(m_violations.ChangesSince(Model().Seen())); }
+
+    void TellDisplayOrder() {
+        std::vector<ViolationRowId> order(Model().rowCount());
+        for (int row = 0; row < Model().rowCount(); ++row) order[row] = Model().KeyAt(row);
+        m_violations.SetDisplayOrder(std::move(order));
+    }
 
     /// The change, made to outlive a crash.
     std::function<void()> Saving(std::function<void()> change) {
@@ -140,7 +150,8 @@ private:
 }  // namespace
 
 CSecViolView::CSecViolView(CKTAApp& app, QWidget* owner)
-    : FindingsWindow(QText(Str::ViolationsTitle), {960, 340}, app.Data().violations.NewestSeen(), owner) {
+    : FindingsWindow(QText(Str::ViolationsTitle), {960, 340}, app.Data().violations.NewestSeen(),
+                     help::SecurityViolations, owner) {
     auto* list = new ViolationRows(app);
     SetUp(list, list->AddCommands());
 }

@@ -1,12 +1,16 @@
 #include "store/lists/ViolationList.h"
 
 #include <map>
+#include <ranges>
 #include <set>
+#include <unordered_set>
 
 #include "core/Options.h"
 #include "platform/Clock.h"
 #include "store/lists/SameActivity.h"
 #include "store/lists/Tally.h"
+#include "store/lists/ViolationComment.h"
+#include "store/statistics/DumpFormat.h"
 #include "store/tables/TableFormat.h"
 
 namespace ql {
@@ -57,6 +61,21 @@ public:
 
     const std::map<ViolationRowId, Row>& All() const { return m_rows; }
     size_t Count() const { return m_rows.size(); }
+
+    /// Those that `order` names in its order, then the others in the order of their arrival.
+    std::vector<const ViolationRow*> InOrder(std::span<const ViolationRowId> order) const {
+        std::vector<const ViolationRow*> rows;
+        rows.reserve(m_rows.size());
+        std::unordered_set<ViolationRowId> named;
+        for (const ViolationRowId id : order) {
+            const auto found = m_rows.find(id);
+            if (found != m_rows.end() && named.insert(id).second) rows.push_back(&found->second.values);
+        }
+        for (const auto& [id, row] : m_rows) {
+            if (!named.contains(id)) rows.push_back(&row.values);
+        }
+        return rows;
+    }
 
     void Add(const SecViolRecord& record, RevisionNumber revision) {
         const ViolationRowId id = ++m_lastId;
@@ -208,15 +227,34 @@ ByteBuffer ViolationList::SaveMarked() const {
     return SaveRows(true);
 }
 
+void ViolationList::SetDisplayOrder(std::vector<ViolationRowId> order) {
+    const std::lock_guard lock(m_mutex);
+    m_displayOrder = std::move(order);
+}
+
 ByteBuffer ViolationList::SaveRows(bool onlyMarked) const {
     const std::lock_guard lock(m_mutex);
     ByteBuffer file;
     ByteWriter out(file);
     WriteHeading(out, kMagic, kVersion);
-    for (const auto& [id, row] : m_rows->All()) {
-        if (!onlyMarked || IsMarked(row.values.record)) out.Write(row.values.record);
+    for (const ViolationRow* row : m_rows->InOrder(m_displayOrder)) {
+        if (!onlyMarked || IsMarked(row->record)) out.Write(row->record);
     }
     return file;
+}
+
+void ViolationList::AppendToDump(DumpBatch& batch, const CStationTable& clients, const CStationTable& servers) const {
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [id, row] : m_rows->All() | std::views::reverse) {
+        const SecViolRecord& violation = row.values.record;
+        batch.Add(DumpType::Time, FillTimeRecord(violation.firstTime, 0));
+        if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, FillTimeRecord(violation.lastTime, 0));
+        ViolationRecord record{
+            .firstTime = violation.firstTime, .lastTime = violation.lastTime, .kindName = {}, .comment = {}};
+        CopyField(record.kindName, GetViolationNameId(violation.kind).text);
+        CopyField(record.comment, ViolationComment(violation, clients, servers));
+        batch.Add(DumpType::Violation, record);
+    }
 }
 
 bool ViolationList::Load(ByteView file) {

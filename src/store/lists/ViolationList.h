@@ -15,6 +15,8 @@
 
 namespace ql {
 
+class CStationTable;
+class DumpBatch;
 class Options;
 
 /// Names a row for as long as it is listed.
@@ -52,8 +54,13 @@ public:
     RevisionNumber Revision() const;
     Changes<ViolationRow> ChangesSince(RevisionNumber seen) const;
 
+    /// The order in which the window shows the rows, which the file keeps; rows that it does not name follow in the
+    /// order of their arrival, and without it all do.
+    void SetDisplayOrder(std::vector<ViolationRowId> order);
     /// The file that a new workspace starts with: only the marked rows.
     ByteBuffer SaveMarked() const;
+    /// For a snapshot of the statistics: each row with its times, the newest first.
+    void AppendToDump(DumpBatch& batch, const CStationTable& clients, const CStationTable& servers) const;
 
     /// Loading keeps the marked rows that are already listed.
     std::string_view FileName() const override { return "SVView.dat"; }
@@ -78,6 +85,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::unique_ptr<Rows> m_rows;
+    std::vector<ViolationRowId> m_displayOrder;
     size_t m_limit = kMaxRows;
     RevisionCounter m_revision;
     std::atomic<uint64_t> m_newestSeen = 0;

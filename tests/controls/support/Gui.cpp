@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 
@@ -51,6 +52,12 @@ void ClickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardMod
     view.scrollTo(index);
     const QRect visible = view.visualRect(index) & view.viewport()->rect();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, visible.center());
+}
+
+void ClickHeader(QTreeView& view, int column) {
+    QHeaderView& header = *view.header();
+    const QPoint middle(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
 }
 
 bool ChooseFromContextMenu(QWidget& view, const QString& text, QPoint at) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <deque>
 #include <functional>
 
@@ -29,6 +30,7 @@ QAction* FindAction(const QWidget& within, const QString& text);
 /// Clicks the visible button with that text.
 void ClickButton(const QWidget& within, const QString& text);
 void ClickRow(QAbstractItemView& view, const QModelIndex& index, Qt::KeyboardModifiers modifiers = {});
+void ClickHeader(QTreeView& view, int column);
 /// Opens the view's context menu and clicks the item; false when that is missing or grey.
 bool ChooseFromContextMenu(QWidget& view, const QString& text, QPoint at = {1, 1});
 QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QModelIndex& parent = {});

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "store/lists/ViolationComment.h"
+#include "store/statistics/DumpReader.h"
 #include "store/tables/StationTable.h"
 #include "support/TestHome.h"
 
@@ -202,6 +203,54 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
 
     file[9] = 3;  // the version
     EXPECT_FALSE(list.Load(file));
+}
+
+TEST_F(Violations, TheFileFollowsTheWindowsOrderAndLoadsInItsOwn) {
+    for (const ViolationKind kind : {SynAttack, PingFlooding, Land, Sweep}) list.OnNewViolation(Violation(kind, 1, 2));
+    const auto kinds = [](const std::vector<ViolationRow>& rows) {
+        std::vector<ViolationKind> kinds;
+        for (const ViolationRow& row : rows) kinds.push_back(row.record.kind);
+        return kinds;
+    };
+    const std::vector<ViolationRow> arrived = Rows();
+    list.SetDisplayOrder({arrived[2].id, 999, arrived[0].id, arrived[2].id});
+    list.Delete(std::vector{arrived[3].id});
+    list.OnNewViolation(Violation(Smurf, 1, 2));
+    ViolationList loaded(home.options);
+    ASSERT_TRUE(loaded.Load(list.Save()));
+    EXPECT_EQ(kinds(loaded.ChangesSince(0).rows), (std::vector{Land, SynAttack, PingFlooding, Smurf}))
+        << "the rows that the window named, then the others as they came";
+
+    list.SetDisplayOrder({});
+    ASSERT_TRUE(loaded.Load(list.Save()));
+    EXPECT_EQ(kinds(loaded.ChangesSince(0).rows), (std::vector{SynAttack, PingFlooding, Land, Smurf}));
+}
+
+TEST_F(Violations, ASnapshotTakesTheNewestFirstWithItsTimes) {
+    list.OnNewViolation(Violation(SynAttack, 1, 2, 100));
+    list.OnNewViolation(Violation(PingFlooding, 3, 4, 200));
+    list.OnNewViolation(Violation(PingFlooding, 3, 4, 250));
+    const CMyNetwork network(home.settings);
+    const CStationTable stations(StationSide::Client, network, home.options, home.notices);
+    DumpBatch batch;
+    list.AppendToDump(batch, stations, stations);
+
+    const ByteBuffer bytes = ToBuffer(batch.Bytes());
+    const ParsedDump dump = ParseDump(bytes);
+    std::vector<std::pair<DumpType, uint32_t>> records;
+    for (const DumpRecord& record : dump.batches.at(0).records) {
+        if (const auto time = PayloadAs<TimeRecord>(record); time && record.type == DumpType::Time) {
+            records.emplace_back(record.type, time->time);
+        } else if (const auto violation = PayloadAs<ViolationRecord>(record)) {
+            records.emplace_back(record.type, violation->lastTime);
+            EXPECT_EQ(FieldText(violation->comment), violation->lastTime == 100
+                                                         ? "Target: 0.0.0.2 possible source: 0.0.0.1"
+                                                         : "More than 0 packets, Target: 0.0.0.4, Source: 0.0.0.3");
+        }
+    }
+    constexpr DumpType kTime = DumpType::Time, kViolation = DumpType::Violation;
+    EXPECT_EQ(records, (std::vector<std::pair<DumpType, uint32_t>>{
+                           {kTime, 200}, {kTime, 250}, {kViolation, 250}, {kTime, 100}, {kViolation, 100}}));
 }
 
 TEST_F(Violations, ForgedSourcesCannotGrowTheListForEver) {
