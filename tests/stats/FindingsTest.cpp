@@ -130,6 +130,24 @@ TEST_F(Findings, AViolationMarkedForSourceSwallowsItsActivityAndStays) {
     EXPECT_TRUE(afterCrash.ChangesSince(0).rows.at(0).record.ignoreMode == IgnoreMode::ForSource);
 }
 
+TEST_F(Findings, TheMarkOfNewViolationsGoesWithTheRowsThatWereNews) {
+    SynAttack("10.0.0.1", "10.0.0.8");
+    CSecViolView view(app, &owner);
+    Present(view);
+    Click(view, 0);
+    FindAction(view, "For Source")->trigger();
+    view.hide();
+    SynAttack("10.0.0.2", "10.0.0.8");
+    EXPECT_TRUE(WaitFor([&] { return view.HasNewMark(); }));
+
+    app.Data().violations.DeleteOlderThan(1);
+    view.List().Refresh();
+    EXPECT_TRUE(view.HasNewMark()) << "the new row is younger than a day";
+    app.Data().violations.DeleteOlderThan(-1);
+    EXPECT_THAT(Texts(view, 3), ElementsAre("Target: 10.0.0.8 possible source: 10.0.0.1"));
+    EXPECT_FALSE(view.HasNewMark());
+}
+
 TEST_F(Findings, TheViolationsFileKeepsTheOrderOfTheWindow) {
     for (const ViolationKind kind : {ViolationKind::SynAttack, ViolationKind::PingFlooding, ViolationKind::Land}) {
         Violation(kind, "10.0.0.1", "10.0.0.8");

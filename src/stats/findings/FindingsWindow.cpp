@@ -36,7 +36,7 @@ void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     m_list = list;
     connect(list->model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { NoteArrivals(first, last); });
-    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &FindingsWindow::NoteWhatIsSeen);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &FindingsWindow::NoteRemovals);
     list->FollowWhileHidden();
     list->Refresh();
 }
@@ -49,6 +49,14 @@ void FindingsWindow::showEvent(QShowEvent* event) {
 void FindingsWindow::NoteArrivals(int first, int last) {
     const auto& model = static_cast<const ListModelBase&>(*m_list->model());
     for (int row = first; row <= last; ++row) m_newestKey = std::max(m_newestKey, model.KeyAt(row));
+    NoteWhatIsSeen();
+}
+
+/// Deleting the unmarked rows of every age, for one, may take all that was news.
+void FindingsWindow::NoteRemovals() {
+    const auto& model = static_cast<const ListModelBase&>(*m_list->model());
+    m_newestKey = 0;
+    for (int row = 0; row < model.rowCount(); ++row) m_newestKey = std::max(m_newestKey, model.KeyAt(row));
     NoteWhatIsSeen();
 }
 

@@ -18,7 +18,7 @@ class FindingsWindow : public CQZMiniFrameWnd {
     Q_OBJECT
 
 public:
-    /// Rows have come while the window was hidden. It ends when the window is shown or the list becomes empty.
+    /// Rows have come while the window was hidden. It ends when the window is shown or those rows are gone.
     bool HasNewMark() const { return m_newestKey > m_newestSeen; }
     LiveListBase& List() const { return *m_list; }
 
@@ -35,6 +35,7 @@ protected:
 private:
     void showEvent(QShowEvent* event) override;
     void NoteArrivals(int first, int last);
+    void NoteRemovals();
     void NoteWhatIsSeen();
 
     std::atomic<uint64_t>& m_newestSeen;
