@@ -244,9 +244,14 @@ ByteBuffer ViolationList::SaveRows(bool onlyMarked) const {
 }
 
 void ViolationList::AppendToDump(DumpBatch& batch, const CStationTable& clients, const CStationTable& servers) const {
-    const std::lock_guard lock(m_mutex);
-    for (const auto& [id, row] : m_rows->All() | std::views::reverse) {
-        const SecViolRecord& violation = row.values.record;
+    std::vector<SecViolRecord> newestFirst;
+    {
+        // Copied first: the comments take the station tables' locks, and no other lock is taken inside this one.
+        const std::lock_guard lock(m_mutex);
+        newestFirst.reserve(m_rows->Count());
+        for (const auto& [id, row] : m_rows->All() | std::views::reverse) newestFirst.push_back(row.values.record);
+    }
+    for (const SecViolRecord& violation : newestFirst) {
         batch.Add(DumpType::Time, FillTimeRecord(violation.firstTime, 0));
         if (violation.lastTime != violation.firstTime) batch.Add(DumpType::Time, FillTimeRecord(violation.lastTime, 0));
         ViolationRecord record{
