@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/workspace/WorkspaceFiles.h"
+#include "controls/CheckRows.h"
 #include "controls/support/AppFixture.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
@@ -58,9 +59,11 @@ protected:
 TEST_F(LogAndRuleDialogs, DeleteLogFilesTakesTheCheckedClientsOnlyAndDeleteAllTakesTodaysSessions) {
     Replay(WebPage("/a", 1) + WebPage("/b", 2));
     dialogs.Expect([](QDialog& sheet) {
-        auto& clients = *sheet.findChild<QListWidget*>();
-        ASSERT_EQ(clients.count(), 2);
-        clients.item(1)->setCheckState(Qt::Unchecked);
+        auto& clients = *sheet.findChild<CheckRowsView*>();
+        ASSERT_EQ(clients.model()->rowCount(), 2);
+        ClickRow(clients, clients.model()->index(1, 0));
+        QTest::keyClick(&clients, Qt::Key_Space);
+        EXPECT_FALSE(clients.Rows()->IsChecked(1));
         sheet.findChild<QTabWidget*>()->setCurrentIndex(2);
         for (QRadioButton* choice : sheet.findChildren<QRadioButton*>()) {
             if (choice->text() == "Delete &all") choice->click();
