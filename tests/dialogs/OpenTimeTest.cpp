@@ -139,6 +139,7 @@ protected:
         qint64 closedAt = -1;
         dialogs.Expect([&](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), row.title) << row.name;
+            Screenshot(dialog, QString("open-time-%1").arg(++m_shown));
             row.close(dialog);
             closedAt = timer.elapsed();
         });
@@ -153,6 +154,7 @@ protected:
 
     static constexpr EventId kFirstEvent = 6;
 
+    int m_shown = 0;
     std::vector<StationId> m_clients;
     std::vector<StationId> m_servers;
     TempFolder m_signatures;
@@ -163,7 +165,7 @@ TEST_F(DISABLED_OpenTime, EveryDialogOpensWithin200Milliseconds) {
     settings.WriteInt("Options", "ShowEntryWarning", 1);
     UserViewChanges changes;
     const StationInfo client = *app.Data().clients.GetStation(Client());
-    const UrlRecord url{.scheme = 0,
+    const UrlRecord url{.scheme = app.Data().miscTexts.GetId("http://"),
                         .host = static_cast<int32_t>(app.Data().miscTexts.GetId("site050000.example")),
                         .path = app.Data().miscTexts.GetId("/"),
                         .port = 80};
