@@ -22,6 +22,7 @@
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "core/Ascii.h"
 #include "dialogs/PairListDlg.h"
 
 namespace ql {
@@ -40,12 +41,19 @@ QHBoxLayout* CheckButtons(const std::function<void(bool)>& checkAll) {
     return row;
 }
 
+/// As a sorted list shows them, so that Find meets the first station of a name.
+std::vector<LogClient> SortedByLabel(std::vector<LogClient> clients) {
+    std::ranges::stable_sort(clients, LessNoCase{}, &LogClient::label);
+    return clients;
+}
+
 class DeleteLogsSheet final : public QDialog {
 public:
     DeleteLogsSheet(CKTAApp& app, QWidget* parent)
         : QDialog(parent),
           m_app(app),
-          m_clients(ListLogClients(app.Data().trees.Sessions(), app.Data().clients, app.Data().userNames)),
+          m_clients(
+              SortedByLabel(ListLogClients(app.Data().trees.Sessions(), app.Data().clients, app.Data().userNames))),
           m_find(new QLineEdit),
           m_clientList(new CheckRowsView),
           m_services(new QTreeWidget),
