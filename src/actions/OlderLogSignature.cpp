@@ -24,15 +24,6 @@ struct SignatureRecord {
 };
 static_assert(sizeof(SignatureRecord) == 24);
 
-bool LockForReading(const File& file) {
-    const Duration deadline = Clock::Monotonic() + kLockPatience;
-    while (!TryLock(file, LockKind::Shared)) {
-        if (Clock::Monotonic() >= deadline) return false;
-        std::this_thread::sleep_for(kLockRetryPause);
-    }
-    return true;
-}
-
 DigestResult TestRecords(ByteReader in, std::string_view name) {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md5(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!md5 || !EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr)) return DigestResult::CannotOpen;
@@ -62,7 +53,7 @@ DigestResult TestRecords(ByteReader in, std::string_view name) {
 DigestResult CEncryptor::VerifySignature(const Path& path) {
     const File file = File::Open(path, File::Mode::Read);
     if (!file) return DigestResult::CannotOpen;
-    if (!LockForReading(file)) return DigestResult::Busy;
+    if (!LockWithin(file, LockKind::Shared, kLockPatience, kLockRetryPause)) return DigestResult::Busy;
     const std::optional<ByteBuffer> content = file.ReadAll();
     if (!content) return DigestResult::CannotOpen;
 

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -17,11 +16,13 @@
 
 #include "app/KTAApp.h"
 #include "app/logs/LogDeletion.h"
+#include "controls/CheckRows.h"
 #include "controls/DialogButtons.h"
 #include "controls/Help.h"
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "core/Ascii.h"
 #include "dialogs/PairListDlg.h"
 
 namespace ql {
@@ -40,14 +41,21 @@ QHBoxLayout* CheckButtons(const std::function<void(bool)>& checkAll) {
     return row;
 }
 
+/// As a sorted list shows them, so that Find meets the first station of a name.
+std::vector<LogClient> SortedByLabel(std::vector<LogClient> clients) {
+    std::ranges::stable_sort(clients, LessNoCase{}, &LogClient::label);
+    return clients;
+}
+
 class DeleteLogsSheet final : public QDialog {
 public:
     DeleteLogsSheet(CKTAApp& app, QWidget* parent)
         : QDialog(parent),
           m_app(app),
-          m_clients(ListLogClients(app.Data().trees.Sessions(), app.Data().clients, app.Data().userNames)),
+          m_clients(
+              SortedByLabel(ListLogClients(app.Data().trees.Sessions(), app.Data().clients, app.Data().userNames))),
           m_find(new QLineEdit),
-          m_clientList(new QListWidget),
+          m_clientList(new CheckRowsView),
           m_services(new QTreeWidget),
           m_olderThan(new QRadioButton("Delete only logs &older than")),
           m_all(new QRadioButton("Delete &all")),
@@ -67,8 +75,8 @@ public:
 
     void accept() override {
         LogDeletion deletion{.days = m_all->isChecked() ? kAllDays : m_days->value()};
-        for (int row = 0; row < m_clientList->count(); ++row) {
-            if (m_clientList->item(row)->checkState() == Qt::Checked) deletion.clients.push_back(m_clients.at(row));
+        for (size_t row = 0; row < m_clients.size(); ++row) {
+            if (m_clientList->Rows()->IsChecked(static_cast<int>(row))) deletion.clients.push_back(m_clients[row]);
         }
         for (QTreeWidgetItemIterator it(m_services); *it; ++it) {
             const QTreeWidgetItem& item = **it;
@@ -112,24 +120,21 @@ private:
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(PlainLabel("Type in the station name to find:"));
         layout->addWidget(m_find);
-        for (const LogClient& client : m_clients) {
-            auto* item = new QListWidgetItem(DisplayLine(client.label), m_clientList);
-            item->setCheckState(Qt::Checked);
-        }
-        m_clientList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        m_clientList->setUniformItemSizes(true);
+        // There may be a hundred thousand clients: one model, not an item each.
+        QStringList labels;
+        labels.reserve(static_cast<qsizetype>(m_clients.size()));
+        for (const LogClient& client : m_clients) labels << DisplayLine(client.label);
+        m_clientList->SetRows(new CheckRowsModel(std::move(labels), true));
         layout->addWidget(m_clientList);
-        layout->addLayout(CheckButtons([this](bool checked) {
-            for (int row = 0; row < m_clientList->count(); ++row) {
-                m_clientList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-            }
-        }));
+        layout->addLayout(CheckButtons([this](bool checked) { m_clientList->Rows()->SetAllChecked(checked); }));
         // Find moves the selection only; it never changes a check.
         connect(m_find, &QLineEdit::textChanged, this, [this](const QString& text) {
-            for (int row = 0; row < m_clientList->count(); ++row) {
-                if (text.isEmpty() || m_clientList->item(row)->text().startsWith(text, Qt::CaseInsensitive)) {
-                    m_clientList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-                    m_clientList->scrollToItem(m_clientList->item(row), QAbstractItemView::PositionAtTop);
+            const CheckRowsModel& rows = *m_clientList->Rows();
+            for (int row = 0; row < rows.rowCount(); ++row) {
+                const QModelIndex index = rows.index(row);
+                if (text.isEmpty() || index.data().toString().startsWith(text, Qt::CaseInsensitive)) {
+                    m_clientList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+                    m_clientList->scrollTo(index, QAbstractItemView::PositionAtTop);
                     return;
                 }
             }
@@ -203,7 +208,7 @@ private:
     CKTAApp& m_app;
     const std::vector<LogClient> m_clients;
     QLineEdit* const m_find;
-    QListWidget* const m_clientList;
+    CheckRowsView* const m_clientList;
     QTreeWidget* const m_services;
     QRadioButton* const m_olderThan;
     QRadioButton* const m_all;

@@ -8,15 +8,13 @@
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
 #include "dialogs/PairListDlg.h"
 
 namespace ql {
 namespace {
-
-constexpr int kChoiceRole = Qt::UserRole;
 
 QLabel* Buddy(const QString& text, QWidget* field) {
     auto* label = new QLabel(text);
@@ -30,23 +28,21 @@ CEmailNotifyDlg::CEmailNotifyDlg(CKTAApp& app, QWidget* parent)
     : QDialog(parent),
       m_app(app),
       m_choices(app.Data().mailAddresses.FillListBox()),
-      m_recipients(new CheckListView),
+      m_recipients(new CheckRowsView),
       m_subject(new QLineEdit("You have been traced!!!")),
       m_body(new QPlainTextEdit(
           "As part of our company's efforts to avoid Email abuse,\nit is our policy to electronically monitor internal "
           "and external Email.\nAt least one of your Email messages was monitored.\n")) {
     setWindowTitle("Send Email Notification");
-    for (size_t index = 0; index < m_choices.size(); ++index) {
-        m_recipients->AddRow(DisplayLine(m_choices[index].address), false)
-            ->setData(kChoiceRole, static_cast<qulonglong>(index));
-    }
-    if (m_recipients->count() > 0) m_recipients->setCurrentRow(0);
+    QStringList addresses;
+    addresses.reserve(static_cast<qsizetype>(m_choices.size()));
+    for (const AddressChoice& choice : m_choices) addresses << DisplayLine(choice.address);
+    m_recipients->SetRows(new CheckRowsModel(std::move(addresses), false));
+    if (!m_choices.empty()) m_recipients->setCurrentIndex(m_recipients->Rows()->index(0));
     auto* selectAll = new QPushButton("Select &All");
     selectAll->setAutoDefault(false);
-    connect(selectAll, &QPushButton::clicked, this, [this] {
-        for (int row = 0; row < m_recipients->count(); ++row) m_recipients->item(row)->setCheckState(Qt::Checked);
-    });
-    connect(m_recipients, &QListWidget::itemChanged, this, &CEmailNotifyDlg::UpdateSend);
+    connect(selectAll, &QPushButton::clicked, this, [this] { m_recipients->Rows()->SetAllChecked(true); });
+    connect(m_recipients->Rows(), &CheckRowsModel::ChecksChanged, this, &CEmailNotifyDlg::UpdateSend);
 
     auto* buttons = new QDialogButtonBox;
     m_send = buttons->addButton("&Send", QDialogButtonBox::AcceptRole);
@@ -68,14 +64,12 @@ CEmailNotifyDlg::CEmailNotifyDlg(CKTAApp& app, QWidget* parent)
 }
 
 void CEmailNotifyDlg::UpdateSend() {
-    bool any = false;
-    for (int row = 0; row < m_recipients->count(); ++row) any = any || m_recipients->IsChecked(row);
-    m_send->setEnabled(any);
+    m_send->setEnabled(m_recipients->Rows()->CheckedCount() > 0);
 }
 
 void CEmailNotifyDlg::accept() {
-    for (int row = 0; row < m_recipients->count(); ++row) {
-        m_choices.at(m_recipients->item(row)->data(kChoiceRole).toULongLong()).checked = m_recipients->IsChecked(row);
+    for (size_t row = 0; row < m_choices.size(); ++row) {
+        m_choices[row].checked = m_recipients->Rows()->IsChecked(static_cast<int>(row));
     }
     const std::string text = m_body->toPlainText().toStdString() + "\n\n";
     if (!m_app.Data().mailAddresses.NotifyChecked(m_app.GetEngine().outbox, m_choices, m_subject->text().toStdString(),

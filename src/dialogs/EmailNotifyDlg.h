@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace ql {
 
-class CheckListView;
+class CheckRowsView;
 class CKTAApp;
 
 class CEmailNotifyDlg final : public QDialog {
@@ -26,7 +26,7 @@ private:
 
     CKTAApp& m_app;
     std::vector<AddressChoice> m_choices;
-    CheckListView* const m_recipients;
+    CheckRowsView* const m_recipients;
     QLineEdit* const m_subject;
     QPlainTextEdit* const m_body;
     QPushButton* m_send = nullptr;

@@ -144,6 +144,8 @@ void CCheckRouterDlg::Fill() {
     m_rows = ListRouters(m_app.Data());
     for (int index = 0; index < static_cast<int>(m_rows.size()); ++index) AddRow(m_rows[index], index);
     m_list->sortByColumn(kNameColumn, Qt::AscendingOrder);
+    // An address is shown whole; the names take the rest.
+    for (const int column : {kIpColumn, kMacColumn}) m_list->resizeColumnToContents(column);
     if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
     OnCurrentChanged();
     m_list->setFocus();

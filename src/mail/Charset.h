@@ -9,6 +9,6 @@ namespace ql {
 
 /// Nothing when the charset is unknown or the text is no text of it, and for UTF-8 and ASCII, which the reader of
 /// captured text takes as they stand.
-std::optional<std::string> CharsetToUtf8(std::string_view text, std::string_view charset);
+std::optional<std::string> DeclaredCharsetToUtf8(std::string_view text, std::string_view charset);
 
 }  // namespace ql

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/Error.h"
 
@@ -28,6 +29,15 @@ bool TryLock(const Descriptor& file, LockKind kind) {
 
 bool Lock(const Descriptor& file, LockKind kind) {
     return TEMP_FAILURE_RETRY(flock(file.Number(), Operation(kind))) == 0;
+}
+
+bool LockWithin(const Descriptor& file, LockKind kind, Duration limit, Duration pause) {
+    const Duration deadline = Clock::Monotonic() + limit;
+    while (!TryLock(file, kind)) {
+        if (Clock::Monotonic() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
 }
 
 void Unlock(const Descriptor& file) {

@@ -2,6 +2,7 @@
 // their holder.
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/File.h"
 
 namespace ql {
@@ -11,6 +12,8 @@ enum class LockKind { Shared, Exclusive };
 /// The lock lasts until Unlock, or until the file is closed.
 [[nodiscard]] bool TryLock(const Descriptor& file, LockKind kind);
 [[nodiscard]] bool Lock(const Descriptor& file, LockKind kind);
+/// Tries again every `pause` until the lock is had or `limit` has passed.
+[[nodiscard]] bool LockWithin(const Descriptor& file, LockKind kind, Duration limit, Duration pause);
 void Unlock(const Descriptor& file);
 
 /// An exclusive lock on a file that exists for that purpose and is made when missing.

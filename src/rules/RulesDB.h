@@ -135,7 +135,7 @@ public:
     bool ActionDefineBlocker(StationId client, StationId server, ServiceId service, std::string_view message);
     bool DefineNewProxyBlocker(EventId event, StationId client, StationId server, ProxyScheme scheme,
                                std::string_view hostEnding);
-    /// The URL keeps its categories even when the blocker fails.
+    /// The URL keeps its categories even when the blocker fails. A URL that the file could not keep defines no blocker.
     bool DefineNewURLBlocker(EventId event, StationId client, const CategorizedUrl& url);
     /// Files the URL in the category engine, the file and, if asked, the driver. False, with the URL in force for this
     /// run all the same, when the file could not be written.

@@ -121,6 +121,27 @@ TEST_F(StationEditsTest, ANicknameReachesBothTablesAndAnEmptyOneBringsBackTheAdd
     EXPECT_EQ(Data().servers.GetNameById(server), "192.0.2.7");
 }
 
+TEST_F(StationEditsTest, CheckRouterNamesARouterByTheFirstInsideStationOfItsMacInEitherTable) {
+    const MacAddress both{{0x02, 0, 0, 0, 0x02, 0x01}};
+    const MacAddress own{{0x02, 0, 0, 0, 0x02, 0x02}};
+    Data().clients.AddRouter(both, Ipv4Address(198, 51, 100, 1), false);
+    Data().servers.AddRouter(both, Ipv4Address(198, 51, 100, 1), false);
+    Data().clients.AddRouter(own, Ipv4Address(198, 51, 100, 2), false);
+    // An outside site seen through the router carries its MAC too.
+    Data().servers.AddStation({.ip = Ipv4Address(203, 0, 113, 5), .mac = both});
+    const StationId gateway = Data().servers.AddStation({.ip = Ipv4Address(10, 0, 0, 9), .mac = both});
+    Data().servers.AddStation({.ip = Ipv4Address(10, 0, 0, 10), .mac = both});
+    const StationId printer = Client(Ipv4Address(10, 0, 0, 3), own);
+
+    const std::vector<RouterRow> rows = ListRouters(Data());
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].mac, both);
+    EXPECT_EQ(rows[0].table, StationSide::Server);
+    EXPECT_EQ(rows[0].station, gateway);
+    EXPECT_EQ(rows[1].table, StationSide::Client);
+    EXPECT_EQ(rows[1].station, printer);
+}
+
 TEST_F(StationEditsTest, CheckRouterKeepsTheSlotsOwnAddressAndReportsAFullTable) {
     const MacAddress router{{0x02, 0, 0, 0, 0x01, 0x01}};
     Data().clients.AddRouter(router, Ipv4Address(198, 51, 100, 1), false);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "controls/ButtonListBox.h"
+#include "controls/CheckRows.h"
 #include "controls/CommandSet.h"
 #include "controls/CornerButton.h"
 #include "controls/ListView.h"
@@ -221,6 +222,26 @@ TEST(ButtonListBox, TheCheckIsTheInverseOfTheOffBit) {
     list.ToggleItem(0);
     EXPECT_EQ(list.GetItemData(0), 7 | CButtonListBox::kOff);
     EXPECT_EQ(list.GetItemData(1), 9U);
+}
+
+TEST(CheckRows, SpaceSetsEverySelectedRowLikeTheCurrentOne) {
+    CheckRowsView view;
+    view.SetRows(new CheckRowsModel({"a", "b", "c", "d"}, false));
+    QAbstractItemModelTester tester(view.model());
+    CheckRowsModel& rows = *view.Rows();
+    Present(view);
+    ClickRow(view, rows.index(0));
+    ClickRow(view, rows.index(2), Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(rows.IsChecked(0) && rows.IsChecked(2));
+    EXPECT_FALSE(rows.IsChecked(1) || rows.IsChecked(3));
+    EXPECT_EQ(rows.CheckedCount(), 2U);
+
+    ClickRow(view, rows.index(3));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(rows.CheckedCount(), 3U);
+    rows.SetAllChecked(false);
+    EXPECT_EQ(rows.CheckedCount(), 0U);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/support/AppFixture.h"
 #include "dialogs/EmailNotifyDlg.h"
 
@@ -24,9 +24,10 @@ TEST_F(EmailNotifyDlgTest, OnlyTheCheckedAddressesCountAsNotifiedOnceTheOutboxHa
     ASSERT_TRUE(CanSendEmailNotification(app));
 
     dialogs.Expect([](QDialog& dialog) {
-        auto& list = *dialog.findChild<CheckListView*>();
-        ASSERT_EQ(list.count(), 2);
-        list.item(1)->setCheckState(Qt::Checked);
+        auto& list = *dialog.findChild<CheckRowsView*>();
+        ASSERT_EQ(list.model()->rowCount(), 2);
+        ClickRow(list, list.model()->index(1, 0));
+        QTest::keyClick(&list, Qt::Key_Space);
         Screenshot(dialog, "email-notification");
         ClickButton(dialog, "Send");
     });

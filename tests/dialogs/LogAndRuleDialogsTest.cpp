@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/workspace/WorkspaceFiles.h"
+#include "controls/CheckRows.h"
 #include "controls/support/AppFixture.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/DeleteLogsSheet.h"
@@ -56,11 +57,14 @@ protected:
 };
 
 TEST_F(LogAndRuleDialogs, DeleteLogFilesTakesTheCheckedClientsOnlyAndDeleteAllTakesTodaysSessions) {
-    Replay(WebPage("/a", 1) + WebPage("/b", 2));
+    // The tree holds 10.0.0.9 first; the list sorts by name.
+    Replay(WebPage("/b", 9) + WebPage("/a", 10));
     dialogs.Expect([](QDialog& sheet) {
-        auto& clients = *sheet.findChild<QListWidget*>();
-        ASSERT_EQ(clients.count(), 2);
-        clients.item(1)->setCheckState(Qt::Unchecked);
+        auto& clients = *sheet.findChild<CheckRowsView*>();
+        ASSERT_THAT(ColumnTexts(*clients.model(), 0), ElementsAre("10.0.0.10", "10.0.0.9"));
+        ClickRow(clients, clients.model()->index(1, 0));
+        QTest::keyClick(&clients, Qt::Key_Space);
+        EXPECT_FALSE(clients.Rows()->IsChecked(1));
         sheet.findChild<QTabWidget*>()->setCurrentIndex(2);
         for (QRadioButton* choice : sheet.findChildren<QRadioButton*>()) {
             if (choice->text() == "Delete &all") choice->click();
@@ -70,7 +74,7 @@ TEST_F(LogAndRuleDialogs, DeleteLogFilesTakesTheCheckedClientsOnlyAndDeleteAllTa
         ClickButton(sheet, "OK");
     });
     RunDeleteLogFiles(app, nullptr);
-    EXPECT_THAT(LoggedClients(), ElementsAre("10.0.0.2"));
+    EXPECT_THAT(LoggedClients(), ElementsAre("10.0.0.9"));
     EXPECT_EQ(app.GetOptions().deleteLogsDays, 10) << "Delete all keeps the stored age";
 }
 

@@ -157,20 +157,25 @@ TEST_F(DefinitionsTest, AUrlBlockerBlocksOnlyItsSiteAlsoAfterReloads) {
     EXPECT_EQ(Count("URLs WHERE DefaultCategory1 = 0"), 1);
 }
 
-TEST_F(DefinitionsTest, AUrlThatTheFileCannotKeepStillBlocksForThisRun) {
+TEST_F(DefinitionsTest, AUrlThatTheFileCannotKeepDefinesNoBlockerAndSaysWhy) {
     const UrlCategories games{1U << 31 | 4, 0};
     const int64_t filed = Count("URLs");
+    const int64_t events = Count("Events");
     Db().Execute("CREATE TRIGGER Full BEFORE INSERT ON URLs BEGIN SELECT RAISE(FAIL, 'disk full'); END");
     const auto define = [&] {
-        EXPECT_TRUE(rules.DefineNewURLBlocker(kLogAllHttp, 0, {"example.org", "/", {}, games}));
+        EXPECT_FALSE(rules.DefineNewURLBlocker(kLogAllHttp, 0, {"example.org", "/", {}, games}));
+        EXPECT_THAT(CRulesDB::LastFailure(), HasSubstr("http://example.org/ could not be written to the URLs table"));
     };
-    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9"), define), kFirstDefined);
-
-    EXPECT_EQ(engines.GetURLCategories("http://example.org/x"), games);
-    EXPECT_EQ(rules.GetUrlCategoryMasks().category1 & games.category1, games.category1);
-    EXPECT_FALSE(rules.AddCategorizedUrl({"example.com", "/", {}, games}, false));
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9"), define), kParsed);
     EXPECT_EQ(Count("URLs"), filed);
-    EXPECT_THAT(home.TraceText(), HasSubstr("http://example.com/ could not be written to the URLs table"));
+    EXPECT_EQ(Count("Events"), events);
+    // The categories hold for this run all the same, as for a blocker that failed after its URL was filed.
+    EXPECT_EQ(engines.GetURLCategories("http://example.org/x"), games);
+
+    Db().Execute("DROP TRIGGER Full");
+    EXPECT_TRUE(rules.DefineNewURLBlocker(kLogAllHttp, 0, {"example.org", "/", {}, games}));
+    EXPECT_TRUE(CRulesDB::LastFailure().empty());
+    EXPECT_EQ(Replay(Fetch("10.0.0.1", "9.9.9.9")), kFirstDefined);
 }
 
 }  // namespace

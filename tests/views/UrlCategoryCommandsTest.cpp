@@ -110,6 +110,29 @@ TEST_F(UrlCategoryCommandsTest, DefineUrlCategoriesFilesTheSiteForTheServerAndSa
     EXPECT_EQ(filed[0].addresses, std::vector{Ipv4Address(10, 0, 0, 80)});
 }
 
+TEST_F(UrlCategoryCommandsTest, ABlockerWhoseUrlCannotBeFiledIsShownAndTheDialogStays) {
+    Replay(WebPage("/index.html", 5));
+    app.GetEngine().rules.GetFile().Open()->Execute(
+        "CREATE TRIGGER Full BEFORE INSERT ON URLs BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+    bool stayedOpen = false;
+    ASSERT_TRUE(ChooseOnPage("Define URL Blocker by Categories", [&](QDialog& dialog) {
+        Check(dialog, "Games");
+        dialogs.Expect([](QDialog& box) {
+            const std::string text = static_cast<QMessageBox&>(box).text().toStdString();
+            EXPECT_THAT(text, HasSubstr("could not be defined"));
+            EXPECT_THAT(text, HasSubstr("disk full"));
+            ClickButton(box, "OK");
+        });
+        ClickButton(dialog, "OK");
+        stayedOpen = dialog.isVisible();
+        ClickButton(dialog, "Cancel");
+    }));
+    ASSERT_TRUE(dialogs.AllAnswered());
+    EXPECT_TRUE(stayedOpen);
+    Replay(WebPage("/index.html", 5));
+    EXPECT_EQ(Blocked(), 0U);
+}
+
 TEST_F(UrlCategoryCommandsTest, ABlockerWithoutCategoriesIsRefusedAndTheDialogStays) {
     Replay(WebPage("/index.html", 5));
     ASSERT_TRUE(ChooseOnPage("Define URL Blocker by Categories", [this](QDialog& dialog) {

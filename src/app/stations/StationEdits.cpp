@@ -1,6 +1,7 @@
 #include "app/stations/StationEdits.h"
 
 #include <algorithm>
+#include <map>
 
 #include "app/workspace/WorkspaceData.h"
 #include "core/Format.h"
@@ -24,6 +25,19 @@ StationSide Other(StationSide side) {
 
 bool IsInternal(const CMyNetwork& network, Ipv4Address ip) {
     return CountsAsInternal(network.Classify(ip));
+}
+
+/// The first inside station of each of the MACs, as a lookup by MAC would find it, in one pass over the table.
+std::map<MacAddress, StationInfo> InsideStationsOf(const CStationTable& table, const CMyNetwork& network,
+                                                   std::vector<MacAddress> macs) {
+    std::ranges::sort(macs);
+    std::map<MacAddress, StationInfo> found;
+    for (StationRow& row : table.ChangesSince(0).rows) {
+        const MacAddress mac = row.station.mac;
+        if (mac.IsZero() || found.contains(mac) || !std::ranges::binary_search(macs, mac)) continue;
+        if (IsInternal(network, row.station.ip)) found.emplace(mac, std::move(row.station));
+    }
+    return found;
 }
 
 /// In both trees, the top level of the orderings that begin with the station's side.
@@ -175,16 +189,21 @@ std::vector<RouterRow> ListRouters(const WorkspaceData& data) {
     for (const StationSide side : {StationSide::Client, StationSide::Server}) {
         for (const RouterEntry& slot : TableOf(data, side).GetRouters()) {
             if (std::ranges::any_of(rows, [&](const RouterRow& row) { return row.mac == slot.mac; })) continue;
-            RouterRow row{.mac = slot.mac, .ip = slot.ip, .removed = slot.removed != 0, .table = side};
-            for (const StationSide look : {side, Other(side)}) {
-                if (const std::optional<StationInfo> station = TableOf(data, look).GetDNSName(slot.mac)) {
-                    row.table = look;
-                    row.station = station->id;
-                    row.name = station->name;
-                    break;
-                }
-            }
-            rows.push_back(std::move(row));
+            rows.push_back({.mac = slot.mac, .ip = slot.ip, .removed = slot.removed != 0, .table = side});
+        }
+    }
+    std::vector<MacAddress> macs;
+    for (const RouterRow& row : rows) macs.push_back(row.mac);
+    const std::array found{InsideStationsOf(data.clients, data.network, macs),
+                           InsideStationsOf(data.servers, data.network, macs)};
+    for (RouterRow& row : rows) {
+        for (const StationSide look : {row.table, Other(row.table)}) {
+            const auto station = found[static_cast<size_t>(look)].find(row.mac);
+            if (station == found[static_cast<size_t>(look)].end()) continue;
+            row.table = look;
+            row.station = station->second.id;
+            row.name = station->second.name;
+            break;
         }
     }
     return rows;

@@ -20,14 +20,9 @@ constexpr Duration kServePoll = 200ms;
 // An ended loader's channel holds at most a few lines.
 constexpr Duration kFinalWords = 1s;
 
-bool LockWithin(const File& file, std::optional<Duration> limit) {
+bool LockChannel(const File& file, std::optional<Duration> limit) {
     if (!limit) return Lock(file, LockKind::Exclusive);
-    const Duration deadline = Clock::Monotonic() + *limit;
-    while (!TryLock(file, LockKind::Exclusive)) {
-        if (Clock::Monotonic() >= deadline) return false;
-        SleepFor(kLockPoll, {});
-    }
-    return true;
+    return LockWithin(file, LockKind::Exclusive, *limit, kLockPoll);
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ Appended DumpChannel::Append(const DumpBatch& batch, std::optional<Duration> loc
     {
         const File file = File::Open(m_folder / kDumpFileName, File::Mode::Update);
         if (!file) return Appended::Closed;
-        if (!LockWithin(file, lockWait)) return Appended::Busy;
+        if (!LockChannel(file, lockWait)) return Appended::Busy;
         const uint64_t end = file.Size();
         if (!file.WriteAt(end, batch.Bytes())) {
             const std::string reason = ErrorText();

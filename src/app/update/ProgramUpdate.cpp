@@ -148,9 +148,8 @@ void ProgramUpdate::AwaitSecondStage(Duration deadline) const {
     std::this_thread::sleep_for(kSecondStageGrace);
     const File stage = File::Open(Folder() / kSecondStageFile, File::Mode::Read);
     if (!stage) return;
-    while (!TryLock(stage, LockKind::Exclusive)) {
-        if (Clock::Monotonic() >= deadline) throw Error("The second stage of the update did not end in time.");
-        std::this_thread::sleep_for(kLockPoll);
+    if (!LockWithin(stage, LockKind::Exclusive, deadline - Clock::Monotonic(), kLockPoll)) {
+        throw Error("The second stage of the update did not end in time.");
     }
 }
 

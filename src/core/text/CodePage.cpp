@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "core/text/Utf8.h"
@@ -54,11 +55,38 @@ public:
         }
     }
 
+    /// The whole text, or nothing when a byte of it is no character of the set.
+    std::optional<std::string> ConvertAll(std::string_view in) {
+        std::string out;
+        while (!in.empty()) {
+            char block[1024];
+            char* source = const_cast<char*>(in.data());
+            char* target = block;
+            size_t left = in.size();
+            size_t room = sizeof block;
+            if (iconv(m_handle, &source, &left, &target, &room) == static_cast<size_t>(-1) && errno != E2BIG) {
+                return std::nullopt;
+            }
+            out.append(block, target);
+            in.remove_prefix(in.size() - left);
+        }
+        return out;
+    }
+
     bool IsOpen() const { return reinterpret_cast<intptr_t>(m_handle) != -1; }
 
 private:
     iconv_t m_handle;
 };
+
+std::string ConvertReplacing(Converter& converter, std::string_view text) {
+    std::string result;
+    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
+        result += kReplacementCharacter;
+        text.remove_prefix(1);
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -111,23 +139,14 @@ bool IsLetterOrDigit(CodePage page, uint16_t code) {
 std::string CodePageToUtf8(std::string_view text, CodePage page) {
     if (IsAsciiText(text)) return std::string(text);
     Converter converter(EncodingName(page), "UTF-8");
-    std::string result;
-    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
-        result += kReplacementCharacter;
-        text.remove_prefix(1);
-    }
-    return result;
+    return ConvertReplacing(converter, text);
 }
 
-std::optional<std::string> CharsetToUtf8(std::string_view text, const std::string& charset) {
-    Converter converter(charset, "UTF-8");
+std::optional<std::string> CharsetToUtf8(std::string_view text, std::string_view charset, Unconvertible unconvertible) {
+    Converter converter(std::string(charset), "UTF-8");
     if (!converter.IsOpen()) return std::nullopt;
-    std::string result;
-    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
-        result += kReplacementCharacter;
-        text.remove_prefix(1);
-    }
-    return result;
+    if (unconvertible == Unconvertible::Replace) return ConvertReplacing(converter, text);
+    return converter.ConvertAll(text);
 }
 
 std::optional<std::string> Utf8ToCodePage(std::string_view text, CodePage page) {

@@ -41,9 +41,11 @@ bool IsLetterOrDigit(CodePage page, uint16_t code);
 
 /// Text of the code page as UTF-8; what is no character of it becomes U+FFFD.
 std::string CodePageToUtf8(std::string_view text, CodePage page);
-/// Text in a character set named as iconv knows it, as UTF-8, with U+FFFD for what is no character of it; nothing
-/// when the set is unknown.
-std::optional<std::string> CharsetToUtf8(std::string_view text, const std::string& charset);
+/// What a conversion does with bytes that are no character of their set.
+enum class Unconvertible { Refuse, Replace };
+/// Text in a character set named as iconv knows it, as UTF-8. Nothing when the set is unknown, and with `Refuse` when
+/// the text is no text of it; `Replace` puts U+FFFD for each byte that is no character.
+std::optional<std::string> CharsetToUtf8(std::string_view text, std::string_view charset, Unconvertible unconvertible);
 /// UTF-8 text in the code page; nothing when the code page lacks one of its characters.
 std::optional<std::string> Utf8ToCodePage(std::string_view text, CodePage page);
 /// Captured text for showing: well-formed UTF-8 stays as it is, anything else is read in the code page.

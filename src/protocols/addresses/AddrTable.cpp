@@ -120,11 +120,14 @@ bool CAddrTable::IsPending() const {
 
 std::vector<AddressChoice> CAddrTable::FillListBox() {
     const std::lock_guard lock(m_mutex);
-    std::multimap<std::string, const AddressBook::Entry*> byDomain;
+    std::vector<std::pair<std::string, const AddressBook::Entry*>> byDomain;
     for (const AddressBook::Entry& entry : m_book.Entries()) {
-        if (!entry.notified) byDomain.emplace(DomainFirst(entry.text), &entry);
+        if (!entry.notified) byDomain.emplace_back(DomainFirst(entry.text), &entry);
     }
+    // Stable, so that the addresses of one domain keep the order in which they came.
+    std::ranges::stable_sort(byDomain, {}, [](const auto& keyed) -> const std::string& { return keyed.first; });
     std::vector<AddressChoice> list;
+    list.reserve(byDomain.size());
     for (const auto& [key, entry] : byDomain) list.push_back({.id = entry->id, .address = entry->text});
     m_pending = false;
     return list;

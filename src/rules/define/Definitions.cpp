@@ -142,7 +142,8 @@ bool CRulesDB::DefineNewProxyBlocker(EventId event, StationId client, StationId 
 }
 
 bool CRulesDB::DefineNewURLBlocker(EventId event, StationId client, const CategorizedUrl& url) {
-    AddCategorizedUrl(url, true);
+    // A blocker whose URL the file lost would be gone at the next start, though the operator was told it was defined.
+    if (!AddCategorizedUrl(url, true)) return false;
     return Define("DefineNewURLBlocker", [&](Definition& definition) {
         const EventPtr model = definition.FindEvent(event, "DefineURLBlocker");
         const Sides sides{.client = definition.DefineNetworkObject(client, StationSide::Client, model)};
@@ -154,6 +155,7 @@ bool CRulesDB::DefineNewURLBlocker(EventId event, StationId client, const Catego
 
 bool CRulesDB::AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver) {
     const std::lock_guard lock(m_operationMutex);
+    t_lastFailure.clear();
     CUrlEntry entry{.site = HostOfUrl(url.host),
                     .path = NormalisePath(url.path),
                     .addresses = url.addresses,
@@ -172,8 +174,9 @@ bool CRulesDB::AddCategorizedUrl(const CategorizedUrl& url, bool sendToDriver) {
     try {
         CUrlDB(*m_file.Open()).SetUrl(entry, CUrlDB::Addresses::AddFirst);
     } catch (const Error& error) {
-        TraceWrite("Error: the URL %s could not be written to the URLs table of Rules.mdb: %s\r\n", entry.GetURL(),
-                   error.what());
+        t_lastFailure = Format("Error: the URL %s could not be written to the URLs table of Rules.mdb: %s",
+                               entry.GetURL(), error.what());
+        TraceWrite("%s\r\n", t_lastFailure);
         filed = false;
     }
     const UrlCategories masks = m_urlCategoryMasks;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
@@ -21,12 +20,7 @@ constexpr size_t kReadAheadSize = 8 * 1024;
 
 bool LockAgainstProcesses(const File& file, Duration wait) {
     if (wait == kWaitForever) return Lock(file, LockKind::Exclusive);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!TryLock(file, LockKind::Exclusive)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return LockWithin(file, LockKind::Exclusive, wait, 1ms);
 }
 
 // A viewed workspace may be read-only.

@@ -161,10 +161,11 @@ HtmlPage PageOfDocument(std::string contentType, std::string body, const PageLim
 std::string DecodePage(const HtmlPage& page, const std::string& chosenCharset) {
     for (const std::string& charset : {chosenCharset, page.charset}) {
         if (charset.empty()) continue;
-        if (std::optional<std::string> text = CharsetToUtf8(page.markup, charset)) return std::move(*text);
+        if (std::optional<std::string> text = CharsetToUtf8(page.markup, charset, Unconvertible::Replace))
+            return std::move(*text);
     }
     if (IsUtf8(page.markup)) return page.markup;
-    return CharsetToUtf8(page.markup, std::string(kFallbackCharset)).value_or(page.markup);
+    return CharsetToUtf8(page.markup, kFallbackCharset, Unconvertible::Replace).value_or(page.markup);
 }
 
 std::optional<std::string> Inflate(std::string_view data, size_t largest) {

@@ -118,7 +118,7 @@ private:
         if (part.encoding == MailEncoding::Base64) decoded = DecodeBase64(part.content);
         const std::string_view bytes = decoded ? std::string_view(*decoded) : part.content;
         if (bytes.empty()) return;
-        const auto converted = CharsetToUtf8(bytes, FindParameter(part.parameters, "CHARSET").value_or(""));
+        const auto converted = DeclaredCharsetToUtf8(bytes, FindParameter(part.parameters, "CHARSET").value_or(""));
         const std::string text = converted ? *converted : ToDisplayUtf8(bytes, m_page);
         const bool isHtml = Begins(part.subtype, "HTML");
         if (!m_walked.hasText) {

@@ -71,6 +71,16 @@ TEST(CodePage, ShowsUtf8AsItIsAndTheRestByCodePage) {
     EXPECT_EQ(CodePageOfLocale("kok_IN"), Western);
 }
 
+TEST(CodePage, ACharsetRefusesTextThatIsNotItsOwnOrReplacesWhatIsNot) {
+    using enum Unconvertible;
+    EXPECT_EQ(CharsetToUtf8("caf\xE9", "ISO-8859-1", Refuse), "café");
+    EXPECT_EQ(CharsetToUtf8("caf\xE9", "UTF-8", Refuse), std::nullopt);
+    EXPECT_EQ(CharsetToUtf8("caf\xE9", "UTF-8", Replace), "caf\uFFFD");
+    // The converter swallows this invalid pair while it reports it: the text still fails.
+    EXPECT_EQ(CharsetToUtf8("\xA2\xE8\xA0\xFC", "CP949", Refuse), std::nullopt);
+    EXPECT_EQ(CharsetToUtf8("text", "no-such-set", Replace), std::nullopt);
+}
+
 TEST(ByteDisplay, ShowsHexAndEbcdic) {
     EXPECT_EQ(ByteToHex(0x0A), (std::array{'0', 'A'}));
     EXPECT_EQ(BytesToPrintable("\xC1\xC2\xF1\x40\x25\x01"), "AB1 \n.");
