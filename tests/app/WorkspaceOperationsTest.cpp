@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <future>
 
+#include "app/statistics/StatisticsFeed.h"
 #include "app/support/TestApp.h"
+#include "platform/Database.h"
 #include "platform/FileLock.h"
 
 namespace ql {
@@ -206,6 +209,54 @@ TEST_F(WorkspaceOperationsTest, ASwitchMovesLaterSessionsToTheSecondFolderAndThe
     Start();
     EXPECT_EQ(Current(), workspace.Folder());
     EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+}
+
+/// The statistics loader that the application started.
+int LoaderOf(pid_t parent) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::optional<ByteBuffer> stat = ReadFile(entry.path() / "stat");
+        if (!stat) continue;
+        const std::string text(AsText(*stat));
+        const size_t name = text.find("(bin2db) ");
+        if (name != std::string::npos && std::stoi(text.substr(name + 11)) == parent) return std::stoi(text);
+    }
+    return -1;
+}
+
+TEST_F(WorkspaceOperationsTest, ASwitchLeavesANumberedSnapshotAndGoesOnWithoutOneWhenTheLoaderIsGone) {
+    // The loader finds the home through the environment.
+    setenv("QUENDERLANE_HOME", folder.Get().c_str(), 1);
+    Start();
+    unsetenv("QUENDERLANE_HOME");
+    const Path second = folder / "second";
+    SetSecondary(second);
+    const Path statistics = workspace.StatisticsFolder();
+    WriteText(statistics / "QZSS0009.mdb", "older");
+    WriteText(statistics / "QZSS000A.mdb", "older");
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    const Path snapshot = statistics / "QZSS000B.mdb";
+    EXPECT_EQ(ReadText(statistics / "SnapShot.txt"), snapshot.string() + '\0');
+    {
+        Database written(snapshot, Database::Mode::ReadOnly);
+        EXPECT_EQ(written.QueryInt("SELECT count(*) FROM Sessions"), kSessions);
+    }
+    EXPECT_EQ(NextSwitchSnapshot(Workspace(second).StatisticsFolder()).filename(), "QZSS0000.mdb");
+
+    // Back again, with the loader of the second folder killed: the switch neither waits nor stays.
+    ASSERT_TRUE(Eventually([&] { return LoaderOf(getpid()) > 0; }, 10s));
+    ASSERT_EQ(kill(LoaderOf(getpid()), SIGKILL), 0);
+    ASSERT_TRUE(Eventually([&] { return !app->Statistics().IsLoaderRunning(); }, 10s));
+    const Duration start = Clock::Monotonic();
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_LT(Clock::Monotonic() - start, 5s);
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_THAT(ReadText(home.TraceFile()),
+                HasSubstr("The workspace switches without a statistics snapshot: The snapshot " +
+                          (Workspace(second).StatisticsFolder() / "QZSS0000.mdb").string() +
+                          " was not written: the statistics loader is not running."));
+    EXPECT_FALSE(exists(Workspace(second).StatisticsFolder() / "SnapShot.txt"));
+    Replay(ManyPages(5, "back"));
+    EXPECT_EQ(Leaves(), 5U) << "tracing goes on in the cleared folder";
 }
 
 TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs) {

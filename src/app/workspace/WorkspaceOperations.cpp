@@ -12,6 +12,7 @@
 #include "app/workspace/WorkspaceFiles.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Trace.h"
 #include "core/strings/App.h"
 #include "core/strings/Workspace.h"
 #include "platform/Error.h"
@@ -273,7 +274,10 @@ bool WorkspaceOperations::SwitchWorkspace() {
 
     const Workspace next(target);
     ClaimGuard claim;
-    if (claim.claim.LockWorkspace(next) == MarkState::InUse) return false;
+    if (claim.claim.LockWorkspace(next) == MarkState::InUse) {
+        TraceWrite("The workspace switch was skipped: %s is in use by another program.\r\n", target);
+        return false;
+    }
     const bool clearStations = settings.GetInt(kDirectories, "ClearStationsAfterSwitch", 0) != 0;
     const bool clear =
         clearStations || settings.GetInt(kDirectories, "ClearWSAfterSwitch", 1) != 0 || !IsValidWorkspace(target);
@@ -289,6 +293,7 @@ bool WorkspaceOperations::SwitchWorkspace() {
         TraceWrite("The workspace switch to %s was skipped: %s\r\n", target, error.what());
         throw SaveFailure(error, "switch");
     }
+    if (settings.GetInt(kDirectories, "TakeSnapshotOnSwitchWS", 1) != 0) SnapshotBeforeSwitch();
 
     const Workspace previous = m.workspace;
     WorkspaceData& data = m.engine.data;
@@ -363,6 +368,16 @@ void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool f
     m.options.switchOnDays = wasDays;
     m.options.switchAtMinute = wasMinute;
     throw Error("The settings of the switch could not be stored; the trace log says why.");
+}
+
+void WorkspaceOperations::SnapshotBeforeSwitch() {
+    try {
+        const Path snapshot = m.statistics.TakeSwitchSnapshot();
+        TraceWrite("The statistics snapshot %s was taken before the workspace switch.\r\n", snapshot);
+    } catch (const std::runtime_error& error) {
+        // The statistics themselves wait in the folder's channel for its next loader.
+        TraceReport(TraceLevel::Error, "The workspace switches without a statistics snapshot: %s\r\n", error.what());
+    }
 }
 
 void WorkspaceOperations::SaveCurrentTables() {

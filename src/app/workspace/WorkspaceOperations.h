@@ -85,6 +85,8 @@ private:
 
     /// Saves the tables into the current folder. Throws Error.
     void SaveCurrentTables();
+    /// A failed snapshot is traced, and the switch goes on.
+    void SnapshotBeforeSwitch();
     /// Takes the rules and the tables of `folder` into use; on failure goes back to `previous` and throws.
     void MoveTo(const Workspace& folder, const Workspace& previous, const std::function<void()>& load);
     void ReloadRules();
