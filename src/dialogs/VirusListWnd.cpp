@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "app/KTAApp.h"
+#include "controls/Help.h"
 #include "controls/Icons.h"
 #include "controls/InfoPopup.h"
 #include "controls/PlainText.h"
@@ -84,6 +85,7 @@ CVirusHelpWnd::CVirusHelpWnd(CKTAApp& app, QWidget* owner)
       m_model(new VirusListModel(this)),
       m_list(new QListView) {
     m_pending->window = this;
+    SetHelpContext(this, help::VirusList);
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

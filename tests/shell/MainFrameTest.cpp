@@ -25,6 +25,7 @@
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
 #include "core/strings/Tips.h"
+#include "dialogs/VirusListWnd.h"
 #include "driver/support/VethLink.h"
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
@@ -772,9 +773,19 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
         EXPECT_TRUE(HelpText().startsWith("Alert Messages")) << HelpText().toStdString();
         window.close();
     }
+
+    // The virus list has a page of its own, also while its list is empty.
+    Choose("Virus List");
+    auto* viruses = frame->findChild<CVirusHelpWnd*>();
+    ASSERT_TRUE(viruses);
+    Present(*viruses);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == viruses; }));
+    QTest::keyClick(viruses, Qt::Key_F1);
+    EXPECT_TRUE(HelpText().startsWith("Detectable virus list")) << HelpText().toStdString();
+    viruses->close();
 }
 
-TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
+TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeAndTheSideThatItSwitchesTo) {
     Start();
     const auto button = [&](const QString& text) {
         for (QToolButton* button : frame->findChildren<QToolButton*>()) {
@@ -782,6 +793,21 @@ TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
         }
         return static_cast<QToolButton*>(nullptr);
     };
+    QToolButton* logged = button("Logged");
+    QToolButton* blocked = button("Blocked");
+    ASSERT_TRUE(logged && blocked);
+    CPropertyViewParent& trees = frame->Panes()->Trees();
+    ASSERT_EQ(trees.ShownSide(), Side::Logged);
+    for (const Side side : {Side::Blocked, Side::Logged}) {
+        QToolButton* other = side == Side::Blocked ? blocked : logged;
+        ASSERT_TRUE(WaitFor([&] { return other->isVisible() && !(other == blocked ? logged : blocked)->isVisible(); }));
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_EQ(trees.ShownSide(), side);
+        EXPECT_TRUE(FindAction(*frame, side == Side::Blocked ? "Display Blocked Events" : "Display Logged Events")
+                        ->isChecked());
+    }
+    ASSERT_TRUE(WaitFor([&] { return blocked->isVisible() && !logged->isVisible(); }));
+
     QToolButton* automatic = button("Automatic Refresh");
     QToolButton* manual = button("Manual Refresh");
     ASSERT_TRUE(automatic && manual);
