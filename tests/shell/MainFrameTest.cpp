@@ -774,11 +774,11 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
         window.close();
     }
 
-    // The virus list has a page of its own, also while its list is empty.
+    // The virus list shows, also when the engine knows no virus, and has a page of its own.
     Choose("Virus List");
     auto* viruses = frame->findChild<CVirusHelpWnd*>();
     ASSERT_TRUE(viruses);
-    Present(*viruses);
+    ASSERT_TRUE(WaitFor([&] { return viruses->isVisible(); }, 10s));
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == viruses; }));
     QTest::keyClick(viruses, Qt::Key_F1);
     EXPECT_TRUE(HelpText().startsWith("Detectable virus list")) << HelpText().toStdString();
