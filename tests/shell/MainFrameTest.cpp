@@ -547,6 +547,20 @@ TEST_F(MainFrame, SavesCreatesAndSwitchesWorkspacesOfAFewHundredSessions) {
     EXPECT_EQ(Sessions(), 200U);
     ASSERT_NE(frame->Panes(), nullptr);
     Screenshot(*frame, "switched-back");
+
+    // A viewing instance opens the saved copy in its own window.
+    Start({.viewedFolder = fresh, .user = "ADMINISTRATOR"});
+    EXPECT_EQ(Sessions(), 0U);
+    dialogs.Expect([&](QDialog& browser) {
+        EXPECT_EQ(browser.windowTitle(), "Open Workspace");
+        ChooseFolder(browser, copy);
+    });
+    Choose("Open Workspace");
+    Settle();
+    EXPECT_EQ(app->Data().workspace.Folder(), copy);
+    EXPECT_EQ(Sessions(), 200U);
+    ASSERT_NE(frame->Panes(), nullptr);
+    EXPECT_FALSE(FindAction(*frame, "Save Workspace")->isEnabled());
 }
 
 /// Fills the Switch Workspace dialog; a null folder leaves it as it is.
