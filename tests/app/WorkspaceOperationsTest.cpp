@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +164,41 @@ TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWa
         }
     }
     EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(WorkspaceOperationsTest, AFolderWithoutRoomIsRefusedBeforeAnythingIsCopied) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs the superuser";
+    const Path small = folder / "small";
+    fs::create_directories(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << ErrorText();
+    struct Unmount {
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+        Path path;
+    } unmount{small};
+    try {
+        Operations().SaveWorkspace(small, kYes);
+        ADD_FAILURE() << "not refused";
+    } catch (const Error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no disk space available"));
+        EXPECT_THAT(error.what(), HasSubstr("has no room"));
+    }
+    EXPECT_FALSE(exists(Workspace(small).LogFolder() / "0")) << "no log was copied";
+
+    // Full to the last block, it is refused for every operation, and the workspace goes on as it was.
+    std::ofstream(small / "filler") << std::string(64 << 10, 'x');
+    SetSecondary(small);
+    const TracingState before = app->GetTracing().State();
+    for (const auto& run : std::initializer_list<std::function<void()>>{
+             [&] { Operations().SaveWorkspace(small, kYes); }, [&] { Operations().NewWorkspace(small, kYes); },
+             [&] { Operations().SwitchWorkspace(); }}) {
+        EXPECT_THROW(run(), Error);
+        EXPECT_EQ(Current(), workspace.Folder());
+        EXPECT_EQ(app->GetTracing().State(), before);
+    }
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+    EXPECT_THAT(ReadText(home.TraceFile()), HasSubstr("The workspace switch was skipped"));
+    Replay(ManyPages(3, "after"));
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 3)) << "tracing goes on in the workspace";
 }
 
 TEST_F(WorkspaceOperationsTest, SaveTellsHowFarTheCopyHasCome) {
