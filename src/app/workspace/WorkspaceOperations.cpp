@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using Severity = notice::MessageBox::Severity;
 
 constexpr const char* kDirectories = "Directories";
+constexpr const char* kSnapshotOnSwitch = "TakeSnapshotOnSwitchWS";
 constexpr uint8_t kEveryDay = 0x7F;
 constexpr int kMinutesADay = 24 * 60;
 
@@ -293,7 +294,7 @@ bool WorkspaceOperations::SwitchWorkspace() {
         TraceWrite("The workspace switch to %s was skipped: %s\r\n", target, error.what());
         throw SaveFailure(error, "switch");
     }
-    if (settings.GetInt(kDirectories, "TakeSnapshotOnSwitchWS", 1) != 0) SnapshotBeforeSwitch();
+    if (settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0) SnapshotBeforeSwitch();
 
     const Workspace previous = m.workspace;
     WorkspaceData& data = m.engine.data;
@@ -337,6 +338,7 @@ SwitchSettings WorkspaceOperations::GetSwitchSettings() const {
             .minuteOfDay = m.options.switchAtMinute,
             .secondary = GetSecondaryDataFolder(settings),
             .program = settings.GetString(kDirectories, "AppOnSwitch"),
+            .snapshot = settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0,
             .clear = settings.GetInt(kDirectories, "ClearWSAfterSwitch", 1) != 0,
             .clearStations = settings.GetInt(kDirectories, "ClearStationsAfterSwitch", 0) != 0,
             .resetStatistics = settings.GetInt(kDirectories, "ResetStatOnSwitch", 0) != 0};
@@ -346,6 +348,7 @@ void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool f
     if (chosen.minuteOfDay < 0 || chosen.minuteOfDay >= kMinutesADay)
         throw Error("The time of the switch is not valid.");
     std::vector<CRegProfile::Change> changes{
+        {kDirectories, kSnapshotOnSwitch, int64_t{chosen.snapshot}},
         {kDirectories, "ClearWSAfterSwitch", int64_t{chosen.clear || chosen.clearStations}},
         {kDirectories, "ClearStationsAfterSwitch", int64_t{chosen.clearStations}},
         {kDirectories, "ResetStatOnSwitch", int64_t{chosen.resetStatistics || chosen.clearStations}}};

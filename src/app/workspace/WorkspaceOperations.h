@@ -44,6 +44,7 @@ struct SwitchSettings {
     Path secondary;
     /// Started after each switch with the folder left and the day's archive name.
     std::string program;
+    bool snapshot = true;  ///< of the statistics, left in the folder that the switch leaves
     bool clear = true;
     bool clearStations = false;  ///< also clears and resets
     bool resetStatistics = false;
