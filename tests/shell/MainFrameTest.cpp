@@ -218,6 +218,27 @@ TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
     EXPECT_FALSE(app->GetOptions().blockQuake || FindAction(*frame, "Quake")->isChecked());
 }
 
+TEST_F(MainFrame, AScheduledSwitchToAWorkspaceThatDoesNotKnowTheUserLogsTheUserOff) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const Path strange = rig.folder / "strange";
+    ASSERT_TRUE(app->Workspaces().SaveWorkspace(strange, [](const std::string&) { return true; }));
+    AddUser(*app, "carol", "hers", {});
+    dialogs.Expect([](QDialog& login) { Fill(login, {"carol", "hers"}); });
+    app->GetOptions().autostart = false;
+    Start({});
+    ASSERT_EQ(app->User().State(), LoginState::LoggedOn);
+
+    app->Settings().WriteString("Directories", "DATA_SECONDARY", strange.string());
+    app->Settings().WriteInt("Directories", "ClearWSAfterSwitch", 0);
+    dialogs.ExpectBox("User \"carol\" is not registered for this workspace");
+    inbox.Post(notice::WorkspaceSwitchDue{});
+    ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == strange; }));
+    Settle();
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
+    EXPECT_EQ(frame->Panes(), nullptr) << "nothing of the workspace is shown";
+}
+
 TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
     Start();
     ASSERT_TRUE(CaptureEnds());
@@ -604,7 +625,7 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
         ASSERT_NE(stations, nullptr);
         stations->click();
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box != stations && box->text() != "&Enable switching workspace") {
+            if (box->text().startsWith("&Clear") || box->text().startsWith("Reset")) {
                 EXPECT_TRUE(box->isChecked() && !box->isEnabled()) << box->text().toStdString();
             }
         }
@@ -639,7 +660,7 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     dialogs.Expect([&](QDialog& dialog) {
         FillSwitch(dialog, nullptr, {}, false);
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box->text().startsWith("&Clear")) box->setChecked(false);
+            if (box->text().startsWith("&Clear") || box->text().startsWith("Ta&ke snapshot")) box->setChecked(false);
         }
         ClickButton(dialog, "Switch Now");
     });
@@ -649,6 +670,11 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     EXPECT_EQ(Sessions(), 300U);
     EXPECT_FALSE(options.switchEnabled);
     EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetString("Directories", "DATA_SECONDARY"), second.string());
+    EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetInt("Directories", "TakeSnapshotOnSwitchWS", 1), 0);
+    EXPECT_THAT(ReadText(rig.home.TraceFile()), testing::HasSubstr((first / "vodb/QZSS0000.mdb").string()));
+    EXPECT_THAT(ReadText(rig.home.TraceFile()),
+                testing::Not(testing::HasSubstr((second / "vodb/QZSS0000.mdb").string())))
+        << "no snapshot without the option";
     Screenshot(*frame, "switched-on-request");
 }
 
