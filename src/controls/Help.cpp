@@ -38,6 +38,7 @@ constexpr Page kPages[] = {
     {"logon", "Users, log-on and passwords"},
     {"update", "Subscription Update"},
     {"usage-assistant", "Usage Assistant"},
+    {"virus-list", "Detectable virus list"},
 };
 
 struct ContextRow {
@@ -58,6 +59,7 @@ constexpr ContextRow kContexts[] = {
     {help::Options, "options"},
     {help::DetectionRules, "detection"},
     {help::WorkstationUsers, "workstation-users"},
+    {help::VirusList, "virus-list"},
 };
 
 const Page* PageOf(HelpContext context) {

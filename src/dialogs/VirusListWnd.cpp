@@ -9,6 +9,8 @@
 #include <atomic>
 
 #include "app/KTAApp.h"
+#include "controls/Guidance.h"
+#include "controls/Help.h"
 #include "controls/Icons.h"
 #include "controls/InfoPopup.h"
 #include "controls/PlainText.h"
@@ -44,6 +46,23 @@ constexpr FlagText kFlagTexts[] = {
 };
 
 }  // namespace
+
+/// Says why it is empty once the engine has named every virus it knows.
+class VirusNameList final : public QListView {
+public:
+    void SetGuidance(QString guidance) {
+        m_guidance = std::move(guidance);
+        viewport()->update();
+    }
+
+private:
+    void paintEvent(QPaintEvent* event) override {
+        QListView::paintEvent(event);
+        if (model()->rowCount() == 0) PaintGuidance(viewport(), m_guidance);
+    }
+
+    QString m_guidance;
+};
 
 std::vector<std::string> VirusFlagTexts(uint32_t flags) {
     std::vector<std::string> texts;
@@ -82,8 +101,9 @@ CVirusHelpWnd::CVirusHelpWnd(CKTAApp& app, QWidget* owner)
       m_app(app),
       m_pending(std::make_shared<Pending>()),
       m_model(new VirusListModel(this)),
-      m_list(new QListView) {
+      m_list(new VirusNameList) {
     m_pending->window = this;
+    SetHelpContext(this, help::VirusList);
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,11 +128,11 @@ void CVirusHelpWnd::RequestList() {
     // Runs on the virus check's thread; the batches go to the window as they fill.
     auto batch = std::make_shared<std::vector<VirusEntry>>();
     auto started = std::make_shared<Duration>(Clock::Monotonic());
-    const auto post = [pending = m_pending](std::vector<VirusEntry> names) {
+    const auto post = [pending = m_pending](std::vector<VirusEntry> names, bool last = false) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [pending, names = std::move(names)]() mutable {
-                if (pending->window) pending->window->AddVirusNames(std::move(names));
+            [pending, names = std::move(names), last]() mutable {
+                if (pending->window) pending->window->AddVirusNames(std::move(names), last);
             },
             Qt::QueuedConnection);
     };
@@ -127,17 +147,22 @@ void CVirusHelpWnd::RequestList() {
             return true;
         },
         [pending = m_pending, batch, post] {
-            if (pending->wanted && !batch->empty()) post(std::exchange(*batch, {}));
+            if (pending->wanted) post(std::exchange(*batch, {}), true);
         });
 }
 
-void CVirusHelpWnd::AddVirusNames(std::vector<VirusEntry> batch) {
+void CVirusHelpWnd::AddVirusNames(std::vector<VirusEntry> batch, bool last) {
     const bool first = m_model->rowCount() == 0;
     m_model->Append(std::move(batch));
     if (first && m_model->rowCount() > 0) {
         m_list->setCurrentIndex(m_model->index(0));
         Present();
     }
+    if (!last || std::exchange(m_listed, true) || m_model->rowCount() > 0) return;
+    m_list->SetGuidance(
+        "The virus engine knows no virus: no virus library is installed. Functions > Subscription "
+        "Update installs one.");
+    Present();
 }
 
 void CVirusHelpWnd::ShowInformation() {
@@ -157,7 +182,7 @@ void RunVirusList(CKTAApp& app, QWidget* owner) {
         window = new CVirusHelpWnd(app, owner);
         window->RequestList();
     }
-    if (window->Model().rowCount() > 0) window->Present();
+    if (window->HasAnswer()) window->Present();
 }
 
 }  // namespace ql

@@ -9,11 +9,10 @@
 
 #include "controls/QZMiniFrameWnd.h"
 
-class QListView;
-
 namespace ql {
 
 class CKTAApp;
+class VirusNameList;
 
 /// The texts of the engine's information flags that are set, in the order shown.
 std::vector<std::string> VirusFlagTexts(uint32_t flags);
@@ -44,8 +43,11 @@ public:
 
     /// Asks the virus check's thread for the names; once is enough for the window's life.
     void RequestList();
-    void AddVirusNames(std::vector<VirusEntry> batch);
+    /// The last batch ends the list; an empty list then says why.
+    void AddVirusNames(std::vector<VirusEntry> batch, bool last = false);
     const VirusListModel& Model() const { return *m_model; }
+    /// Whether it has something to show: names, or why there are none.
+    bool HasAnswer() const { return m_model->rowCount() > 0 || m_listed; }
     /// The details of the selected virus beside the mouse.
     void ShowInformation();
 
@@ -55,11 +57,13 @@ private:
     CKTAApp& m_app;
     std::shared_ptr<Pending> m_pending;
     VirusListModel* const m_model;
-    QListView* const m_list;
+    VirusNameList* const m_list;
     bool m_requested = false;
+    bool m_listed = false;
 };
 
-/// Creates the window on first use, under the owner, and brings it forward once it lists something.
+/// Creates the window on first use, under the owner, and brings it forward once it lists something or has listed
+/// nothing.
 void RunVirusList(CKTAApp& app, QWidget* owner);
 
 }  // namespace ql

@@ -544,8 +544,12 @@ void FrameCommands::FillToolBar() {
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize({20, 20});
     m_toolBar->setContentsMargins(4, 0, 4, 0);
-    AddActions(m_toolBar, {m_startPause, m_clear, m_save, kSeparator, m_logged, m_blocked, kSeparator, m_alerts,
-                           m_violations, kSeparator, m_rules, kSeparator, m_copy, m_find, m_refresh});
+    AddActions(m_toolBar, {m_startPause, m_clear, m_save, kSeparator});
+    m_logged->setIconText("Logged");
+    m_blocked->setIconText("Blocked");
+    AddSideButtons();
+    AddActions(m_toolBar,
+               {kSeparator, m_alerts, m_violations, kSeparator, m_rules, kSeparator, m_copy, m_find, m_refresh});
     AddRefreshButtons();
     AddActions(m_toolBar, {kSeparator, m_usageAssistant, m_help});
     auto* gap = new QWidget;
@@ -554,8 +558,8 @@ void FrameCommands::FillToolBar() {
     AddActions(m_toolBar, {m_logOn, m_logOff});
 
     const std::pair<QAction*, QString> labelled[] = {
-        {m_startPause, {}},           {m_logged, "Logged"}, {m_blocked, "Blocked"}, {m_alerts, "Alerts"},
-        {m_violations, "Violations"}, {m_rules, "Rules"},   {m_logOn, {}},          {m_logOff, {}}};
+        {m_startPause, {}}, {m_alerts, "Alerts"}, {m_violations, "Violations"},
+        {m_rules, "Rules"}, {m_logOn, {}},        {m_logOff, {}}};
     for (const auto& [action, label] : labelled) {
         action->setIconText(label);
         static_cast<QToolButton*>(m_toolBar->widgetForAction(action))->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -564,6 +568,28 @@ void FrameCommands::FillToolBar() {
     m_toolBar->widgetForAction(m_startPause)
         ->setMinimumWidth(m_toolBar->fontMetrics().horizontalAdvance("Resume") + 44);
     for (QAction* side : {m_logged, m_blocked}) side->setIconVisibleInMenu(false);
+}
+
+/// Two buttons in one place: the one shown switches to the side of the trees that is hidden.
+void FrameCommands::AddSideButtons() {
+    const auto add = [this](QAction* side) {
+        auto* button = new QToolButton;
+        button->setDefaultAction(side);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(side, &QAction::triggered, this, &FrameCommands::ShowSideButtons);
+        return m_toolBar->addWidget(button);
+    };
+    m_loggedButton = add(m_logged);
+    m_blockedButton = add(m_blocked);
+    ShowSideButtons();
+}
+
+void FrameCommands::ShowSideButtons() {
+    if (!m_loggedButton) return;
+    const bool blockedShown = m_frame.Panes() && Panes().Trees().ShownSide() == Side::Blocked;
+    m_loggedButton->setVisible(blockedShown);
+    m_blockedButton->setVisible(!blockedShown);
 }
 
 /// Two buttons in one place: the one shown switches to its mode, and Manual is drawn pressed, as the mode that it ends
@@ -678,6 +704,7 @@ void FrameCommands::Update() {
 /// The buttons of the two lists blink while they hold something unseen.
 void FrameCommands::timerEvent(QTimerEvent*) {
     ShowRefreshButtons();
+    ShowSideButtons();
     m_blink = !m_blink;
     const auto tone = [this](bool unseen) { return !unseen ? Tone::Plain : m_blink ? Tone::Danger : Tone::Warning; };
     m_alerts->setIcon(Icon("alert", tone(m_frame.Panes() && Panes().Alerts().HasNewMark())));

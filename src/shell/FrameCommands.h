@@ -53,6 +53,9 @@ private:
     /// The Automatic and the Manual button, of which only the one that changes the mode is shown.
     void AddRefreshButtons();
     void ShowRefreshButtons();
+    /// The Logged and the Blocked button, of which only the one that shows the other side of the trees is shown.
+    void AddSideButtons();
+    void ShowSideButtons();
     /// Notes it as the command of the tips that speak of it.
     QAction* TipCommandIs(TipCommand command, QAction* action);
     QMenu* AddMenu(const QString& title, const QList<QAction*>& actions);
@@ -93,6 +96,7 @@ private:
     QAction *m_startPause, *m_clear, *m_save, *m_logOn, *m_logOff;
     QAction *m_copy, *m_find, *m_refresh, *m_automatic, *m_manual;
     QAction *m_autoButton = nullptr, *m_manualButton = nullptr;
+    QAction *m_loggedButton = nullptr, *m_blockedButton = nullptr;
     QAction *m_usageAssistant, *m_help, *m_font, *m_zoom;
     QAction *m_logged, *m_blocked, *m_alerts, *m_violations;
     QAction* m_rules;

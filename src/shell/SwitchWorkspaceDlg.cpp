@@ -47,12 +47,15 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
       m_folder(new QLineEdit(QString::fromStdString(m_settings.secondary.string()))),
       m_time(new QTimeEdit(QTime(m_settings.minuteOfDay / 60, m_settings.minuteOfDay % 60))),
       m_program(new QLineEdit(QString::fromStdString(m_settings.program))),
+      m_snapshot(new QCheckBox("Ta&ke snapshot before switching workspace")),
       m_clearStations(new QCheckBox("Clear stations in the \"Switch to...\" workspace")),
       m_clear(new QCheckBox("&Clear \"Switch to...\" workspace")),
       m_reset(new QCheckBox("Reset statistics in the \"Switch to...\" works&pace")) {
     setWindowTitle("Switch Workspace " + QString::fromStdString(current.string()));
     SetHelpContext(this, help::SwitchWorkspace);
     m_enabled->setChecked(m_settings.enabled);
+    m_snapshot->setChecked(m_settings.snapshot);
+    m_snapshot->setToolTip("Leave a snapshot of the statistics in the folder that the switch leaves");
     m_clearStations->setChecked(m_settings.clearStations);
     m_clear->setChecked(m_settings.clear);
     m_reset->setChecked(m_settings.resetStatistics);
@@ -75,6 +78,7 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
     form->addRow("Days:", m_days);
     form->addRow("T&ime:", m_time);
     form->addRow(LabelFor("&Run application (batch file):", m_program), WithBrowse(m_program, browseProgram));
+    form->addRow(m_snapshot);
     form->addRow(m_clearStations);
     form->addRow(m_clear);
     form->addRow(m_reset);
@@ -127,6 +131,7 @@ bool CSwitchWorkspaceDlg::Store(bool forSwitchNow) {
     chosen.minuteOfDay = m_time->time().hour() * 60 + m_time->time().minute();
     chosen.secondary = m_folder->text().trimmed().toStdString();
     chosen.program = m_program->text().trimmed().toStdString();
+    chosen.snapshot = m_snapshot->isChecked();
     chosen.clearStations = m_clearStations->isChecked();
     chosen.clear = m_clear->isChecked();
     chosen.resetStatistics = m_reset->isChecked();

@@ -38,6 +38,7 @@ private:
     DayButtons* m_days = nullptr;
     QTimeEdit* const m_time;
     QLineEdit* const m_program;
+    QCheckBox* const m_snapshot;
     QCheckBox* const m_clearStations;
     QCheckBox* const m_clear;
     QCheckBox* const m_reset;

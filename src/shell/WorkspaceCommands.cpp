@@ -8,6 +8,8 @@
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "core/Trace.h"
+#include "core/strings/Frame.h"
 #include "core/strings/Workspace.h"
 #include "shell/FrameCommands.h"
 #include "shell/MainFrame.h"
@@ -102,7 +104,16 @@ void CMainFrame::ChangeWorkspace(const QString& label, const std::function<void(
     statusBar()->showMessage(label);
     ReportingErrors(this, [&] { RunLongWork(this, label, change); });
     statusBar()->clearMessage();
-    if (hadPanes) ShowPanes();
+    // The rules of the folder now in use decide what the user may see, and whether the user may stay.
+    const std::string user = m_app.User().Name();
+    if (!m_app.User().CheckAgainstRules()) {
+        TraceWrite("%s is not a user of the workspace %s and is logged off.\r\n", user,
+                   m_app.Data().workspace.Folder());
+        ShowError(this, QText(Str::UserNotRegistered, user));
+        LogOffUser();
+    } else if (hadPanes) {
+        ShowPanes();
+    }
     setWindowTitle(DisplayLine(m_app.Title()));
     m_commands->Update();
 }

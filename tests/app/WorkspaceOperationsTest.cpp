@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <future>
 
+#include "app/statistics/StatisticsFeed.h"
 #include "app/support/TestApp.h"
+#include "platform/Database.h"
 #include "platform/FileLock.h"
 
 namespace ql {
@@ -162,6 +166,41 @@ TEST_F(WorkspaceOperationsTest, EachBadTargetIsRefusedAndTheWorkspaceStaysAsItWa
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
+TEST_F(WorkspaceOperationsTest, AFolderWithoutRoomIsRefusedBeforeAnythingIsCopied) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs the superuser";
+    const Path small = folder / "small";
+    fs::create_directories(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << ErrorText();
+    struct Unmount {
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+        Path path;
+    } unmount{small};
+    try {
+        Operations().SaveWorkspace(small, kYes);
+        ADD_FAILURE() << "not refused";
+    } catch (const Error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no disk space available"));
+        EXPECT_THAT(error.what(), HasSubstr("has no room"));
+    }
+    EXPECT_FALSE(exists(Workspace(small).LogFolder() / "0")) << "no log was copied";
+
+    // Full to the last block, it is refused for every operation, and the workspace goes on as it was.
+    std::ofstream(small / "filler") << std::string(64 << 10, 'x');
+    SetSecondary(small);
+    const TracingState before = app->GetTracing().State();
+    for (const auto& run : std::initializer_list<std::function<void()>>{
+             [&] { Operations().SaveWorkspace(small, kYes); }, [&] { Operations().NewWorkspace(small, kYes); },
+             [&] { Operations().SwitchWorkspace(); }}) {
+        EXPECT_THROW(run(), Error);
+        EXPECT_EQ(Current(), workspace.Folder());
+        EXPECT_EQ(app->GetTracing().State(), before);
+    }
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+    EXPECT_THAT(ReadText(home.TraceFile()), HasSubstr("The workspace switch was skipped"));
+    Replay(ManyPages(3, "after"));
+    EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions + 3)) << "tracing goes on in the workspace";
+}
+
 TEST_F(WorkspaceOperationsTest, SaveTellsHowFarTheCopyHasCome) {
     std::vector<double> shares;
     ASSERT_TRUE(Operations().SaveWorkspace(folder / "copy", kNo, [&](double done) { shares.push_back(done); }));
@@ -206,6 +245,54 @@ TEST_F(WorkspaceOperationsTest, ASwitchMovesLaterSessionsToTheSecondFolderAndThe
     Start();
     EXPECT_EQ(Current(), workspace.Folder());
     EXPECT_EQ(Leaves(), static_cast<size_t>(kSessions));
+}
+
+/// The statistics loader that the application started.
+int LoaderOf(pid_t parent) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::optional<ByteBuffer> stat = ReadFile(entry.path() / "stat");
+        if (!stat) continue;
+        const std::string text(AsText(*stat));
+        const size_t name = text.find("(bin2db) ");
+        if (name != std::string::npos && std::stoi(text.substr(name + 11)) == parent) return std::stoi(text);
+    }
+    return -1;
+}
+
+TEST_F(WorkspaceOperationsTest, ASwitchLeavesANumberedSnapshotAndGoesOnWithoutOneWhenTheLoaderIsGone) {
+    // The loader finds the home through the environment.
+    setenv("QUENDERLANE_HOME", folder.Get().c_str(), 1);
+    Start();
+    unsetenv("QUENDERLANE_HOME");
+    const Path second = folder / "second";
+    SetSecondary(second);
+    const Path statistics = workspace.StatisticsFolder();
+    WriteText(statistics / "QZSS0009.mdb", "older");
+    WriteText(statistics / "QZSS000A.mdb", "older");
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    const Path snapshot = statistics / "QZSS000B.mdb";
+    EXPECT_EQ(ReadText(statistics / "SnapShot.txt"), snapshot.string() + '\0');
+    {
+        Database written(snapshot, Database::Mode::ReadOnly);
+        EXPECT_EQ(written.QueryInt("SELECT count(*) FROM Sessions"), kSessions);
+    }
+    EXPECT_EQ(NextSwitchSnapshot(Workspace(second).StatisticsFolder()).filename(), "QZSS0000.mdb");
+
+    // Back again, with the loader of the second folder killed: the switch neither waits nor stays.
+    ASSERT_TRUE(Eventually([&] { return LoaderOf(getpid()) > 0; }, 10s));
+    ASSERT_EQ(kill(LoaderOf(getpid()), SIGKILL), 0);
+    ASSERT_TRUE(Eventually([&] { return !app->Statistics().IsLoaderRunning(); }, 10s));
+    const Duration start = Clock::Monotonic();
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_LT(Clock::Monotonic() - start, 5s);
+    EXPECT_EQ(Current(), workspace.Folder());
+    EXPECT_THAT(ReadText(home.TraceFile()),
+                HasSubstr("The workspace switches without a statistics snapshot: The snapshot " +
+                          (Workspace(second).StatisticsFolder() / "QZSS0000.mdb").string() +
+                          " was not written: the statistics loader is not running."));
+    EXPECT_FALSE(exists(Workspace(second).StatisticsFolder() / "SnapShot.txt"));
+    Replay(ManyPages(5, "back"));
+    EXPECT_EQ(Leaves(), 5U) << "tracing goes on in the cleared folder";
 }
 
 TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs) {

@@ -81,7 +81,8 @@ class Lab(contextlib.ExitStack):
 
     def __init__(self):
         super().__init__()
-        self._prefix = f"ql{os.getpid()}-{next(Lab._numbers)}"
+        # QL_NAMESPACES names them apart from those of others on the machine.
+        self._prefix = f"{os.environ.get('QL_NAMESPACES', 'ql')}{os.getpid()}-{next(Lab._numbers)}"
         self._ports = itertools.count()
         self.hub = self._new_host("hub")
         self.hub.ip("link add br0 up type bridge ageing_time 0")

@@ -4,6 +4,8 @@ import json
 import os
 import re
 import signal
+import socket
+import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -29,6 +31,27 @@ TREE_HEADER_SIZE = 42
 CLIENT_RECORDS = {0x00650065, 0x00660065, 0x00670065}
 SERVER_RECORDS = {0x00650066, 0x00660066, 0x00670066}
 ALERT_EVENT_RECORD = 0x00780005
+STATIONS_START, STATION = 2344, struct.Struct("<69x4s6x10f53x")
+OTHER_PROTOCOL = 8
+
+
+def client_totals(workspace):
+    """What the Clients tab of the workspace shows: each client's total of the protocols that reach the statistics."""
+    content = (workspace / "volog/Clients.dat").read_bytes()
+    (size,) = struct.unpack_from("<I", content, STATIONS_START - 4)
+    records = STATION.iter_unpack(content[STATIONS_START:][:size])
+    # The Other protocol reaches the database only when the option asks for it.
+    return {socket.inet_ntoa(address): sum(amount for code, amount in enumerate(amounts)
+                                           if code != OTHER_PROTOCOL and amount >= 0.1)
+            for address, *amounts in records}
+
+
+def client_growth(workspace):
+    """The growth that the workspace's statistics database holds for each client, and its number of frames."""
+    with sqlite3.connect(workspace / "vodb/StatDB.mdb") as database:
+        rows = database.execute(
+            "SELECT Ip, total(Growth) FROM Traffic JOIN Stations USING (Kind, Id) WHERE Kind = 0 GROUP BY Ip")
+        return dict(rows.fetchall()), database.execute("SELECT count(*) FROM Frames").fetchone()[0]
 
 
 class Log:
@@ -148,6 +171,20 @@ class Home:
         """The log ids on the leaves of the saved tree of sessions."""
         nodes = (self.log_folder / "Sessions.dat").read_bytes()[TREE_HEADER_SIZE:]
         return [log for kind, log in struct.iter_unpack("<B4xi81x", nodes) if kind & 0x80 and kind != 0xFF]
+
+    def processes(self, program):
+        """The running processes of one of our programs for this home, with their arguments. Other tests may run the
+        same programs meanwhile."""
+        found = {}
+        for entry in Path("/proc").iterdir():
+            try:
+                arguments = (entry / "cmdline").read_bytes().split(b"\0")[:-1]
+            except OSError:
+                continue
+            if arguments and arguments[0] == bytes(PROGRAMS / program) and any(
+                    bytes(self.folder) in argument for argument in arguments[1:]):
+                found[int(entry.name)] = [argument.decode() for argument in arguments[1:]]
+        return found
 
     def assert_no_file_holds(self, *secrets):
         for file in filter(Path.is_file, self.folder.rglob("*")):

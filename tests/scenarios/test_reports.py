@@ -51,20 +51,6 @@ class Reports(unittest.TestCase):
     def block_a_connection(self):
         self.assertIn("Not here", self.client.run("python3", "-c", SLOW_CLIENT).stdout)
 
-    def processes(self, program):
-        """The running processes of one of our programs for this home, with their arguments. Other tests may run the
-        same programs meanwhile."""
-        found = {}
-        for entry in Path("/proc").iterdir():
-            try:
-                arguments = (entry / "cmdline").read_bytes().split(b"\0")[:-1]
-            except OSError:
-                continue
-            if arguments and arguments[0] == bytes(PROGRAMS / program) and any(
-                    bytes(self.home.folder) in argument for argument in arguments[1:]):
-                found[int(entry.name)] = [argument.decode() for argument in arguments[1:]]
-        return found
-
     def display(self):
         if not shutil.which("xdotool"):
             self.skipTest("xdotool is not installed")
@@ -104,7 +90,7 @@ class Reports(unittest.TestCase):
         asked = time.time()
 
         self.keys("quenderlane", "alt+f", "r", "q")
-        ((reporter, arguments),) = wait_until(lambda: self.processes("reporter"), "the report program").items()
+        ((reporter, arguments),) = wait_until(lambda: self.home.processes("reporter"), "the report program").items()
         self.assertEqual(arguments[:2], ["-q", "-e"])
         snapshot, statistics = Path(arguments[arguments.index("-s") + 1]), Path(arguments[arguments.index("-d") + 1])
         self.assertEqual({snapshot.parent, statistics.parent}, {temporary})
@@ -121,15 +107,15 @@ class Reports(unittest.TestCase):
             subprocess.run(["import", "-display", self.screen, "-window", "root", os.environ["QL_SHOTS"]])
 
         self.keys("reporter", "alt+r", "c")
-        wait_until(lambda: reporter not in self.processes("reporter"), "the end of the report program")
+        wait_until(lambda: reporter not in self.home.processes("reporter"), "the end of the report program")
         self.assertEqual(list(temporary.iterdir()), [])
 
-        (loader,) = self.processes("bin2db")
+        (loader,) = self.home.processes("bin2db")
         os.kill(loader, signal.SIGKILL)
         wait_until(lambda: "statistics loader has ended" in self.home.trace, "the loader's end")
         self.keys("quenderlane", "alt+f", "r", "q")
         wait_until(lambda: "Query - " in self.home.trace, "the error of the query")
-        self.assertEqual(self.processes("reporter"), {})
+        self.assertEqual(self.home.processes("reporter"), {})
         self.assertEqual(list(temporary.iterdir()), [])
         logs = len(self.home.logs())
         self.block_a_connection()

@@ -1,14 +1,17 @@
-"""The scheduled workspace switch of the unattended program, under live traffic."""
+"""The scheduled workspace switch of the unattended program, under live traffic: the sessions, the statistics and the
+snapshot that it leaves, also when the statistics loader is dead."""
 
 import os
 import re
+import signal
+import sqlite3
 import subprocess
 import threading
 import time
 import unittest
 
 from lab import Lab, require_namespaces, wait_until
-from product import Home, Log
+from product import Home, Log, client_growth, client_totals
 
 PAGE = "<html><head><title>Page</title></head><body>" + "words " * 500 + "</body></html>"
 # The program starts this long before the minute of the switch, in a local time of its own.
@@ -75,6 +78,14 @@ class ScheduledSwitch(unittest.TestCase):
         script.chmod(0o700)
         home.configure("Directories", DATA_SECONDARY=str(secondary), AppOnSwitch=str(script))
 
+    def assert_growth_is_the_clients_tab(self, workspace):
+        growth, frames = client_growth(workspace)
+        totals = {address: total for address, total in client_totals(workspace).items() if total >= 0.1}
+        self.assertIn("10.78.0.2", totals, workspace)
+        self.assertGreaterEqual(frames, 2, workspace)
+        for address, total in totals.items():
+            self.assertAlmostEqual(growth.get(address, 0), total, delta=total * 1e-6, msg=f"{workspace} {address}")
+
     def test_later_sessions_land_in_the_second_folder_and_a_full_one_is_refused(self):
         zone, minute = shifted_clock()
         home = self.enterContext(Home())
@@ -88,11 +99,17 @@ class ScheduledSwitch(unittest.TestCase):
         self.addCleanup(subprocess.run, ["umount", "-l", full], check=True)
         subprocess.run(["dd", "if=/dev/zero", f"of={full}/filler", "bs=4k"], capture_output=True)
         self.prepare(crowded, full, minute)
+        # And one whose statistics loader dies before the switch.
+        bereft = self.enterContext(Home())
+        self.prepare(bereft, bereft.folder / "second", minute)
 
         os.environ["TZ"] = zone
         self.addCleanup(os.environ.pop, "TZ")
         run = home.watch(self.monitor)
         crowded_run = crowded.watch(self.monitor)
+        bereft_run = bereft.watch(self.monitor)
+        (loader,) = wait_until(lambda: bereft.processes("bin2db"), "the statistics loader")
+        os.kill(loader, signal.SIGKILL)
         fetcher = Fetcher(self.client)
         fetcher.start()
         self.addCleanup(fetcher.stopped.set)
@@ -100,10 +117,12 @@ class ScheduledSwitch(unittest.TestCase):
         wait_until(lambda: "Switched to the workspace" in run.said, "the switch", patience=LEAD_SECONDS + 30)
         switched = time.monotonic()
         wait_until(lambda: len(fetcher.after(switched + 2)) >= 5, "pages after the switch")
+        wait_until(lambda: "Switched to the workspace" in bereft_run.said, "the switch without a loader")
         fetcher.stopped.set()
         fetcher.join()
         run.stop()
         crowded_run.stop()
+        bereft_run.stop()
 
         first = page_numbers(home.workspace)
         later = page_numbers(second)
@@ -122,6 +141,19 @@ class ScheduledSwitch(unittest.TestCase):
         self.assertEqual(viewer.wait(), 0, viewer.said)
         self.assertIn(f"holds {len(first)} sessions", viewer.said)
 
+        # The first folder keeps a snapshot of its sessions and its statistics up to the switch; the second counts on
+        # from there, also across a restart.
+        snapshot = home.workspace / "vodb/QZSS0000.mdb"
+        self.assertEqual((home.workspace / "vodb/SnapShot.txt").read_text(), f"{snapshot}\0")
+        with sqlite3.connect(snapshot) as database:
+            self.assertGreaterEqual(database.execute("SELECT count(*) FROM Sessions").fetchone()[0], len(first))
+        self.assert_growth_is_the_clients_tab(home.workspace)
+        again = home.watch(self.monitor)
+        for number in range(3):
+            self.assertEqual(self.client.run("curl", "-s", f"http://10.78.0.1/?n=again{number}").stdout, PAGE)
+        again.stop()
+        self.assert_growth_is_the_clients_tab(second)
+
         # The full folder is refused, says why, and the first workspace goes on tracing.
         self.assertNotIn("Switched to", crowded_run.said)
         self.assertIn("The workspace switch was skipped", crowded.trace)
@@ -129,6 +161,12 @@ class ScheduledSwitch(unittest.TestCase):
         self.assertEqual(crowded.settings["Directories"].get("DATA", ""), "")
         self.assertGreater(len(page_numbers(crowded.workspace)), len(first))
         self.assertFalse((crowded.folder / "switched").exists())
+
+        # Without its loader the switch neither waits nor stays: it says why, and the statistics wait in the channel.
+        self.assertIn("The workspace switches without a statistics snapshot", bereft.trace)
+        self.assertFalse((bereft.workspace / "vodb/QZSS0000.mdb").exists())
+        self.assertGreater((bereft.workspace / "vodb/DumpDB.tmp").stat().st_size, 0)
+        self.assertTrue(page_numbers(bereft.folder / "second"))
 
 
 if __name__ == "__main__":

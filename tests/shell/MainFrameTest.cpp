@@ -25,6 +25,7 @@
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
 #include "core/strings/Tips.h"
+#include "dialogs/VirusListWnd.h"
 #include "driver/support/VethLink.h"
 #include "shell/NoticeInbox.h"
 #include "shell/PaneArea.h"
@@ -216,6 +217,27 @@ TEST_F(MainFrame, AnOrdinaryUserIsRefusedOnEveryRoute) {
     EXPECT_EQ(app->GetTracing().State(), TracingState::Stopped);
     EXPECT_EQ(Sessions(), sessions);
     EXPECT_FALSE(app->GetOptions().blockQuake || FindAction(*frame, "Quake")->isChecked());
+}
+
+TEST_F(MainFrame, AScheduledSwitchToAWorkspaceThatDoesNotKnowTheUserLogsTheUserOff) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    const Path strange = rig.folder / "strange";
+    ASSERT_TRUE(app->Workspaces().SaveWorkspace(strange, [](const std::string&) { return true; }));
+    AddUser(*app, "carol", "hers", {});
+    dialogs.Expect([](QDialog& login) { Fill(login, {"carol", "hers"}); });
+    app->GetOptions().autostart = false;
+    Start({});
+    ASSERT_EQ(app->User().State(), LoginState::LoggedOn);
+
+    app->Settings().WriteString("Directories", "DATA_SECONDARY", strange.string());
+    app->Settings().WriteInt("Directories", "ClearWSAfterSwitch", 0);
+    dialogs.ExpectBox("User \"carol\" is not registered for this workspace");
+    inbox.Post(notice::WorkspaceSwitchDue{});
+    ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == strange; }));
+    Settle();
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
+    EXPECT_EQ(frame->Panes(), nullptr) << "nothing of the workspace is shown";
 }
 
 TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
@@ -571,6 +593,20 @@ TEST_F(MainFrame, SavesCreatesAndSwitchesWorkspacesOfAFewHundredSessions) {
     EXPECT_EQ(Sessions(), 200U);
     ASSERT_NE(frame->Panes(), nullptr);
     Screenshot(*frame, "switched-back");
+
+    // A viewing instance opens the saved copy in its own window.
+    Start({.viewedFolder = fresh, .user = "ADMINISTRATOR"});
+    EXPECT_EQ(Sessions(), 0U);
+    dialogs.Expect([&](QDialog& browser) {
+        EXPECT_EQ(browser.windowTitle(), "Open Workspace");
+        ChooseFolder(browser, copy);
+    });
+    Choose("Open Workspace");
+    Settle();
+    EXPECT_EQ(app->Data().workspace.Folder(), copy);
+    EXPECT_EQ(Sessions(), 200U);
+    ASSERT_NE(frame->Panes(), nullptr);
+    EXPECT_FALSE(FindAction(*frame, "Save Workspace")->isEnabled());
 }
 
 /// Fills the Switch Workspace dialog; a null folder leaves it as it is.
@@ -614,7 +650,7 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
         ASSERT_NE(stations, nullptr);
         stations->click();
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box != stations && box->text() != "&Enable switching workspace") {
+            if (box->text().startsWith("&Clear") || box->text().startsWith("Reset")) {
                 EXPECT_TRUE(box->isChecked() && !box->isEnabled()) << box->text().toStdString();
             }
         }
@@ -649,7 +685,7 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     dialogs.Expect([&](QDialog& dialog) {
         FillSwitch(dialog, nullptr, {}, false);
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box->text().startsWith("&Clear")) box->setChecked(false);
+            if (box->text().startsWith("&Clear") || box->text().startsWith("Ta&ke snapshot")) box->setChecked(false);
         }
         ClickButton(dialog, "Switch Now");
     });
@@ -659,6 +695,11 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     EXPECT_EQ(Sessions(), 300U);
     EXPECT_FALSE(options.switchEnabled);
     EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetString("Directories", "DATA_SECONDARY"), second.string());
+    EXPECT_EQ(CRegProfile(rig.home.SettingsFile()).GetInt("Directories", "TakeSnapshotOnSwitchWS", 1), 0);
+    EXPECT_THAT(ReadText(rig.home.TraceFile()), testing::HasSubstr((first / "vodb/QZSS0000.mdb").string()));
+    EXPECT_THAT(ReadText(rig.home.TraceFile()),
+                testing::Not(testing::HasSubstr((second / "vodb/QZSS0000.mdb").string())))
+        << "no snapshot without the option";
     Screenshot(*frame, "switched-on-request");
 }
 
@@ -797,9 +838,19 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
         EXPECT_TRUE(HelpText().startsWith("Alert Messages")) << HelpText().toStdString();
         window.close();
     }
+
+    // The virus list shows, also when the engine knows no virus, and has a page of its own.
+    Choose("Virus List");
+    auto* viruses = frame->findChild<CVirusHelpWnd*>();
+    ASSERT_TRUE(viruses);
+    ASSERT_TRUE(WaitFor([&] { return viruses->isVisible(); }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == viruses; }));
+    QTest::keyClick(viruses, Qt::Key_F1);
+    EXPECT_TRUE(HelpText().startsWith("Detectable virus list")) << HelpText().toStdString();
+    viruses->close();
 }
 
-TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
+TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeAndTheSideThatItSwitchesTo) {
     Start();
     const auto button = [&](const QString& text) {
         for (QToolButton* button : frame->findChildren<QToolButton*>()) {
@@ -807,6 +858,21 @@ TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeThatItSwitchesTo) {
         }
         return static_cast<QToolButton*>(nullptr);
     };
+    QToolButton* logged = button("Logged");
+    QToolButton* blocked = button("Blocked");
+    ASSERT_TRUE(logged && blocked);
+    CPropertyViewParent& trees = frame->Panes()->Trees();
+    ASSERT_EQ(trees.ShownSide(), Side::Logged);
+    for (const Side side : {Side::Blocked, Side::Logged}) {
+        QToolButton* other = side == Side::Blocked ? blocked : logged;
+        ASSERT_TRUE(WaitFor([&] { return other->isVisible() && !(other == blocked ? logged : blocked)->isVisible(); }));
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_EQ(trees.ShownSide(), side);
+        EXPECT_TRUE(FindAction(*frame, side == Side::Blocked ? "Display Blocked Events" : "Display Logged Events")
+                        ->isChecked());
+    }
+    ASSERT_TRUE(WaitFor([&] { return blocked->isVisible() && !logged->isVisible(); }));
+
     QToolButton* automatic = button("Automatic Refresh");
     QToolButton* manual = button("Manual Refresh");
     ASSERT_TRUE(automatic && manual);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/OptionChanges.h"
+#include "app/statistics/StatisticsFeed.h"
 #include "controls/LongWork.h"
 #include "views/content/LargeLogBar.h"
 #include "views/support/ViewsFixture.h"
@@ -42,8 +43,8 @@ protected:
         }
     }
 
-    /// Runs the work as the window runs long work, beside its busy dialog, and takes it five seconds at most.
-    void MeasureLongWork(const char* what, const std::function<void()>& work) {
+    /// Runs the work as the window runs long work, beside its busy dialog, and takes it `limitMs` at most.
+    void MeasureLongWork(const char* what, const std::function<void()>& work, qint64 limitMs = 5000) {
         QElapsedTimer total, turn;
         qint64 longest = 0;
         QTimer ticker;
@@ -55,7 +56,7 @@ protected:
         ticker.start();
         RunLongWork(&window, what, work);
         std::printf("%-50s longest %4lld ms in %5lld ms\n", what, longest, total.elapsed());
-        EXPECT_LT(total.elapsed(), 5000) << what;
+        EXPECT_LT(total.elapsed(), limitMs) << what;
         EXPECT_LT(longest, kLongestAnswerMs) << what;
     }
 
@@ -132,6 +133,12 @@ TEST_F(DISABLED_AnswerTime, ANewNetworkOverAHundredThousandSessions) {
 
 TEST_F(DISABLED_AnswerTime, ASwitchOfAHundredThousandSessionsWhileSessionsArrive) {
     FileSessionsWithLogs(100'000);
+    // With the real loader, which finds the home through the environment, so that the switch takes its snapshot.
+    setenv("QUENDERLANE_HOME", rig.folder.Get().c_str(), 1);
+    app.Statistics().CloseChannel();
+    app.Statistics().OpenChannel();
+    unsetenv("QUENDERLANE_HOME");
+    ASSERT_TRUE(WaitFor([&] { return app.Statistics().IsLoaderRunning(); }));
     const Path second = rig.folder.Get() / "second";
     app.Settings().WriteString("Directories", "DATA_SECONDARY", second.string());
     app.Settings().WriteInt("Directories", "ClearWSAfterSwitch", 1);
@@ -146,6 +153,31 @@ TEST_F(DISABLED_AnswerTime, ASwitchOfAHundredThousandSessionsWhileSessionsArrive
     MeasureLongWork("a switch of 100,000 sessions", [&] { switched = app.Workspaces().SwitchWorkspace(); });
     EXPECT_TRUE(switched);
     EXPECT_EQ(app.Data().workspace.Folder(), second);
+    EXPECT_TRUE(exists(rig.workspace.StatisticsFolder() / "QZSS0000.mdb"));
+}
+
+TEST_F(DISABLED_AnswerTime, ASaveOfAGigabyteOfLogsTellsItsProgress) {
+    constexpr int kLogs = 1024;
+    const std::string chunk(64 << 10, 'x');
+    const LogRecords megabyte(16, {LogRecordType::ServerData, chunk});
+    CTreeMDB& store = app.Data().trees.Sessions();
+    for (int session = 0; session < kLogs; ++session) {
+        store.InsertRecord(FtpSession(Format("pc%d", session % 50), 0, WriteLog(app.Data().logs, megabyte)),
+                           TreeFlag::kEnded);
+    }
+    std::vector<double> shares;
+    const Path copy = rig.folder.Get() / "copy";
+    MeasureLongWork(
+        "a save of 1 GB of logs",
+        [&] {
+            app.Workspaces().SaveWorkspace(
+                copy, [](const std::string&) { return true; }, [&](double done) { shares.push_back(done); });
+        },
+        60'000);
+    ASSERT_GE(shares.size(), static_cast<size_t>(kLogs));
+    EXPECT_TRUE(std::ranges::is_sorted(shares));
+    EXPECT_GT(shares.back(), 0.99);
+    std::printf("%zu steps of progress\n", shares.size());
 }
 
 TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/workspace/WorkspaceData.h"
+#include "core/Format.h"
 #include "core/Options.h"
 #include "core/Trace.h"
 #include "core/strings/Rules.h"
@@ -35,7 +36,27 @@ uint32_t NowSeconds() {
     return static_cast<uint32_t>(std::time(nullptr));
 }
 
+constexpr std::string_view kSwitchSnapshotPrefix = "QZSS";
+constexpr std::string_view kSnapshotNoteName = "SnapShot.txt";
+
 }  // namespace
+
+Path NextSwitchSnapshot(const Path& statisticsFolder) {
+    int next = 0;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator at(statisticsFolder, failed), end; at != end; at.increment(failed)) {
+        const std::string name = at->path().filename().string();
+        if (name.size() != 12 || !name.starts_with(kSwitchSnapshotPrefix) || !name.ends_with(".mdb") ||
+            at->is_directory(failed)) {
+            continue;
+        }
+        const std::string digits = name.substr(kSwitchSnapshotPrefix.size(), 4);
+        if (!std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        next = std::max(next, std::min(std::stoi(digits, nullptr, 16) + 1, 0xFFFF));
+    }
+    return statisticsFolder / Format("%s%04X.mdb", kSwitchSnapshotPrefix, next);
+}
 
 void WriteProtocolNames(DumpBatch& batch) {
     for (int code = 0; code < 10; ++code) {
@@ -199,6 +220,17 @@ void StatisticsFeed::CopyStatistics(const Path& target) const {
     StagedFile staged(target, *content);
     staged.Commit();
     TraceWrite("CopyStat (%s) ended.\r\n", target.string());
+}
+
+Path StatisticsFeed::TakeSwitchSnapshot(Duration limit) {
+    const Path target = NextSwitchSnapshot(m_workspace.StatisticsFolder());
+    TakeSnapshot(target, limit);
+    // The path with its NUL, as a viewer of the folder reads it.
+    std::string note = target.string();
+    note.push_back('\0');
+    StagedFile staged(m_workspace.StatisticsFolder() / kSnapshotNoteName, AsBytes(note));
+    staged.Commit();
+    return target;
 }
 
 bool StatisticsFeed::WriteSnapshot(const Path& target) {

@@ -52,8 +52,13 @@ public:
     void TakeSnapshot(const Path& target, Duration limit = kSnapshotLimit, const std::stop_token& stop = {});
     /// Copies the statistics database, read under its lock, into the file by rename. Throws Error.
     void CopyStatistics(const Path& target) const;
+    /// The snapshot that a workspace switch leaves in the folder that it leaves: the next free number, named in the
+    /// folder's SnapShot.txt once it is written. Throws Error; the wait ends early when the loader does.
+    Path TakeSwitchSnapshot(Duration limit = kSwitchSnapshotLimit);
 
     static constexpr Duration kSnapshotLimit = 120s;
+    /// Tracing stands still meanwhile.
+    static constexpr Duration kSwitchSnapshotLimit = 30s;
     static constexpr Duration kFrameLockWait = 10ms;
 
 private:
@@ -76,6 +81,9 @@ private:
     std::atomic<Duration> m_nextFrame;
     Path m_folder;
 };
+
+/// QZSS and four hexadecimal digits: one more than the highest in the folder, 0000 in a folder without one.
+Path NextSwitchSnapshot(const Path& statisticsFolder);
 
 /// The twenty names of the protocols, by id: the name of code c at 2c, that of its session logs at 2c + 1.
 void WriteProtocolNames(DumpBatch& batch);

@@ -41,6 +41,14 @@ void CurrentUser::LogOff() {
     SetCurrentUser({}, m_options.autoLogin ? LoginState::LoggedOff : LoginState::NotInForce);
 }
 
+bool CurrentUser::CheckAgainstRules() {
+    const User user = m_user.Get();
+    if (user.name.empty() || IsAdministratorName(user.name)) return true;
+    if (!m_rules.UserExists(user.name)) return false;
+    SetCurrentUser(user.name, user.state);
+    return true;
+}
+
 void CurrentUser::SetCurrentUser(std::string_view name, LoginState state) {
     if (name.empty() || IsAdministratorName(name)) {
         m_user.Set({state, std::string(name)});

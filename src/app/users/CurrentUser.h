@@ -43,6 +43,9 @@ public:
     /// Checks the password and, when it is accepted, makes the user the current one.
     LogonResult LogOn(std::string_view name, std::string_view password);
     void LogOff();
+    /// After the rules database changed: the events of the user logged on are read anew from it. False when it does
+    /// not know that user, who must then be logged off.
+    bool CheckAgainstRules();
 
     bool CheckUserRights(WindowKind window, Command command) const;
     /// `withoutEvent` is an ordinary user's answer for the id 0.

@@ -12,6 +12,7 @@
 #include "app/workspace/WorkspaceFiles.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Trace.h"
 #include "core/strings/App.h"
 #include "core/strings/Workspace.h"
 #include "platform/Error.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using Severity = notice::MessageBox::Severity;
 
 constexpr const char* kDirectories = "Directories";
+constexpr const char* kSnapshotOnSwitch = "TakeSnapshotOnSwitchWS";
 constexpr uint8_t kEveryDay = 0x7F;
 constexpr int kMinutesADay = 24 * 60;
 
@@ -273,7 +275,10 @@ bool WorkspaceOperations::SwitchWorkspace() {
 
     const Workspace next(target);
     ClaimGuard claim;
-    if (claim.claim.LockWorkspace(next) == MarkState::InUse) return false;
+    if (claim.claim.LockWorkspace(next) == MarkState::InUse) {
+        TraceWrite("The workspace switch was skipped: %s is in use by another program.\r\n", target);
+        return false;
+    }
     const bool clearStations = settings.GetInt(kDirectories, "ClearStationsAfterSwitch", 0) != 0;
     const bool clear =
         clearStations || settings.GetInt(kDirectories, "ClearWSAfterSwitch", 1) != 0 || !IsValidWorkspace(target);
@@ -289,6 +294,7 @@ bool WorkspaceOperations::SwitchWorkspace() {
         TraceWrite("The workspace switch to %s was skipped: %s\r\n", target, error.what());
         throw SaveFailure(error, "switch");
     }
+    if (settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0) SnapshotBeforeSwitch();
 
     const Workspace previous = m.workspace;
     WorkspaceData& data = m.engine.data;
@@ -332,6 +338,7 @@ SwitchSettings WorkspaceOperations::GetSwitchSettings() const {
             .minuteOfDay = m.options.switchAtMinute,
             .secondary = GetSecondaryDataFolder(settings),
             .program = settings.GetString(kDirectories, "AppOnSwitch"),
+            .snapshot = settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0,
             .clear = settings.GetInt(kDirectories, "ClearWSAfterSwitch", 1) != 0,
             .clearStations = settings.GetInt(kDirectories, "ClearStationsAfterSwitch", 0) != 0,
             .resetStatistics = settings.GetInt(kDirectories, "ResetStatOnSwitch", 0) != 0};
@@ -341,6 +348,7 @@ void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool f
     if (chosen.minuteOfDay < 0 || chosen.minuteOfDay >= kMinutesADay)
         throw Error("The time of the switch is not valid.");
     std::vector<CRegProfile::Change> changes{
+        {kDirectories, kSnapshotOnSwitch, int64_t{chosen.snapshot}},
         {kDirectories, "ClearWSAfterSwitch", int64_t{chosen.clear || chosen.clearStations}},
         {kDirectories, "ClearStationsAfterSwitch", int64_t{chosen.clearStations}},
         {kDirectories, "ResetStatOnSwitch", int64_t{chosen.resetStatistics || chosen.clearStations}}};
@@ -363,6 +371,16 @@ void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool f
     m.options.switchOnDays = wasDays;
     m.options.switchAtMinute = wasMinute;
     throw Error("The settings of the switch could not be stored; the trace log says why.");
+}
+
+void WorkspaceOperations::SnapshotBeforeSwitch() {
+    try {
+        const Path snapshot = m.statistics.TakeSwitchSnapshot();
+        TraceWrite("The statistics snapshot %s was taken before the workspace switch.\r\n", snapshot);
+    } catch (const std::runtime_error& error) {
+        // The statistics themselves wait in the folder's channel for its next loader.
+        TraceReport(TraceLevel::Error, "The workspace switches without a statistics snapshot: %s\r\n", error.what());
+    }
 }
 
 void WorkspaceOperations::SaveCurrentTables() {

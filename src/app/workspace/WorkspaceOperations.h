@@ -44,6 +44,7 @@ struct SwitchSettings {
     Path secondary;
     /// Started after each switch with the folder left and the day's archive name.
     std::string program;
+    bool snapshot = true;  ///< of the statistics, left in the folder that the switch leaves
     bool clear = true;
     bool clearStations = false;  ///< also clears and resets
     bool resetStatistics = false;
@@ -85,6 +86,8 @@ private:
 
     /// Saves the tables into the current folder. Throws Error.
     void SaveCurrentTables();
+    /// A failed snapshot is traced, and the switch goes on.
+    void SnapshotBeforeSwitch();
     /// Takes the rules and the tables of `folder` into use; on failure goes back to `previous` and throws.
     void MoveTo(const Workspace& folder, const Workspace& previous, const std::function<void()>& load);
     void ReloadRules();

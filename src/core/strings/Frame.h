@@ -43,6 +43,8 @@ inline constexpr StringEntry LogOffCommand{12271, "&Log off %s..."};
 inline constexpr StringEntry LogOffQuestion{12272, "Are you sure you want to log off?"};
 inline constexpr StringEntry LoginCommand{12273, "&Login"};
 inline constexpr StringEntry NoUsersDatabase{12274, "Error opening users database."};
+inline constexpr StringEntry UserNotRegistered{
+    12293, "User \"%s\" is not registered for this workspace. The system will log you out."};
 inline constexpr StringEntry PasswordTitle{12290, "%s's password"};
 
 /// The lines of the start-up warning.
