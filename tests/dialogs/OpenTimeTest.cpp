@@ -2,6 +2,7 @@
 // sessions, URLs and mail addresses. The figures depend on the machine, so this runs only when asked:
 // dialogs_tests --gtest_also_run_disabled_tests --gtest_filter='*OpenTime*'
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 
@@ -139,7 +140,7 @@ protected:
         qint64 closedAt = -1;
         dialogs.Expect([&](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), row.title) << row.name;
-            Screenshot(dialog, QString("open-time-%1").arg(++m_shown));
+            Screenshot(dialog, "open-time-" + QString(row.name).toLower().replace(QRegularExpression("[^a-z]+"), "-"));
             row.close(dialog);
             closedAt = timer.elapsed();
         });
@@ -154,7 +155,6 @@ protected:
 
     static constexpr EventId kFirstEvent = 6;
 
-    int m_shown = 0;
     std::vector<StationId> m_clients;
     std::vector<StationId> m_servers;
     TempFolder m_signatures;
@@ -207,9 +207,9 @@ TEST_F(DISABLED_OpenTime, EveryDialogOpensWithin200Milliseconds) {
          }},
         {"Define URL Blocker by Categories", "Block URL by Category",
          [&] { RunDefineUrlBlocker(app, kFirstEvent, Client(), url, true, nullptr); }},
-        {"Customize Categorized URL List (shown)", "Customize Categorized URL List",
+        {"Customize Categorized URL List, shown", "Customize Categorized URL List",
          [&] { RunCustomizeUrlList(app, nullptr); }},
-        {"Customize Categorized URL List (filled)", "Customize Categorized URL List",
+        {"Customize Categorized URL List, filled", "Customize Categorized URL List",
          [&] { RunCustomizeUrlList(app, nullptr); }, waitForList},
         {"Delete Log Files", "Delete log files older than 10 days", [&] { RunDeleteLogFiles(app, nullptr); }},
         {"Email Viruses & Active Content Detection Rules", "Email Viruses & Active Content Detection Rules",
