@@ -445,6 +445,51 @@ TEST_F(MainFrame, ClosingTheAutomaticProgramOnlyLogsOffUnlessTold) {
     EXPECT_TRUE(frame->close());
 }
 
+TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
+    Start({.automatic = true, .user = "ADMINISTRATOR"});
+    ASSERT_NE(frame->Panes(), nullptr);
+    const auto ask = [&](ActivationCode code, const std::string& name = {}) {
+        inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(code), name});
+    };
+    ask(ActivationCode::ConsoleLock, "administrator");
+    ASSERT_TRUE(WaitFor([&] { return frame->isMinimized(); }));
+    EXPECT_NE(frame->Panes(), nullptr);
+    frame->showNormal();
+
+    // The dialog ends first, and the user's data goes once its caller has returned.
+    dialogs.Expect([&](QDialog& options) {
+        ask(ActivationCode::ConsoleLock, "ADMINISTRATOR");
+        EXPECT_TRUE(WaitFor([&] { return !options.isVisible(); }));
+    });
+    Choose("Options...");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() == nullptr && frame->isMinimized(); }));
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
+
+    // A log-on by name ends the log-on dialog and opens the panes.
+    dialogs.Expect([&](QDialog& login) {
+        ask(ActivationCode::ConsoleLogOn, "ADMINISTRATOR");
+        EXPECT_TRUE(WaitFor([&] { return !login.isVisible(); }));
+    });
+    frame->showNormal();
+    ClickButton(*frame->centralWidget(), "Login");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() != nullptr; }));
+    EXPECT_EQ(app->User().Name(), "ADMINISTRATOR");
+    EXPECT_FALSE(frame->isMinimized());
+
+    // A forced log-off ends the user session once, until the window is shown again.
+    for (int i = 0; i < 2; ++i) ask(ActivationCode::ConsoleLogOff);
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() == nullptr && frame->isMinimized(); }));
+    QApplication::processEvents();
+    const std::string trace = ReadText(rig.home.TraceFile());
+    const auto count = [&](std::string_view line) {
+        int found = 0;
+        for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("Started to process forced logoff\r\n"), 1);
+    EXPECT_EQ(count("Ended to process forced logoff\r\n"), 1);
+}
+
 TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
     Configure("AutoLogin", 0);
     Start({});
