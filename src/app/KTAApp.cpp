@@ -15,6 +15,10 @@ using Severity = notice::MessageBox::Severity;
 /// How long the console client may take to end once told that we close.
 constexpr Duration kConsolePatience = 5s;
 
+/// The arguments of a test run's control request.
+constexpr uint32_t kEndTestNow = 1;
+constexpr uint32_t kEndTestAtNextTick = 2;
+
 CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
     : m_line(std::move(line)),
       m_frontEnd(frontEnd),
@@ -189,8 +193,14 @@ bool CKTAApp::OnActivation(Activation request) {
         return true;
     }
     if (request.code == ActivationCode::Snapshot) return m_reports.OnSchedulerRequest(request.sender, request.argument);
-    if (request.code == ActivationCode::TestControl && m_line.test &&
-        (request.argument == 1 || request.argument == 2)) {
+    if (request.code != ActivationCode::TestControl || !m_line.test) return false;
+    if (request.argument == kEndTestNow) {
+        // Nothing more is captured, and the program closes without a question.
+        m_engine.grabber.SuspendCapture();
+        m_frontEnd.Post(notice::CloseRequested{});
+        return true;
+    }
+    if (request.argument == kEndTestAtNextTick) {
         m_tracing.EndTest();
         return true;
     }
