@@ -124,6 +124,19 @@ TEST_F(ConsoleLinks, AStoppedClientLosesTheLinkWithoutHoldingUpTheSender) {
     kill(client, SIGCONT);
 }
 
+TEST_F(ConsoleLinks, AClientThatDiesWithoutReadingLosesTheLinkAndNothingElse) {
+    ASSERT_TRUE(link.StartConsoleClient(Client()));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); }));
+    const pid_t client = std::stoi(Log().substr(std::string_view("pid ").size()));
+    ASSERT_EQ(kill(client, SIGSTOP), 0);
+    // What it leaves unread resets the connection.
+    link.SendToConsole(ConsoleData::Alert, AsBytes("unread"));
+    SleepFor(100ms, {});
+    ASSERT_EQ(kill(client, SIGKILL), 0);
+    EXPECT_TRUE(Eventually(
+        [&] { return TraceText().find("link to the console client was dropped") != std::string::npos; }, 10s));
+}
+
 TEST(ConsoleLoginRecord, TextsThatDoNotFitLeaveNoRecord) {
     // Four NULs and "ADMINISTRATOR" take 17 of the 1040 bytes.
     EXPECT_EQ(LoginRecord({std::string(1020, 'x'), "ab", "c"})->size(), 1040u);
