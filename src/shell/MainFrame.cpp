@@ -86,7 +86,7 @@ void CMainFrame::OnOpened() {
     ServeNotices();
     const CommandLine& line = m_app.GetCommandLine();
     if (!m_app.IsViewing() && (m_app.GetOptions().autostart || line.automatic || line.test)) m_tracing->StartTracing();
-    if (m_app.User().State() == LoginState::LoggedOn && !CheckCompactData()) LogOffUser();
+    if (m_app.User().State() == LoginState::LoggedOn && !CheckCompactData()) return LogOffUser();
     if (!m_app.User().HasAccess() && !line.test) LogOn();
 }
 
@@ -200,6 +200,7 @@ void CMainFrame::EditSpecialAction(QWidget* owner, int specId) {
 }
 
 void CMainFrame::ApplyRules() {
+    m_app.Console().NotifyConsole(ConsoleNotice::RulesReapplied);
     if (m_tracing->ApplyRules()) SetStatusText("The changed rules are in force.");
     // Renamed, added or deleted rules change the labels and the order of those pages, also after a failed start.
     if (m_panes) m_panes->RefreshTreePane();

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/support/ConsoleClient.h"
 #include "controls/Help.h"
 #include "controls/ListView.h"
 #include "controls/support/AppFixture.h"
@@ -448,6 +449,9 @@ TEST_F(MainFrame, ClosingTheAutomaticProgramOnlyLogsOffUnlessTold) {
 TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
     Start({.automatic = true, .user = "ADMINISTRATOR"});
     ASSERT_NE(frame->Panes(), nullptr);
+    const ConsoleClient client(rig.folder.Get(), rig.home);
+    ASSERT_TRUE(app->Console().StartConsoleClient(client.Call()));
+    ASSERT_TRUE(WaitFor([&] { return client.IsLinked(); }));
     const auto ask = [&](ActivationCode code, const std::string& name = {}) {
         inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(code), name});
     };
@@ -464,6 +468,7 @@ TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
     Choose("Options...");
     ASSERT_TRUE(WaitFor([&] { return frame->Panes() == nullptr && frame->isMinimized(); }));
     EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
+    EXPECT_TRUE(WaitFor([&] { return client.Logged("0 15 2 0 \n"); })) << client.Log();
 
     // A log-on by name ends the log-on dialog and opens the panes.
     dialogs.Expect([&](QDialog& login) {
@@ -488,6 +493,9 @@ TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
     };
     EXPECT_EQ(count("Started to process forced logoff\r\n"), 1);
     EXPECT_EQ(count("Ended to process forced logoff\r\n"), 1);
+
+    frame->ApplyRules();
+    EXPECT_TRUE(WaitFor([&] { return client.Logged("0 15 3 0 \n"); })) << client.Log();
 }
 
 TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
@@ -528,6 +536,21 @@ TEST_F(MainFrame, OffersToCompactLongLists) {
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(added(), 0);
+}
+
+TEST_F(MainFrame, ALockFromTheConsoleThatEndsTheCompactQuestionAbandonsTheLogOn) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
+    dialogs.Expect([&](QDialog& question) {
+        inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(ActivationCode::ConsoleLock), {}});
+        EXPECT_TRUE(WaitFor([&] { return !question.isVisible(); }));
+    });
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return frame->isMinimized(); }));
+    EXPECT_EQ(frame->Panes(), nullptr);
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
 }
 
 /// Types a folder into the folder browser and accepts it.
