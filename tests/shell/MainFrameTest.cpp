@@ -24,6 +24,7 @@
 #include "app/support/ConsoleClient.h"
 #include "controls/Help.h"
 #include "controls/ListView.h"
+#include "controls/LongWork.h"
 #include "controls/support/AppFixture.h"
 #include "core/strings/Tips.h"
 #include "driver/support/VethLink.h"
@@ -496,6 +497,18 @@ TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
 
     frame->ApplyRules();
     EXPECT_TRUE(WaitFor([&] { return client.Logged("0 15 3 0 \n"); })) << client.Log();
+
+    // Without a dialog the log-on by name shows the window at once; a lock waits for the long work under way, whose
+    // caller may still use the panes.
+    ask(ActivationCode::ConsoleLogOn, "ADMINISTRATOR");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() != nullptr; }));
+    EXPECT_FALSE(frame->isMinimized());
+    RunLongWork(frame.get(), "Working", [&] {
+        ask(ActivationCode::ConsoleLock, "ADMINISTRATOR");
+        SleepFor(150ms, {});
+    });
+    EXPECT_NE(frame->Panes(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return frame->Panes() == nullptr; }));
 }
 
 TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
