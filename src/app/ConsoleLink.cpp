@@ -150,12 +150,18 @@ void ConsoleLink::WriteAll(const std::stop_token& stop) {
 }
 
 void ConsoleLink::ReadRequests(const std::shared_ptr<Peer>& peer, const std::stop_token& stop) {
-    while (std::optional<Activation> request = ReadLinkMessage(peer->socket, kForever, stop)) {
-        const ActivationCode code = request->code;
-        if (!IsConsoleRequest(code)) continue;
-        const std::string_view data = AsText(request->data);
-        const std::string name(data.substr(0, std::min(data.size(), data.find('\0'))));
-        if (m_requests) m_requests(code, name);
+    try {
+        while (std::optional<Activation> request = ReadLinkMessage(peer->socket, kForever, stop)) {
+            const ActivationCode code = request->code;
+            if (!IsConsoleRequest(code)) continue;
+            const std::string_view data = AsText(request->data);
+            const std::string name(data.substr(0, std::min(data.size(), data.find('\0'))));
+            if (m_requests) m_requests(code, name);
+        }
+    } catch (const Error& error) {
+        // A client that dies with messages unread resets the connection.
+        if (!stop.stop_requested()) Drop(peer, error.what());
+        return;
     }
     if (!stop.stop_requested()) Drop(peer, "the client closed it");
 }

@@ -15,6 +15,10 @@ using Severity = notice::MessageBox::Severity;
 /// How long the console client may take to end once told that we close.
 constexpr Duration kConsolePatience = 5s;
 
+/// The arguments of a test run's control request.
+constexpr uint32_t kEndTestNow = 1;
+constexpr uint32_t kEndTestAtNextTick = 2;
+
 CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
     : m_line(std::move(line)),
       m_frontEnd(frontEnd),
@@ -25,9 +29,10 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_options(Settings()),
       m_coder(home.CoderKeyFile()),
       m_engine(m_workspace, Settings(), m_options, m_coder, m_notices, [this] { m_notices.Wake(); }),
-      m_user(m_engine.rules, Data().trees, m_options),
+      m_user(m_engine.rules, Data().trees, m_options, ConsoleHearsOfUsers()),
       m_console([this] { return LoginForConsole(); },
                 [this](ActivationCode code, const std::string& name) { OnConsoleRequest(code, name); }),
+      m_fromConsole(m_user, m_line.automatic),
       m_tracing(m_engine, ConfiguredAdapters(Settings()), m_line.test),
       m_saver(Data(), m_installation, m_notices),
       m_statistics(home, m_workspace, Data(), m_engine.rules, m_options, m_notices, m_line.accountLogon),
@@ -160,13 +165,26 @@ ConsoleLogin CKTAApp::LoginForConsole() const {
     return {.workspaceFolder = m_workspace.Folder().string(), .userName = m_user.Name(), .adminPassword = password};
 }
 
+UserListener CKTAApp::ConsoleHearsOfUsers() {
+    // The link is there before anyone can log on.
+    return {.loggedOn =
+                [this](const std::string& name, bool throughDialog) {
+                    if (throughDialog) m_console.NotifyConsole(ConsoleNotice::LoggedOn);
+                    m_console.SendToConsole(ConsoleData::UserName, AsBytes(name + '\0'));
+                },
+            .loggedOff = [this] { m_console.NotifyConsole(ConsoleNotice::LoggedOff); },
+            .passwordChanged =
+                [this](const std::string& name, std::string_view password) {
+                    // Only to the client that we started and checked; never into a trace line.
+                    m_console.SendToConsole(ConsoleData::PasswordChange,
+                                            AsBytes(name + '\n' + std::string(password) + '\0'));
+                }};
+}
+
 void CKTAApp::OnConsoleRequest(ActivationCode code, const std::string& name) {
     TraceWrite("The console client asks for %u (%s).\r\n", static_cast<uint32_t>(code), name);
-    if (code == ActivationCode::ConsoleLock || code == ActivationCode::ConsoleLogOff) {
-        if (m_user.State() != LoginState::LoggedOn) return;
-        m_user.LogOff();
-        m_console.NotifyConsole(ConsoleNotice::LoggedOff);
-    }
+    if (m_frontEnd.HasWindow()) return m_frontEnd.Post(notice::ConsoleRequest{static_cast<uint32_t>(code), name});
+    m_fromConsole.Serve(code, name, m_fromConsole.NoWindow());
 }
 
 bool CKTAApp::OnActivation(Activation request) {
@@ -175,8 +193,14 @@ bool CKTAApp::OnActivation(Activation request) {
         return true;
     }
     if (request.code == ActivationCode::Snapshot) return m_reports.OnSchedulerRequest(request.sender, request.argument);
-    if (request.code == ActivationCode::TestControl && m_line.test &&
-        (request.argument == 1 || request.argument == 2)) {
+    if (request.code != ActivationCode::TestControl || !m_line.test) return false;
+    if (request.argument == kEndTestNow) {
+        // Nothing more is captured, and the program closes without a question.
+        m_engine.grabber.SuspendCapture();
+        m_frontEnd.Post(notice::CloseRequested{});
+        return true;
+    }
+    if (request.argument == kEndTestAtNextTick) {
         m_tracing.EndTest();
         return true;
     }

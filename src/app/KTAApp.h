@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ConsoleLink.h"
+#include "app/ConsoleRequests.h"
 #include "app/ControlThread.h"
 #include "app/Engine.h"
 #include "app/Tracing.h"
@@ -68,6 +69,7 @@ public:
     ReportLinks& Reports() { return m_reports; }
     WorkspaceOperations& Workspaces() { return m_operations; }
     ConsoleLink& Console() { return m_console; }
+    ConsoleRequests& FromConsole() { return m_fromConsole; }
     ProgramUpdate& Update() { return m_update; }
 
 private:
@@ -82,6 +84,7 @@ private:
     bool OnActivation(Activation request);
     void StartConsoleClient();
     ConsoleLogin LoginForConsole() const;
+    UserListener ConsoleHearsOfUsers();
     void OnConsoleRequest(ActivationCode code, const std::string& name);
     void NextWorkspaceId();
 
@@ -98,6 +101,7 @@ private:
     Engine m_engine;
     CurrentUser m_user;
     ConsoleLink m_console;
+    ConsoleRequests m_fromConsole;
     Tracing m_tracing;
     Saver m_saver;
     StatisticsFeed m_statistics;

@@ -20,6 +20,16 @@ namespace {
 
 constexpr Duration kUnnoticed = 300ms;
 
+/// Of the window's thread; works may nest.
+int g_running = 0;
+
+struct Running {
+    Running() { ++g_running; }
+    ~Running() { --g_running; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
 class ProgressIndicator final : public QDialog {
 public:
     ProgressIndicator(QWidget* parent, const QString& label)
@@ -125,7 +135,12 @@ void RunLongWork(QWidget* parent, const QString& label, const std::function<void
     RunLongWork(parent, label, [&](const Relabel&) { work(); });
 }
 
+bool IsLongWorkRunning() {
+    return g_running > 0;
+}
+
 void RunLongWork(QWidget* parent, const QString& label, const std::function<void(const Relabel&)>& work) {
+    const Running running;
     QEventLoop loop;
     std::mutex labelMutex;
     QString currentLabel = label;

@@ -13,6 +13,9 @@ namespace ql {
 /// click or key says so on it. The work must touch no widget.
 void RunLongWork(QWidget* parent, const QString& label, const std::function<void()>& work);
 
+/// On the window's thread: whether a long work is under way, whose caller goes on when it ends.
+bool IsLongWorkRunning();
+
 /// Renames the step under way; work may call it from its own thread.
 using Relabel = std::function<void(const QString& label)>;
 /// The same, for work of several steps, each of which names itself as it begins.

@@ -76,12 +76,19 @@ struct RefreshActiveSession {};
 /// The time of the scheduled workspace switch has come.
 struct WorkspaceSwitchDue {};
 
+/// A request of the console client that concerns the window: log on, lock, forced log-off.
+struct ConsoleRequest {
+    uint32_t code = 0;  ///< an ActivationCode
+    std::string name;   ///< the user that it names, or empty
+};
+
 }  // namespace notice
 
 using Notice =
     std::variant<notice::MessageBox, notice::NewStation, notice::Beep, notice::SessionStarted, notice::SessionEnded,
                  notice::SessionShown, notice::SessionDataDump, notice::SessionCommandFailed, notice::CaptureEnded,
-                 notice::Activate, notice::CloseRequested, notice::RefreshActiveSession, notice::WorkspaceSwitchDue>;
+                 notice::Activate, notice::CloseRequested, notice::RefreshActiveSession, notice::WorkspaceSwitchDue,
+                 notice::ConsoleRequest>;
 
 class NoticeSink {
 public:

@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindowStateChangeEvent>
 #include <cstdio>
 
 #include "controls/CommandSet.h"
@@ -31,6 +33,8 @@ constexpr int kStatusMilliseconds = 8000;
 constexpr size_t kCompactAbove = 9999;
 constexpr const char* kNotSaved = "The data could not be saved; the trace log says why.";
 constexpr QSize kSmallestFrame{640, 420};
+/// How often a request of the console looks again whether the dialogs that it closed are gone.
+constexpr int kDialogPatienceMs = 50;
 
 WindowLayout ReadLayout(const Options& options) {
     const QSize screen = QApplication::primaryScreen()->availableSize();
@@ -82,7 +86,7 @@ void CMainFrame::OnOpened() {
     ServeNotices();
     const CommandLine& line = m_app.GetCommandLine();
     if (!m_app.IsViewing() && (m_app.GetOptions().autostart || line.automatic || line.test)) m_tracing->StartTracing();
-    if (m_app.User().State() == LoginState::LoggedOn) CheckCompactData();
+    if (m_app.User().State() == LoginState::LoggedOn && !CheckCompactData()) return LogOffUser();
     if (!m_app.User().HasAccess() && !line.test) LogOn();
 }
 
@@ -114,25 +118,30 @@ void CMainFrame::SaveLayout() {
 
 void CMainFrame::LogOn() {
     CLoginDlg dialog(m_app, this);
+    m_logOnDialog = &dialog;
     auto* page = dynamic_cast<LoginPage*>(m_pages->currentWidget());
     const int answer = page && page->isVisible() ? page->Ask(dialog) : dialog.exec();
+    m_logOnDialog = nullptr;
     if (answer == QDialog::Accepted) OnUserLogin();
 }
 
 void CMainFrame::OnUserLogin() {
-    CheckCompactData();
-    ShowPanes();
+    if (!CheckCompactData()) return LogOffUser();
+    if (m_app.User().HasAccess() && !m_panes) ShowPanes();
 }
 
-void CMainFrame::CheckCompactData() {
+bool CMainFrame::CheckCompactData() {
     WorkspaceData& data = m_app.Data();
     const size_t alerts = data.alerts.Count();
     const size_t violations = data.violations.Count();
-    if (!m_app.User().IsAdministrator() || std::max(alerts, violations) <= kCompactAbove) return;
+    if (!m_app.User().IsAdministrator() || std::max(alerts, violations) <= kCompactAbove) return true;
+    m_dialogsClosedByConsole = false;
     if (const std::optional<int> days = AskCompactData(alerts, violations, this)) {
         data.alerts.DeleteOlderThan(*days);
         data.violations.DeleteOlderThan(*days);
     }
+    // A lock or a forced log-off from the console that ends the question abandons the log-on.
+    return !m_dialogsClosedByConsole;
 }
 
 void CMainFrame::LogOffUser() {
@@ -191,6 +200,7 @@ void CMainFrame::EditSpecialAction(QWidget* owner, int specId) {
 }
 
 void CMainFrame::ApplyRules() {
+    m_app.Console().NotifyConsole(ConsoleNotice::RulesReapplied);
     if (m_tracing->ApplyRules()) SetStatusText("The changed rules are in force.");
     // Renamed, added or deleted rules change the labels and the order of those pages, also after a failed start.
     if (m_panes) m_panes->RefreshTreePane();
@@ -254,6 +264,8 @@ void CMainFrame::Serve(const Notice& notice) {
         QApplication::beep();
     } else if (holds_alternative<notice::WorkspaceSwitchDue>(notice)) {
         OnSwitchWorkspace();
+    } else if (const auto* request = get_if<notice::ConsoleRequest>(&notice)) {
+        OnConsoleRequest(*request);
     } else if (holds_alternative<notice::CaptureEnded>(notice)) {
         SetStatusText("The capture has been read to its end.");
     } else if (m_panes) {
@@ -269,6 +281,55 @@ void CMainFrame::ShowThreadMessage(const notice::MessageBox& message) {
     if (!box) return emit Closed();
     connect(box, &QDialog::finished, this, &CMainFrame::Closed);
     m_tracing->StopTracing();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) m_app.FromConsole().UserSessionResumed();
+}
+
+void CMainFrame::OnConsoleRequest(const notice::ConsoleRequest& request) {
+    const auto code = static_cast<ActivationCode>(request.code);
+    // Whatever opened a dialog may use the panes once it ends, so the user's data goes only after its caller has
+    // returned.
+    if (code != ActivationCode::ConsoleLogOn && CloseDialogs()) {
+        m_dialogsClosedByConsole = true;
+        QTimer::singleShot(kDialogPatienceMs, this, [this, request] { OnConsoleRequest(request); });
+        return;
+    }
+    m_app.FromConsole().Serve(code, request.name, *this);
+}
+
+bool CMainFrame::CloseDialogs() {
+    // Long work cannot be abandoned; its caller goes on when it ends.
+    if (IsLongWorkRunning()) return true;
+    bool open = false;
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        menu->close();
+        open = true;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal()) continue;
+        dialog->reject();
+        open = true;
+    }
+    return open;
+}
+
+void CMainFrame::CompleteLogOn() {
+    ComeForward();
+    if (!m_logOnDialog) return OnUserLogin();
+    // As when the user restores the window: the open log-on dialog ends, and the log-on is completed once it has.
+    m_logOnDialog->reject();
+    QMetaObject::invokeMethod(this, &CMainFrame::OnUserLogin, Qt::QueuedConnection);
+}
+
+void CMainFrame::EndUserSession() {
+    m_messages.CloseAll();
+    showMinimized();
 }
 
 void CMainFrame::ComeForward() {

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "app/ConsoleRequests.h"
 #include "controls/Pane.h"
 #include "core/Options.h"
 #include "shell/ThreadMessages.h"
@@ -17,7 +18,7 @@ class NoticeInbox;
 class PaneArea;
 class TracingControl;
 
-class CMainFrame final : public QMainWindow, public FrameServices {
+class CMainFrame final : public QMainWindow, public FrameServices, private ConsoleWindow {
     Q_OBJECT
 
 public:
@@ -30,7 +31,7 @@ public:
     bool ShutDown();
 
     void LogOn();
-    void LogOffUser();
+    void LogOffUser() override;
     /// Without `ask`, as when the users tab comes or goes, the stations are kept and nothing is asked.
     void ClearWorkspace(bool ask = true);
     void OpenWorkspace();
@@ -59,13 +60,15 @@ signals:
 
 private:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
     void RestoreGeometry();
     void SaveLayout();
     void OnOpened();
     void OnUserLogin();
-    void CheckCompactData();
+    /// False when the console ended the question: the log-on is then abandoned.
+    bool CheckCompactData();
     void ShowPanes();
     void DropPanes();
     bool ConfirmClose();
@@ -77,6 +80,13 @@ private:
     void ShowThreadMessage(const notice::MessageBox& message);
     void ComeForward();
 
+    void OnConsoleRequest(const notice::ConsoleRequest& request);
+    /// Ends the dialogs and menus that are open; true when there was one.
+    bool CloseDialogs();
+    void CompleteLogOn() override;
+    void Minimize() override { showMinimized(); }
+    void EndUserSession() override;
+
     CKTAApp& m_app;
     NoticeInbox& m_inbox;
     WindowLayout m_layout;
@@ -87,6 +97,8 @@ private:
     FrameCommands* m_commands;
     bool m_failed = false;
     bool m_closedByUser = false;
+    QDialog* m_logOnDialog = nullptr;
+    bool m_dialogsClosedByConsole = false;
 };
 
 }  // namespace ql

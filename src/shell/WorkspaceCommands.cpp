@@ -87,8 +87,7 @@ void CMainFrame::SetUpSwitch() {
 
 void CMainFrame::OnSwitchWorkspace() {
     // The switch waits until every dialog is closed, and closes them.
-    if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != this) {
-        popup->close();
+    if (CloseDialogs()) {
         QTimer::singleShot(kPopupPatienceMs, this, &CMainFrame::OnSwitchWorkspace);
         return;
     }

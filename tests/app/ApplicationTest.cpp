@@ -357,5 +357,22 @@ TEST_F(Application, UsersSeeAndDoOnlyWhatTheyMay) {
     EXPECT_TRUE(Start({.user = "ADMINISTRATOR", .password = "open sesame"}).User().IsAdministrator());
 }
 
+TEST_F(Application, AHelperEndsATestRunAtOnceOrAtTheNextSecondsWork) {
+    const auto ask = [&](uint32_t argument) {
+        return SingleInstance::Send(home, {.code = ActivationCode::TestControl, .argument = argument});
+    };
+    EXPECT_FALSE(ask(1)) << "outside a test run";
+    Start({.test = TestRun{.duration = 3600}});
+    EXPECT_FALSE(ask(3));
+    EXPECT_FALSE(app->GetTracing().IsTestOver());
+    EXPECT_TRUE(ask(2));
+    EXPECT_TRUE(app->GetTracing().IsTestOver());
+
+    Start({.test = TestRun{.duration = 3600}});
+    const size_t closes = notices.Of<notice::CloseRequested>().size();
+    EXPECT_TRUE(ask(1));
+    EXPECT_EQ(notices.Of<notice::CloseRequested>().size(), closes + 1);
+}
+
 }  // namespace
 }  // namespace ql

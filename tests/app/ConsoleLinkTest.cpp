@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <thread>
 
 #include "app/ConsoleLink.h"
+#include "app/support/ConsoleClient.h"
 #include "platform/Socket.h"
 #include "support/TestHome.h"
 
@@ -13,31 +13,6 @@ namespace ql {
 namespace {
 
 using testing::HasSubstr;
-
-/// Announces itself on the socket of its first argument and writes each message that it receives as a line of its
-/// second: kind, code, argument, size and the data's first 48 bytes.
-constexpr std::string_view kClient = R"(#!/usr/bin/env python3
-import os, socket, struct, sys
-log = open(sys.argv[2], "a", buffering=1)
-log.write("pid %d key %s args %s\n" % (os.getpid(), os.environ.get("QUENDERLANE_LINK_KEY"), " ".join(sys.argv[3:])))
-link = socket.socket(socket.AF_UNIX)
-link.connect(sys.argv[1])
-link.sendall(struct.pack("<4I", 0, 13, 0, 0))
-def exactly(size):
-    data = b""
-    while len(data) < size:
-        part = link.recv(size - len(data))
-        if not part:
-            sys.exit(0)
-        data += part
-    return data
-while True:
-    kind, code, argument, size = struct.unpack("<4I", exactly(16))
-    data = exactly(size)
-    log.write("%d %d %d %d %s\n" % (kind, code, argument, size, data[:48].hex()))
-    if (kind, code) == (1, 1):
-        link.sendall(struct.pack("<4I", 0, 20, 0, 0))
-)";
 
 /// Sends one message on a connection of its own and says what came back.
 std::string Stranger(const Path& socket, uint32_t code, const std::string& data) {
@@ -52,8 +27,7 @@ std::string Stranger(const Path& socket, uint32_t code, const std::string& data)
 class ConsoleLinks : public testing::Test, protected TestHome {
 protected:
     ConsoleLinks() {
-        WriteText(folder / "qzcc", kClient);
-        chmod((folder / "qzcc").c_str(), 0700);
+        client.Ask(20);
         instance.Serve([this](Activation) { return ++otherRequests, true; },
                        [this](Socket peer) { link.Accept(std::move(peer)); });
     }
@@ -62,16 +36,12 @@ protected:
         link.Stop(1s);
     }
 
-    std::string Log() const { return ReadText(folder / "client.log"); }
-    bool Logged(std::string_view line) const { return Log().find(line) != std::string::npos; }
-
-    ProgramCall Client() const {
-        return {.program = folder / "qzcc",
-                .arguments = {SocketPath().string(), (folder / "client.log").string(), "_w1", "_k"},
-                .environment = {"QUENDERLANE_LINK_KEY=0A00FF7801020304"}};
-    }
+    std::string Log() const { return client.Log(); }
+    bool Logged(std::string_view line) const { return client.Logged(line); }
+    ProgramCall Client() const { return client.Call(); }
     Path SocketPath() const { return home.RuntimeFolder() / "KTA_App_Activate"; }
 
+    test::ConsoleClient client{folder.Get(), home};
     SingleInstance instance{home};
     std::vector<std::pair<ActivationCode, std::string>> requests;
     std::mutex requestsMutex;
@@ -152,6 +122,19 @@ TEST_F(ConsoleLinks, AStoppedClientLosesTheLinkWithoutHoldingUpTheSender) {
     EXPECT_TRUE(Eventually(
         [&] { return TraceText().find("link to the console client was dropped") != std::string::npos; }, 10s));
     kill(client, SIGCONT);
+}
+
+TEST_F(ConsoleLinks, AClientThatDiesWithoutReadingLosesTheLinkAndNothingElse) {
+    ASSERT_TRUE(link.StartConsoleClient(Client()));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 1 0 1040 "); }));
+    const pid_t client = std::stoi(Log().substr(std::string_view("pid ").size()));
+    ASSERT_EQ(kill(client, SIGSTOP), 0);
+    // What it leaves unread resets the connection.
+    link.SendToConsole(ConsoleData::Alert, AsBytes("unread"));
+    SleepFor(100ms, {});
+    ASSERT_EQ(kill(client, SIGKILL), 0);
+    EXPECT_TRUE(Eventually(
+        [&] { return TraceText().find("link to the console client was dropped") != std::string::npos; }, 10s));
 }
 
 TEST(ConsoleLoginRecord, TextsThatDoNotFitLeaveNoRecord) {

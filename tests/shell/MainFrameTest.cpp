@@ -21,8 +21,10 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/support/ConsoleClient.h"
 #include "controls/Help.h"
 #include "controls/ListView.h"
+#include "controls/LongWork.h"
 #include "controls/support/AppFixture.h"
 #include "core/strings/Tips.h"
 #include "dialogs/VirusListWnd.h"
@@ -492,6 +494,70 @@ TEST_F(MainFrame, ClosingTheAutomaticProgramOnlyLogsOffUnlessTold) {
     EXPECT_TRUE(frame->close());
 }
 
+TEST_F(MainFrame, TheConsoleLocksOnlyTheUserThatItNamesAndLogsOnByName) {
+    Start({.automatic = true, .user = "ADMINISTRATOR"});
+    ASSERT_NE(frame->Panes(), nullptr);
+    const ConsoleClient client(rig.folder.Get(), rig.home);
+    ASSERT_TRUE(app->Console().StartConsoleClient(client.Call()));
+    ASSERT_TRUE(WaitFor([&] { return client.IsLinked(); }));
+    const auto ask = [&](ActivationCode code, const std::string& name = {}) {
+        inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(code), name});
+    };
+    ask(ActivationCode::ConsoleLock, "administrator");
+    ASSERT_TRUE(WaitFor([&] { return frame->isMinimized(); }));
+    EXPECT_NE(frame->Panes(), nullptr);
+    frame->showNormal();
+
+    // The dialog ends first, and the user's data goes once its caller has returned.
+    dialogs.Expect([&](QDialog& options) {
+        ask(ActivationCode::ConsoleLock, "ADMINISTRATOR");
+        EXPECT_TRUE(WaitFor([&] { return !options.isVisible(); }));
+    });
+    Choose("Options...");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() == nullptr && frame->isMinimized(); }));
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
+    EXPECT_TRUE(WaitFor([&] { return client.Logged("0 15 2 0 \n"); })) << client.Log();
+
+    // A log-on by name ends the log-on dialog and opens the panes.
+    dialogs.Expect([&](QDialog& login) {
+        ask(ActivationCode::ConsoleLogOn, "ADMINISTRATOR");
+        EXPECT_TRUE(WaitFor([&] { return !login.isVisible(); }));
+    });
+    frame->showNormal();
+    ClickButton(*frame->centralWidget(), "Login");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() != nullptr; }));
+    EXPECT_EQ(app->User().Name(), "ADMINISTRATOR");
+    EXPECT_FALSE(frame->isMinimized());
+
+    // A forced log-off ends the user session once, until the window is shown again.
+    for (int i = 0; i < 2; ++i) ask(ActivationCode::ConsoleLogOff);
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() == nullptr && frame->isMinimized(); }));
+    QApplication::processEvents();
+    const std::string trace = ReadText(rig.home.TraceFile());
+    const auto count = [&](std::string_view line) {
+        int found = 0;
+        for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("Started to process forced logoff\r\n"), 1);
+    EXPECT_EQ(count("Ended to process forced logoff\r\n"), 1);
+
+    frame->ApplyRules();
+    EXPECT_TRUE(WaitFor([&] { return client.Logged("0 15 3 0 \n"); })) << client.Log();
+
+    // Without a dialog the log-on by name shows the window at once; a lock waits for the long work under way, whose
+    // caller may still use the panes.
+    ask(ActivationCode::ConsoleLogOn, "ADMINISTRATOR");
+    ASSERT_TRUE(WaitFor([&] { return frame->Panes() != nullptr; }));
+    EXPECT_FALSE(frame->isMinimized());
+    RunLongWork(frame.get(), "Working", [&] {
+        ask(ActivationCode::ConsoleLock, "ADMINISTRATOR");
+        SleepFor(150ms, {});
+    });
+    EXPECT_NE(frame->Panes(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return frame->Panes() == nullptr; }));
+}
+
 TEST_F(MainFrame, EqualMessagesFoldAndAFatalOneEndsTheProgram) {
     Configure("AutoLogin", 0);
     Start({});
@@ -530,6 +596,21 @@ TEST_F(MainFrame, OffersToCompactLongLists) {
     dialogs.Expect([](QDialog& question) { ClickButton(question, "OK"); });
     Start();
     EXPECT_EQ(added(), 0);
+}
+
+TEST_F(MainFrame, ALockFromTheConsoleThatEndsTheCompactQuestionAbandonsTheLogOn) {
+    Start();
+    ASSERT_TRUE(CaptureEnds());
+    for (int i = 0; i < 10'000; ++i) app->Data().alerts.AddAlert({.source = AlertSource::System, .message = "Again"});
+    dialogs.ExpectBox(kReadAgain, QMessageBox::No);
+    dialogs.Expect([&](QDialog& question) {
+        inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(ActivationCode::ConsoleLock), {}});
+        EXPECT_TRUE(WaitFor([&] { return !question.isVisible(); }));
+    });
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return frame->isMinimized(); }));
+    EXPECT_EQ(frame->Panes(), nullptr);
+    EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
 }
 
 /// Types a folder into the folder browser and accepts it.

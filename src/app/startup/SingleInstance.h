@@ -20,7 +20,7 @@ enum class ActivationCode : uint32_t {
     ConsoleLogOn = 17,     ///< from the console client: log on the user named in the data
     ConsoleLock = 18,      ///< from the console client: log off and lock
     ConsoleLogOff = 20,    ///< from the console client: forced log-off
-    TestControl = 81,      ///< in a test run: argument 1 ends it at once, 2 lets its time run out
+    TestControl = 81,      ///< in a test run: argument 1 ends it at once, 2 at the next second's work
 };
 
 /// The requests that count only on the link of the console client that we started.

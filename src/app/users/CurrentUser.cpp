@@ -13,10 +13,11 @@ constexpr EventId kLastBuiltInEvent = 5;
 
 }  // namespace
 
-CurrentUser::CurrentUser(CRulesDB& rules, SessionTrees& trees, Options& options)
+CurrentUser::CurrentUser(CRulesDB& rules, SessionTrees& trees, Options& options, UserListener listener)
     : m_rules(rules),
       m_trees(trees),
       m_options(options),
+      m_listener(std::move(listener)),
       m_user({.state = options.autoLogin ? LoginState::NobodyYet : LoginState::NotInForce}) {}
 
 bool CurrentUser::HasAccess() const {
@@ -34,11 +35,26 @@ LogonResult CurrentUser::LogOn(std::string_view name, std::string_view password)
     if (result != LogonResult::Accepted) return result;
     m_options.recentUser.Set(std::string(name));
     SetCurrentUser(name, m_options.autoLogin ? LoginState::LoggedOn : LoginState::NotInForce);
+    if (m_listener.loggedOn) m_listener.loggedOn(std::string(name), true);
     return result;
+}
+
+bool CurrentUser::LogOnNamed(std::string_view name) {
+    const LoginState state = State();
+    // An empty name would be taken for the administrator's.
+    if ((state != LoginState::NobodyYet && state != LoginState::LoggedOff) || name.empty() ||
+        !m_rules.UserExists(name)) {
+        return false;
+    }
+    m_options.recentUser.Set(std::string(name));
+    SetCurrentUser(name, LoginState::LoggedOn);
+    if (m_listener.loggedOn) m_listener.loggedOn(std::string(name), false);
+    return true;
 }
 
 void CurrentUser::LogOff() {
     SetCurrentUser({}, m_options.autoLogin ? LoginState::LoggedOff : LoginState::NotInForce);
+    if (m_listener.loggedOff) m_listener.loggedOff();
 }
 
 bool CurrentUser::CheckAgainstRules() {
@@ -78,7 +94,9 @@ PasswordChange CurrentUser::ChangePassword(std::string_view oldPassword, std::st
     const LogonResult check = m_rules.CheckUser(name, oldPassword);
     if (check == LogonResult::WrongPassword) return PasswordChange::WrongOldPassword;
     if (check != LogonResult::Accepted) return PasswordChange::Unreadable;
-    return m_rules.SetUserPassword(name, newPassword) ? PasswordChange::Changed : PasswordChange::NotStored;
+    if (!m_rules.SetUserPassword(name, newPassword)) return PasswordChange::NotStored;
+    if (m_listener.passwordChanged) m_listener.passwordChanged(name, newPassword);
+    return PasswordChange::Changed;
 }
 
 }  // namespace ql

@@ -25,13 +25,21 @@ enum class LoginState {
 
 enum class PasswordChange { Changed, WrongOldPassword, Unreadable, NotStored };
 
+/// Who hears of the changes, on the thread that makes them; each part may be empty.
+struct UserListener {
+    /// `throughDialog` when a password was given: the log-on dialog, or the command line.
+    std::function<void(const std::string& name, bool throughDialog)> loggedOn;
+    std::function<void()> loggedOff;
+    std::function<void(const std::string& name, std::string_view password)> passwordChanged;
+};
+
 /// Locks itself.
 class CurrentUser {
 public:
     /// Owns its list, so it stays valid on any thread after a log-off.
     using EventFilter = std::function<bool(EventId)>;
 
-    CurrentUser(CRulesDB& rules, SessionTrees& trees, Options& options);
+    CurrentUser(CRulesDB& rules, SessionTrees& trees, Options& options, UserListener listener = {});
 
     LoginState State() const { return m_user.Get().state; }
     std::string Name() const { return m_user.Get().name; }
@@ -42,6 +50,9 @@ public:
 
     /// Checks the password and, when it is accepted, makes the user the current one.
     LogonResult LogOn(std::string_view name, std::string_view password);
+    /// Without a password, for a sender that has named the user and been checked itself; only while nobody is
+    /// logged on. False when someone is, or the name is no user's.
+    bool LogOnNamed(std::string_view name);
     void LogOff();
     /// After the rules database changed: the events of the user logged on are read anew from it. False when it does
     /// not know that user, who must then be logged off.
@@ -67,6 +78,7 @@ private:
     CRulesDB& m_rules;
     SessionTrees& m_trees;
     Options& m_options;
+    const UserListener m_listener;
     Locked<User> m_user;
 };
 
