@@ -128,6 +128,22 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
 }
 
+TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
+    std::string page = "<html><head><title>Long</title></head><body><img src=\"file:///dev/zero\">";
+    while (page.size() < (1 << 20)) page += "<p>A paragraph of a long page.</p>\n";
+    Open(Reply("Content-Type: text/html", page + "<p>the end</p></body></html>"));
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_TRUE(Html().IsBuilding());
+    ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
+    EXPECT_EQ(Html().PageTitle(), "Long");
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end"));
+    // Leaving it while it is made drops it.
+    Open(Reply("Content-Type: text/html", page + "<p>never shown</p></body></html>"));
+    content->Clear();
+    QTest::qWait(2000);
+    EXPECT_FALSE(Html().Browser().toPlainText().contains("never shown"));
+}
+
 TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
     const struct {
         const char* what;
