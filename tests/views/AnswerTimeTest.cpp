@@ -209,14 +209,13 @@ protected:
         Measure(
             what, [&] { clients->Select(leaf); },
             [&] {
-                // A large log waits for the user's answer.
+                // A large log stops to ask whether to read it all.
                 if (content->ShownKind() != kind) return false;
                 if (kind != PaneKind::Text) return !content->Child(kind)->IsBuilding();
-                return content->IsLoadComplete() || content->findChild<LargeLogBar*>()->isVisible();
+                return !content->IsLoading();
             });
         EXPECT_LT(timer.elapsed(), 1000) << what;
         EXPECT_EQ(content->ShownKind(), kind) << what;
-        content->Clear();
     }
 };
 
@@ -297,6 +296,7 @@ TEST_F(DISABLED_ContentAnswerTime, HostileInputsLeaveTheWindowAnswering) {
     bytes.replace(at - sizeof declared, sizeof declared, reinterpret_cast<const char*>(&declared), sizeof declared);
     WriteText(path, bytes);
     Open("a message that declares 2 GB", huge, PaneKind::Text);
+    EXPECT_TRUE(Shows("The log file is corrupted and can't be read"));
 }
 
 }  // namespace
