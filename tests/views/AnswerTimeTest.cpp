@@ -10,6 +10,7 @@
 #include "controls/LongWork.h"
 #include "platform/support/TempFolder.h"
 #include "store/log/SessionFile.h"
+#include "views/content/HtmlPage.h"
 #include "views/content/LargeLogBar.h"
 #include "views/support/ViewsFixture.h"
 
@@ -219,21 +220,23 @@ protected:
     }
 };
 
-std::string MegabytesOf(size_t megabytes, std::string_view line) {
+/// The line again and again, to the size.
+std::string Filled(size_t size, std::string_view line) {
     std::string text;
-    text.reserve((megabytes << 20) + line.size());
-    while (text.size() < (megabytes << 20)) text += line;
+    text.reserve(size + line.size());
+    while (text.size() < size) text += line;
     return text;
 }
 
 std::string TenMegabytesOf(std::string_view line) {
-    return MegabytesOf(10, line);
+    return Filled(10 << 20, line);
 }
 
 TEST_F(DISABLED_ContentAnswerTime, TenMegabytesOfAPageOrAMessage) {
-    Open("a page of 8 MB",
+    Open("a page just below the bound",
          Page("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
-              MegabytesOf(7, "<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") + "</body></html>"),
+              Filled(PageLimits{}.largestPage * 9 / 10, "<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") +
+              "</body></html>"),
          PaneKind::Html);
     // Beyond the bound of a page, its log is shown as text.
     Open("a page of 10 MB",

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "core/strings/Views.h"
 #include "views/content/HtmlPage.h"
@@ -170,7 +171,7 @@ TEST_F(HtmlViewTest, APageOpensNothingThatItNames) {
     const std::string fifo = (rig.folder.Get() / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string page = "<html><head><link rel=stylesheet href=\"file://" + fifo +
-                             "\"><title>Bait</title></head><body><img src=\"http://remote.test/a.png\">"
+                             "\"><title>Bait</title></head><body><h1>Top</h1><img src=\"http://remote.test/a.png\">"
                              "<img src=\"file:///dev/zero\"><img src=\"" +
                              fifo +
                              "\"><img width=100000 height=100000 src=\"x.png\">"
@@ -181,6 +182,8 @@ TEST_F(HtmlViewTest, APageOpensNothingThatItNames) {
     EXPECT_LT(timer.elapsed(), 1000);
     ASSERT_EQ(content->ShownKind(), PaneKind::Html);
     EXPECT_TRUE(Html().Browser().toPlainText().contains("cell"));
+    // It opens at its top, above the images.
+    EXPECT_LT(Html().Browser().verticalScrollBar()->value(), Html().Browser().fontMetrics().height());
     Screenshot(window, "bait");
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -245,6 +246,7 @@ void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
     // The browser deletes the document that it had, which is its child.
     document->setParent(m_browser);
     m_browser->setDocument(document.release());
+    m_browser->moveCursor(QTextCursor::Start);
     const QString title = PageTitle();
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
