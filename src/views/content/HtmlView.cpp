@@ -362,6 +362,7 @@ QList<QAction*> CHTMLView::MenuActions() {
     auto* languages = new QActionGroup(language);
     const auto addCharset = [&](int codePage, const QString& title) {
         QAction* action = language->addAction(title);
+        action->setStatusTip(QText(Str::SelectLanguage));
         action->setCheckable(true);
         languages->addAction(action);
         connect(action, &QAction::triggered, this, [this, codePage] { SetEncoding(codePage); });
