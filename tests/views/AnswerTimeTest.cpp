@@ -1,11 +1,17 @@
 // Measures the longest time for which the window does not answer. The figures depend on the machine, so these run
 // only when asked: views_tests --gtest_also_run_disabled_tests --gtest_filter='*AnswerTime*'
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <QElapsedTimer>
 #include <thread>
 
 #include "app/OptionChanges.h"
 #include "app/statistics/StatisticsFeed.h"
 #include "controls/LongWork.h"
+#include "platform/support/TempFolder.h"
+#include "store/log/SessionFile.h"
+#include "views/content/HtmlPage.h"
 #include "views/content/LargeLogBar.h"
 #include "views/support/ViewsFixture.h"
 
@@ -18,6 +24,8 @@ constexpr Duration kTick = 10ms;
 
 class DISABLED_AnswerTime : public ViewsFixture {
 protected:
+    explicit DISABLED_AnswerTime(bool withMessageViews = false) : ViewsFixture(withMessageViews) {}
+
     /// Gives the command, and goes on until `done`.
     void Measure(const char* what, const std::function<void()>& command, const std::function<bool()>& done = {}) {
         QElapsedTimer total, turn;
@@ -30,7 +38,10 @@ protected:
             longest = std::max(longest, turn.elapsed());
             std::this_thread::sleep_for(1ms);
             turn.restart();
-        } while (done ? !done() : total.elapsed() < 3000);
+        } while (done ? !done() && total.elapsed() < 20000 : total.elapsed() < 3000);
+        if (done) {
+            EXPECT_TRUE(done()) << what;
+        }
         std::printf("%-50s longest %4lld ms in %5lld ms\n", what, longest, total.elapsed());
         EXPECT_LT(longest, kLongestAnswerMs) << what;
     }
@@ -200,6 +211,127 @@ TEST_F(DISABLED_AnswerTime, TheActiveSessionsOfAScan) {
     Measure("sorting them", [&] { active->List().sortByColumn(2, Qt::AscendingOrder); });
     pages->setCurrentWidget(blocks);
     Measure("showing them again", [&] { pages->setCurrentWidget(active); });
+}
+
+/// Pages and messages, each shown by its own view, or by the text view where that cannot show it.
+class DISABLED_ContentAnswerTime : public DISABLED_AnswerTime {
+protected:
+    DISABLED_ContentAnswerTime() : DISABLED_AnswerTime(true) {}
+
+    NodeId Leaf(SessionType type, LogId log) {
+        EventRecord session = FtpSession("client", 0, log);
+        session.sessionType = type;
+        return File(session);
+    }
+    NodeId Page(const std::string& reply) {
+        return Leaf(SessionType::Http, WriteLog(app.Data().logs, {{LogRecordType::ServerMessage, reply}}));
+    }
+    /// Below the log of its session, as the mail parsers file it.
+    NodeId Mail(const std::string& message) {
+        SessionFile session(app.Data().logs), child(app.Data().logs);
+        session.Create();
+        session.AddRecord(LogRecordType::ClientData, AsBytes("DATA\r\n"));
+        session.AddChildFile(child);
+        child.AddRecord(LogRecordType::ClientMessage, AsBytes(message));
+        return Leaf(SessionType::Smtp, child.GetId());
+    }
+    /// Opens the leaf within a second, the window answering all the while, and in the view expected.
+    void Open(const char* what, NodeId leaf, PaneKind kind) {
+        QElapsedTimer timer;
+        timer.start();
+        Measure(
+            what, [&] { clients->Select(leaf); },
+            [&] {
+                // A large log stops to ask whether to read it all.
+                if (content->ShownKind() != kind) return false;
+                if (kind != PaneKind::Text) return !content->Child(kind)->IsBuilding();
+                return !content->IsLoading();
+            });
+        EXPECT_LT(timer.elapsed(), 1000) << what;
+        EXPECT_EQ(content->ShownKind(), kind) << what;
+    }
+};
+
+/// The line again and again, to the size.
+std::string Filled(size_t size, std::string_view line) {
+    std::string text;
+    text.reserve(size + line.size());
+    while (text.size() < size) text += line;
+    return text;
+}
+
+std::string TenMegabytesOf(std::string_view line) {
+    return Filled(10 << 20, line);
+}
+
+TEST_F(DISABLED_ContentAnswerTime, TenMegabytesOfAPageOrAMessage) {
+    Open("a page just below the bound",
+         Page("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
+              Filled(PageLimits{}.largestPage * 9 / 10, "<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") +
+              "</body></html>"),
+         PaneKind::Html);
+    // Beyond the bound of a page, its log is shown as text.
+    Open("a page of 10 MB",
+         Page("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
+              TenMegabytesOf("<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") + "</body></html>"),
+         PaneKind::Text);
+    const std::string head = "From: a@example.test\r\nTo: b@example.test\r\nSubject: Long\r\n";
+    Open("a mail of 10 MB of text",
+         Mail(head + "\r\n" + TenMegabytesOf("A line of the body of a long message, Grüße.\r\n")), PaneKind::Mail);
+    Open("a mail of 10 MB of HTML",
+         Mail(head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
+              TenMegabytesOf("<p>A line of <i>the body</i> of a long message.</p>\r\n") + "</body></html>\r\n"),
+         PaneKind::Mail);
+}
+
+TEST_F(DISABLED_ContentAnswerTime, HostileInputsLeaveTheWindowAnswering) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    const std::string fifo = (rig.folder.Get() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string nested = "<html><body>";
+    for (int level = 0; level < 1000; ++level) nested += "<table><tr><td>";
+    std::string bomb(20 << 20, 'a');
+    uLongf packed = compressBound(static_cast<uLong>(bomb.size()));
+    std::string deflated(packed, '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &packed, reinterpret_cast<const Bytef*>(bomb.data()),
+             static_cast<uLong>(bomb.size()));
+    deflated.resize(packed);
+    Open("a page naming /dev/zero, a FIFO and remote images",
+         Page(head +
+              "\r\n<html><body><img src=\"http://remote.test/a.png\"><img src=\"file:///dev/zero\">"
+              "<img src=\"file://" +
+              fifo + "\"><link rel=stylesheet href=\"" + fifo + "\">text</body></html>"),
+         PaneKind::Html);
+    Open("a thousand nested tables", Page(head + "\r\n" + nested), PaneKind::Text);
+    Open("100 MB of markup", Page(head + "\r\n<html><body>" + std::string(100 << 20, 'x')), PaneKind::Text);
+    Open("broken gzip", Page(head + "Content-Encoding: gzip\r\n\r\n\x1f\x8b\x08 rubbish"), PaneKind::Text);
+    Open("a zip bomb", Page(head + "Content-Encoding: deflate\r\n\r\n" + deflated), PaneKind::Text);
+    Open("a charset that iconv refuses",
+         Page("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=x-refused\r\n\r\n"
+              "<html><body>caf\xe9</body></html>"),
+         PaneKind::Html);
+
+    std::string manyParts = "Subject: many\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int part = 0; part < 1'000'000; ++part) manyParts += "--b\r\n";
+    std::string deep = "Subject: deep\r\n";
+    for (int level = 0; level < 10'000; ++level) deep += "Content-Type: message/rfc822\r\n\r\n";
+    Open("a mail of a million parts", Mail(manyParts), PaneKind::Mail);
+    Open("a part nested 10,000 deep", Mail(deep), PaneKind::Mail);
+    Open("an undecodable encoded word", Mail("Subject: =?x-nonsense?B?////?= =?UTF-8?Q?=FF=FE?=\r\n\r\nbody\r\n"),
+         PaneKind::Mail);
+
+    // The record of the message says that it holds 2 GB.
+    const std::string text = "Subject: huge\r\n\r\nbody\r\n";
+    const NodeId huge = Mail(text);
+    const Path path = app.Data().logs.GetPath(app.Data().trees.Sessions().GetLeafRecord(huge)->logId);
+    std::string bytes = ReadText(path);
+    const size_t at = bytes.find(text);
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t declared = 0x80000000;
+    bytes.replace(at - sizeof declared, sizeof declared, reinterpret_cast<const char*>(&declared), sizeof declared);
+    WriteText(path, bytes);
+    Open("a message that declares 2 GB", huge, PaneKind::Text);
+    EXPECT_TRUE(Shows("The log file is corrupted and can't be read"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "core/strings/Views.h"
 #include "views/content/HtmlPage.h"
@@ -128,6 +129,22 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
 }
 
+TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
+    std::string page = "<html><head><title>Long</title></head><body><img src=\"file:///dev/zero\">";
+    while (page.size() < (1 << 20)) page += "<p>A paragraph of a long page.</p>\n";
+    Open(Reply("Content-Type: text/html", page + "<p>the end</p></body></html>"));
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_TRUE(Html().IsBuilding());
+    ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
+    EXPECT_EQ(Html().PageTitle(), "Long");
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end"));
+    // Leaving it while it is made drops it.
+    Open(Reply("Content-Type: text/html", page + "<p>never shown</p></body></html>"));
+    content->Clear();
+    QTest::qWait(2000);
+    EXPECT_FALSE(Html().Browser().toPlainText().contains("never shown"));
+}
+
 TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
     const struct {
         const char* what;
@@ -154,7 +171,7 @@ TEST_F(HtmlViewTest, APageOpensNothingThatItNames) {
     const std::string fifo = (rig.folder.Get() / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string page = "<html><head><link rel=stylesheet href=\"file://" + fifo +
-                             "\"><title>Bait</title></head><body><img src=\"http://remote.test/a.png\">"
+                             "\"><title>Bait</title></head><body><h1>Top</h1><img src=\"http://remote.test/a.png\">"
                              "<img src=\"file:///dev/zero\"><img src=\"" +
                              fifo +
                              "\"><img width=100000 height=100000 src=\"x.png\">"
@@ -165,6 +182,8 @@ TEST_F(HtmlViewTest, APageOpensNothingThatItNames) {
     EXPECT_LT(timer.elapsed(), 1000);
     ASSERT_EQ(content->ShownKind(), PaneKind::Html);
     EXPECT_TRUE(Html().Browser().toPlainText().contains("cell"));
+    // It opens at its top, above the images.
+    EXPECT_LT(Html().Browser().verticalScrollBar()->value(), Html().Browser().fontMetrics().height());
     Screenshot(window, "bait");
 }
 

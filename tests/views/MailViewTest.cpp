@@ -140,6 +140,23 @@ TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {
     }
 }
 
+TEST_F(MailViewTest, ALongBodyIsMadeAwayFromTheWindowAndOnlyTheLastMessageShows) {
+    std::string body;
+    while (body.size() < (1 << 20)) body += "A line of a long body.\r\n";
+    const LogId first = WriteLog(app.Data().logs, {{ClientMessage, "Subject: first\r\n\r\nfirst " + body}});
+    const LogId second = WriteLog(app.Data().logs, {{ClientMessage, "Subject: second\r\n\r\n" + body + "the end"}});
+    ASSERT_TRUE(view.ShowFromSessionFile(first, CodePage::Western, MailFraming::Protocol));
+    EXPECT_TRUE(view.IsBuilding());
+    // The first is still being made when the second comes.
+    ASSERT_TRUE(view.ShowFromSessionFile(second, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    EXPECT_TRUE(view.BodyText().endsWith("the end"));
+    QTest::qWait(200);
+    EXPECT_FALSE(view.BodyText().startsWith("first"));
+    EXPECT_EQ(view.findChild<QPlainTextEdit*>()->font().family(),
+              view.findChild<QPlainTextEdit*>()->document()->defaultFont().family());
+}
+
 TEST(MailBrowser, LoadsNothingFromOutside) {
     MailBrowser browser;
     for (const char* name : {"file:///dev/zero", "http://example.com/a.png", "/etc/passwd", "cid:none"}) {

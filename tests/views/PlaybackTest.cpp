@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <future>
+#include <sstream>
 
 #include "core/Format.h"
 #include "platform/support/TempFolder.h"
@@ -68,11 +69,19 @@ uint16_t FreePort() {
     return ntohs(address.sin_port);
 }
 
-/// Whether something listens there already.
+/// Whether something listens there already, as the kernel's table says. A probe that binds the port would hold it
+/// for a moment and could make the playback that it waits for fail.
 bool PortTaken(uint16_t port) {
-    const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
-    const sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    return bind(probe.Number(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+    std::istringstream lines(ReadText("/proc/net/tcp"));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local == Format("0100007F:%04X", port)) return true;
+    }
+    return false;
 }
 
 class PlaybackTest : public ViewsFixture {

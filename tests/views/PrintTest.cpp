@@ -1,6 +1,11 @@
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 
+#include "store/log/SessionFile.h"
 #include "views/content/BlockedUrlList.h"
 #include "views/support/ViewsFixture.h"
 
@@ -11,6 +16,36 @@ using enum LogRecordType;
 
 class PrintTest : public ViewsFixture {
 protected:
+    PrintTest() : ViewsFixture(true) {}
+
+    NodeId Leaf(SessionType type, LogId log) {
+        EventRecord session = FtpSession("client", 0, log);
+        session.sessionType = type;
+        return File(session);
+    }
+    /// Below the log of its session, as the mail parsers file it.
+    LogId Message(const std::string& text) {
+        SessionFile session(app.Data().logs), child(app.Data().logs);
+        session.Create();
+        session.AddRecord(ClientData, AsBytes("DATA\r\n"));
+        session.AddChildFile(child);
+        child.AddRecord(ClientMessage, AsBytes(text));
+        return child.GetId();
+    }
+    /// The pages that Print Preview shows, and a picture of it to look at.
+    int PreviewPages(const QString& name) {
+        int pages = -1;
+        dialogs.Expect([&](QDialog& dialog) {
+            auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+            if (preview && WaitFor([&] { return preview->pageCount() > 0; }, 5s)) pages = preview->pageCount();
+            Screenshot(dialog, "preview-" + name);
+            dialog.reject();
+        });
+        EXPECT_TRUE(content->CanDo(EditCommand::PrintPreview));
+        content->Do(EditCommand::PrintPreview);
+        EXPECT_TRUE(dialogs.AllAnswered());
+        return pages;
+    }
     /// The text of the PDF that the pane prints, and a picture of its first page to look at.
     QString PrintedText(const QString& name) {
         const QString pdf = QString::fromStdString((rig.folder.Get() / (name.toStdString() + ".pdf")).string());
@@ -54,6 +89,52 @@ TEST_F(PrintTest, APrintedListRepeatsItsTitlesOnEachPage) {
     const QString text = PrintedText("list");
     EXPECT_EQ(text.count("/forbidden/page"), 200);
     EXPECT_EQ(text.count("Blocking Rule"), text.count('\f'));
+}
+
+TEST_F(PrintTest, PrintPreviewShowsTheLogTheMessageAndThePageAsTheyPrint) {
+    const std::string mail =
+        "From: a@example.test\r\nSubject: Printed mail\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Schöne Grüße from the printed mail.\r\n";
+    const std::string page =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><head><title>Printed page</title></head><body><h1>Willkommen</h1><p>Schöne Grüße from the page.</p>"
+        "</body></html>";
+    const struct {
+        const char* name;
+        NodeId leaf;
+        PaneKind kind;
+        const char* text;
+    } cases[] = {
+        {"log", Leaf(SessionType::Ftp, WriteLog(app.Data().logs, {{ServerData, "220 Schöne Grüße from the log\r\n"}})),
+         PaneKind::Text, "220 Schöne Grüße from the log"},
+        {"mail", Leaf(SessionType::Smtp, Message(mail)), PaneKind::Mail, "Schöne Grüße from the printed mail."},
+        {"page", Leaf(SessionType::Http, WriteLog(app.Data().logs, {{ServerMessage, page}})), PaneKind::Html,
+         "Schöne Grüße from the page."},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        clients->Select(test.leaf);
+        ASSERT_TRUE(WaitFor([&] {
+            return content->ShownKind() == test.kind && (test.kind != PaneKind::Text || content->IsLoadComplete());
+        }));
+        EXPECT_GE(PreviewPages(test.name), 1);
+        EXPECT_TRUE(PrintedText(test.name).contains(QString::fromUtf8(test.text)));
+    }
+}
+
+TEST_F(PrintTest, APrinterThatFailsSaysSo) {
+    clients->Select(File(FtpSession("client", 0, WriteLog(app.Data().logs, {{ServerData, "220 ready\r\n"}}))));
+    ASSERT_TRUE(WaitFor([&] { return content->IsLoadComplete(); }));
+    dialogs.Expect([](QDialog& dialog) {
+        // To a file where none can be made.
+        auto* name = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(name);
+        name->setText("/proc/no-such-folder/log.pdf");
+        dialog.accept();
+    });
+    dialogs.ExpectBox("Failed to initialize printer");
+    content->Do(EditCommand::Print);
+    EXPECT_TRUE(WaitFor([&] { return dialogs.AllAnswered(); }));
 }
 
 }  // namespace

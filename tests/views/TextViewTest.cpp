@@ -4,6 +4,7 @@
 
 #include "views/FindBar.h"
 #include "views/content/LargeLogBar.h"
+#include "views/mail/MailChild.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -24,6 +25,32 @@ protected:
 
     SessionLogFolder& logs = app.Data().logs;
 };
+
+TEST_F(TextViewTest, WithoutAMailViewMailIsShownAsTextAfterOneWarning) {
+    dialogs.ExpectBox("Mail Viewer unavailable");
+    CTextView pane(app, frame, &window, [this](PaneKind kind, QWidget* parent) {
+        return kind == PaneKind::Mail ? nullptr : MakeMessageView(app.Data().logs, kind, parent);
+    });
+    EXPECT_TRUE(dialogs.AllAnswered());
+    CKTAView tree(app, TreeKind::Sessions, SessionsOrdering::kClients, pane);
+    pages->addWidget(&tree);
+    pages->setCurrentWidget(&tree);
+    for (const SessionType type : {SessionType::Pop3, SessionType::Smtp, SessionType::Imap, SessionType::Nntp}) {
+        SessionFile session(logs), message(logs);
+        session.Create();
+        session.AddRecord(ClientData, AsBytes("dialogue"));
+        session.AddChildFile(message);
+        message.AddRecord(ServerMessage, AsBytes("Subject: Hello\r\nNewsgroups: a.b\r\n\r\nthe body\r\n"));
+        EventRecord record = FtpSession("client", 0, message.GetId());
+        record.sessionType = type;
+        if (type == SessionType::Nntp) record.newsKind = NewsKind::IncomingArticle;
+        tree.Select(File(record));
+        const PaneKind expected = type == SessionType::Nntp ? PaneKind::News : PaneKind::Text;
+        EXPECT_TRUE(WaitFor([&] { return pane.ShownKind() == expected && !pane.IsLoading(); }))
+            << static_cast<int>(type);
+    }
+    EXPECT_TRUE(dialogs.AllAnswered());
+}
 
 TEST_F(TextViewTest, LinksLeadBetweenSessionAndMessageButNotPastTheUsersEvents) {
     SessionFile session(logs), first(logs), second(logs);

@@ -47,6 +47,8 @@ inline constexpr StringEntry LogAddressBlock{11559,
                                              "Client physical address = %02X:%02X:%02X:%02X:%02X:%02X\r\n"
                                              "Server physical address = %02X:%02X:%02X:%02X:%02X:%02X\r\n"
                                              "Client port = %d\r\nServer port = %d %s\r\n\r\n"};
+inline constexpr StringEntry SelectLanguage{32969, "Select language"};
+inline constexpr StringEntry PrinterFailed{11612, "Failed to initialize printer"};
 inline constexpr StringEntry LoadingLog{11606, "Loading file %s - %d %% done"};
 inline constexpr StringEntry LinkedLogNotFound{11712, "Session log or message not found\r\n"};
 inline constexpr StringEntry NoDetailedLog{11713, "   Detailed log was not requested for the event"};

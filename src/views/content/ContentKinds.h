@@ -51,6 +51,8 @@ public:
     /// Reads what it shows from the log, which stands at its first record. False when the log holds nothing that the
     /// view can show; the pane then shows the log as text.
     virtual bool ShowLog(SessionFile& log, const ShownLog& shown) = 0;
+    /// While what it shows is still being made away from the window.
+    virtual bool IsBuilding() const { return false; }
     /// Lets go of what it shows, and stops what it was doing for it.
     virtual void ClearContent() = 0;
     /// The view's own commands, which its context menu shows ahead of the pane's.

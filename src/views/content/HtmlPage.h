@@ -18,7 +18,8 @@ enum class PageFault {
 };
 
 struct PageLimits {
-    size_t largestPage = 8 << 20;  ///< of the markup, after inflating
+    /// Of the markup, after inflating. A larger page would hold up the window while the renderer lays it out.
+    size_t largestPage = 2 << 20;
     int deepestNesting = 100;
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -98,6 +99,43 @@ std::optional<std::string> ReadReply(SessionFile& log, std::optional<UrlRecord>&
     return reply;
 }
 
+/// Whatever is returned here stops the document from opening the named file by itself.
+QVariant PageResource(int type, const QUrl&) {
+    static const QImage placeholder = Placeholder();
+    if (type == QTextDocument::ImageResource) return placeholder;
+    if (type == QTextDocument::StyleSheetResource) return QString("/* */");
+    return QString(" ");
+}
+
+/// A width or height that the page gives an image scales the placeholder, which must stay small.
+void BoundImages(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (!piece.charFormat().isImageFormat()) continue;
+            QTextImageFormat image = piece.charFormat().toImageFormat();
+            if (image.width() <= kLargestImageSide && image.height() <= kLargestImageSide) continue;
+            image.setWidth(std::min<qreal>(image.width(), kLargestImageSide));
+            image.setHeight(std::min<qreal>(image.height(), kLargestImageSide));
+            QTextCursor cursor(&document);
+            cursor.setPosition(piece.position());
+            cursor.setPosition(piece.position() + piece.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+}
+
+/// Reaches nothing of the window, so that it can be made on another thread.
+std::unique_ptr<QTextDocument> MakePage(const HtmlPage& page, const std::string& charset, const QFont& font) {
+    auto document = std::make_unique<PageDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    const std::string text = DecodePage(page, charset);
+    document->setHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    BoundImages(*document);
+    return document;
+}
+
 }  // namespace
 
 std::span<const PageCharset> PageCharsets() {
@@ -110,12 +148,12 @@ PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
     setUndoRedoEnabled(false);
 }
 
-QVariant PageBrowser::loadResource(int type, const QUrl&) {
-    // Whatever is returned here stops the document from opening the named file by itself.
-    static const QImage placeholder = Placeholder();
-    if (type == QTextDocument::ImageResource) return placeholder;
-    if (type == QTextDocument::StyleSheetResource) return QString("/* */");
-    return QString(" ");
+QVariant PageBrowser::loadResource(int type, const QUrl& name) {
+    return PageResource(type, name);
+}
+
+QVariant PageDocument::loadResource(int type, const QUrl& name) {
+    return PageResource(type, name);
 }
 
 CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& labels, QWidget* parent)
@@ -127,7 +165,8 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
       m_title(new QLabel),
       m_browser(new PageBrowser),
       m_findBar(new FindBar("Find in the page", *this, m_browser)),
-      m_fetch(new HostFetch(this)) {
+      m_fetch(new HostFetch(this)),
+      m_builder(new DocumentBuilder(this)) {
     m_urlEdit->setReadOnly(true);
     m_urlEdit->setFrame(false);
     m_title->setTextFormat(Qt::PlainText);
@@ -159,6 +198,8 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
     if (!CharsetOfCodePage(m_codePage)) m_codePage = 0;
     connect(m_browser, &QTextBrowser::anchorClicked, this, &CHTMLView::OnLinkClicked);
     connect(m_fetch, &HostFetch::Finished, this, &CHTMLView::OnFetched);
+    connect(m_builder, &DocumentBuilder::Built, this,
+            [this](QTextDocument* document) { SetDocument(std::unique_ptr<QTextDocument>(document)); });
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -194,38 +235,27 @@ bool CHTMLView::Show(HtmlPage page) {
 
 void CHTMLView::Render() {
     const PageCharset* chosen = CharsetOfCodePage(m_codePage);
-    const std::string text = DecodePage(m_page, chosen ? chosen->name : "");
-    m_browser->document()->setDefaultStyleSheet({});
-    m_browser->setHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    BoundImages();
-    ApplyZoom();
+    const std::string charset = chosen ? chosen->name : "";
+    if (m_page.markup.size() < kBuildInPlace) return SetDocument(MakePage(m_page, charset, ZoomedFont()));
+    m_browser->setPlainText("Loading the page...");
+    m_title->hide();
+    m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
+}
+
+void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
+    // The browser deletes the document that it had, which is its child.
+    document->setParent(m_browser);
+    m_browser->setDocument(document.release());
+    m_browser->moveCursor(QTextCursor::Start);
     const QString title = PageTitle();
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
     RestartSearch();
 }
 
-/// A width or height that the page gives an image scales the placeholder, which must stay small.
-void CHTMLView::BoundImages() {
-    QTextDocument& document = *m_browser->document();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment piece = fragment.fragment();
-            if (!piece.charFormat().isImageFormat()) continue;
-            QTextImageFormat image = piece.charFormat().toImageFormat();
-            if (image.width() <= kLargestImageSide && image.height() <= kLargestImageSide) continue;
-            image.setWidth(std::min<qreal>(image.width(), kLargestImageSide));
-            image.setHeight(std::min<qreal>(image.height(), kLargestImageSide));
-            QTextCursor cursor(&document);
-            cursor.setPosition(piece.position());
-            cursor.setPosition(piece.position() + piece.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
-        }
-    }
-}
-
 void CHTMLView::ClearContent() {
     m_fetch->Cancel();
+    m_builder->Cancel();
     m_browser->clear();
     m_urlEdit->clear();
     m_title->clear();
@@ -280,10 +310,14 @@ void CHTMLView::SetZoom(int level) {
     ApplyZoom();
 }
 
-void CHTMLView::ApplyZoom() {
+QFont CHTMLView::ZoomedFont() const {
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
-    m_browser->document()->setDefaultFont(font);
+    return font;
+}
+
+void CHTMLView::ApplyZoom() {
+    m_browser->document()->setDefaultFont(ZoomedFont());
 }
 
 void CHTMLView::SetEncoding(int codePage) {
@@ -328,6 +362,7 @@ QList<QAction*> CHTMLView::MenuActions() {
     auto* languages = new QActionGroup(language);
     const auto addCharset = [&](int codePage, const QString& title) {
         QAction* action = language->addAction(title);
+        action->setStatusTip(QText(Str::SelectLanguage));
         action->setCheckable(true);
         languages->addAction(action);
         connect(action, &QAction::triggered, this, [this, codePage] { SetEncoding(codePage); });

@@ -7,6 +7,7 @@
 #include "core/Records.h"
 #include "views/FindBar.h"
 #include "views/content/ContentKinds.h"
+#include "views/content/DocumentBuilder.h"
 #include "views/content/HostFetch.h"
 #include "views/content/HtmlPage.h"
 
@@ -29,6 +30,17 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
+/// The document of a page: every image is a placeholder and every style sheet empty, wherever it is made.
+class PageDocument final : public QTextDocument {
+    Q_OBJECT
+
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
 /// A character set of the Language menu.
 struct PageCharset {
     int codePage;
@@ -46,6 +58,7 @@ public:
     ~CHTMLView() override;
 
     bool ShowLog(SessionFile& log, const ShownLog& shown) override;
+    bool IsBuilding() const override { return m_builder->IsBuilding(); }
     void ClearContent() override;
     QList<QAction*> MenuActions() override;
     void Print(QPrinter& printer) override;
@@ -75,7 +88,9 @@ private:
 
     bool Show(HtmlPage page);
     void Render();
-    void BoundImages();
+    /// Takes the place of the document shown before.
+    void SetDocument(std::unique_ptr<QTextDocument> document);
+    QFont ZoomedFont() const;
     void OnFetched(FetchedDocument document);
     void OnLinkClicked(const QUrl& url);
     void ApplyZoom();
@@ -88,6 +103,7 @@ private:
     PageBrowser* const m_browser;
     FindBar* const m_findBar;
     HostFetch* const m_fetch;
+    DocumentBuilder* const m_builder;
     QList<QAction*> m_actions;
 
     HtmlPage m_page;

@@ -64,6 +64,8 @@ public:
     std::optional<SessionId> ShownActiveSession() const { return m_activeSession; }
     /// Whether the last reading came to the end of the log, so that another can go on from there.
     bool IsLoadComplete() const { return m_loadedSize.has_value(); }
+    /// While a log is being read into the text view.
+    bool IsLoading() const { return m_loader.IsLoading(); }
     LogView& Log() const { return *m_log; }
     CBlockedUrlList& BlockedList() const { return *m_blockedList; }
     /// Of the log or list shown; None while there is none.

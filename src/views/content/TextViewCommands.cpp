@@ -148,7 +148,10 @@ void CTextView::Print(bool preview) {
         return;
     }
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintTo(printer);
+    // Such as a file that cannot be written, or a printer that has gone.
+    if (printer.printerState() == QPrinter::Error) ShowError(this, QText(Str::PrinterFailed));
 }
 
 QAction* CTextView::AddDisplayCommand(const QString& text, LogDisplay display) {

@@ -46,6 +46,10 @@ void MailChild::ClearContent() {
     m_view->ClearContent();
 }
 
+bool MailChild::IsBuilding() const {
+    return m_view->IsBuilding();
+}
+
 void MailChild::Print(QPrinter& printer) {
     QTextDocument document;
     document.setPlainText(m_view->HeaderRows().join('\n') + "\n\n" + m_view->BodyText());

@@ -13,6 +13,7 @@ public:
     MailChild(SessionLogFolder& logs, bool news, QWidget* parent = nullptr);
 
     bool ShowLog(SessionFile& log, const ShownLog& shown) override;
+    bool IsBuilding() const override;
     void ClearContent() override;
     /// The header lines, then the body as text.
     void Print(QPrinter& printer) override;

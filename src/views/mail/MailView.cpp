@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -24,6 +25,7 @@
 #include "mail/MimeParts.h"
 #include "store/log/SessionFile.h"
 #include "views/content/ContentKinds.h"
+#include "views/content/DocumentBuilder.h"
 #include "views/mail/MailBrowser.h"
 
 namespace ql {
@@ -52,6 +54,26 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
         QMimeDatabase().mimeTypeForFile(QString::fromStdString(attachment.name), QMimeDatabase::MatchExtension);
     const QIcon stock = Icon(attachment.part->type == MailType::Text ? "text" : "file");
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), stock));
+}
+
+/// The text of a plain body, with the notice in red ahead of it. It reaches nothing of the window, so that it can be
+/// made on another thread.
+std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden,
+                                        const QFont& font) {
+    QString text = DisplayText(plain);
+    if (hidden) text = Asterisks(text);
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    document->setPlainText(notice + text);
+    if (!notice.isEmpty()) {
+        QTextCursor cursor(document.get());
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(notice.size()));
+        QTextCharFormat red;
+        red.setForeground(QColor(255, 0, 0));
+        cursor.mergeCharFormat(red);
+    }
+    return document;
 }
 
 }  // namespace
@@ -139,7 +161,8 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
       m_body(new QStackedWidget(this)),
       m_text(new QPlainTextEdit(this)),
       m_browser(new MailBrowser(this)),
-      m_attachments(new QListWidget(this)) {
+      m_attachments(new QListWidget(this)),
+      m_builder(new DocumentBuilder(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
@@ -170,6 +193,8 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
             [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowAttachmentMenu(m_attachments->viewport()->mapToGlobal(point)); });
+    connect(m_builder, &DocumentBuilder::Built, this,
+            [this](QTextDocument* document) { SetBodyDocument(std::unique_ptr<QTextDocument>(document)); });
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
 }
@@ -177,6 +202,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
 CMailView::~CMailView() = default;
 
 void CMailView::Clear(bool keepFlags) {
+    m_builder->Cancel();
     m_header->Clear();
     m_text->clear();
     m_browser->clear();
@@ -265,18 +291,22 @@ void CMailView::ShowBody(const WalkedMessage& walked) {
         m_body->setCurrentWidget(m_browser);
         return;
     }
-    QString text = DisplayText(walked.plain);
-    if (m_hidden) text = Asterisks(text);
-    m_text->setPlainText(notice + text);
-    if (!notice.isEmpty()) {
-        QTextCursor cursor(m_text->document());
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(notice.size()));
-        QTextCharFormat red;
-        red.setForeground(QColor(255, 0, 0));
-        cursor.mergeCharFormat(red);
-    }
-    m_text->moveCursor(QTextCursor::Start);
     m_body->setCurrentWidget(m_text);
+    if (walked.plain.size() < kBuildInPlace) {
+        return SetBodyDocument(MakeBody(walked.plain, notice, m_hidden, m_text->font()));
+    }
+    m_text->setPlainText("Loading the message...");
+    m_builder->Start([plain = walked.plain, notice, hidden = m_hidden, font = m_text->font()] {
+        return MakeBody(plain, notice, hidden, font);
+    });
+}
+
+void CMailView::SetBodyDocument(std::unique_ptr<QTextDocument> document) {
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    // The text box deletes the document that it had, which is its child.
+    document->setParent(m_text);
+    m_text->setDocument(document.release());
+    m_text->moveCursor(QTextCursor::Start);
 }
 
 void CMailView::ResolveCidParts(WalkedMessage& walked) {
@@ -376,6 +406,10 @@ void CMailView::SetZoom(int level) {
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
     m_browser->document()->setDefaultFont(font);
+}
+
+bool CMailView::IsBuilding() const {
+    return m_builder->IsBuilding();
 }
 
 QString CMailView::BodyText() const {

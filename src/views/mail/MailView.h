@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "core/Ids.h"
@@ -12,6 +13,7 @@
 #include "views/mail/MessageWalk.h"
 
 class QListWidget;
+class QTextDocument;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -20,6 +22,7 @@ class QTableWidget;
 namespace ql {
 
 class CAttachmentDecoder;
+class DocumentBuilder;
 class MailBrowser;
 class SessionLogFolder;
 
@@ -65,6 +68,8 @@ public:
     void SetZoom(int level);
     /// What the body shows, as plain text.
     QString BodyText() const;
+    /// While a long body is being made.
+    bool IsBuilding() const;
     QStringList AttachmentNames() const;
     QStringList HeaderRows() const { return m_header->Rows(); }
 
@@ -92,6 +97,8 @@ private:
     bool Show(MailMessage message, size_t nestingOffset);
     void ShowBody(const WalkedMessage& walked);
     void ResolveCidParts(WalkedMessage& walked);
+    /// Takes the place of the plain body shown before.
+    void SetBodyDocument(std::unique_ptr<QTextDocument> document);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
     std::optional<QByteArray> CidImage(const QString& id);
     struct SessionFilePart PartOf(const MailAttachment& attachment) const;
@@ -106,6 +113,8 @@ private:
     QPlainTextEdit* m_text;
     MailBrowser* m_browser;
     QListWidget* m_attachments;
+    /// Makes the text of a long plain body.
+    DocumentBuilder* m_builder;
 
     Source m_source;
     CodePage m_page = SystemCodePage();

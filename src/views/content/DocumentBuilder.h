@@ -1,0 +1,49 @@
+// Builds a large document away from the window's thread, so that the window answers while it is made.
+#pragma once
+
+#include <QObject>
+#include <QTextDocument>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ql {
+
+/// A document this much larger is built away from the window; a smaller one at once.
+inline constexpr size_t kBuildInPlace = 256 << 10;
+
+class DocumentBuilder final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Makes the document on the builder's thread: it may reach nothing of the window's.
+    using Make = std::function<std::unique_ptr<QTextDocument>()>;
+
+    explicit DocumentBuilder(QObject* parent = nullptr);
+    /// Waits for the document being built.
+    ~DocumentBuilder() override;
+
+    /// Only the document of the last request is delivered; one that was still waiting is never built.
+    void Start(Make make);
+    void Cancel();
+    bool IsBuilding() const { return m_wanted != 0; }
+
+signals:
+    /// The receiver takes the document, which now belongs to the window's thread.
+    void Built(QTextDocument* document);
+
+private:
+    void Run(const std::stop_token& stop);
+
+    QThread* const m_home;
+    uint64_t m_wanted = 0;  ///< of the window's thread; 0 for none
+    std::mutex m_lock;
+    std::condition_variable_any m_wake;
+    Make m_next;
+    uint64_t m_nextNumber = 0;
+    std::jthread m_worker;  ///< last, so that it ends first
+};
+
+}  // namespace ql
