@@ -184,7 +184,8 @@ void DumpChannel::Serve(const std::stop_token& stop) {
     m_loaderGone = true;
     m_connection.reset();
     m_changed.notify_all();
-    if (!stop.stop_requested()) {
+    // Unless it was asked to end: then it has loaded everything.
+    if (!stop.stop_requested() && !m_stopping) {
         TraceReport(TraceLevel::Error, "CDumpDB - the statistics loader has ended; statistics wait in %s.\r\n",
                     (m_folder / kDumpFileName).string());
     }

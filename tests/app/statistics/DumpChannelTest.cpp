@@ -62,6 +62,7 @@ TEST_F(Channel, TheLoaderStoresFramesAndSnapshotsAndWhatIsLeftWhenItEnds) {
         ASSERT_EQ(channel->Append(Frame(200, 80)), Appended::Written);
     }
     EXPECT_EQ(Growth(), 80) << "the last frame was loaded before the loader ended";
+    EXPECT_EQ(home.TraceText().find("statistics loader has ended"), std::string::npos) << "an end asked for";
     EXPECT_EQ(ReadFile(home.workspace.StatisticsFolder() / kDumpFileName)->size(), 0u);
     Database snapshot(target, Database::Mode::ReadOnly);
     EXPECT_EQ(snapshot.QueryInt("SELECT count(*) FROM Users WHERE Name = 'alice'"), 1);
@@ -91,6 +92,7 @@ TEST_F(Channel, ABusyDatabaseKeepsTheFrameAndADeadLoaderEndsTheWait) {
     EXPECT_EQ(channel->AwaitSnapshot(target, 60s), SnapshotOutcome::LoaderGone);
     EXPECT_LT(Clock::Monotonic() - start, 5s);
     EXPECT_FALSE(channel->IsLoaderRunning());
+    EXPECT_NE(home.TraceText().find("statistics loader has ended; statistics wait in"), std::string::npos);
 }
 
 }  // namespace
