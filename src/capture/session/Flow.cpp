@@ -9,9 +9,9 @@
 namespace ql {
 namespace {
 
-/// What a TCP flow and its entries in the table take, as the allocator hands them out (measured: 512 bytes for the
-/// connection, 150 for the entries). Its reader and sessions declare their own.
-constexpr size_t kEmptyFlowCost = 672;
+/// About what a flow, its session and their table entries take. One that has no session yet pays the same, so that a
+/// SYN flood never really fills the budget.
+constexpr size_t kEmptyFlowCost = 1536;
 
 }  // namespace
 

@@ -62,7 +62,9 @@ void FlowTable::RemoveClosedEarly(const Flow& flow, Duration now) {
 bool FlowTable::IsOfClosedEarly(const CPacket& packet, Duration now) {
     const auto found = m_closedEarly.find(Key(packet.client, packet.server));
     if (found == m_closedEarly.end()) return false;
-    if (packet.tcp.Has(TcpFlag::kSyn) || now - found->second > Flow::kShortTimeout) {
+    // Only a client's SYN begins a conversation; the answer to one is still the closed one's.
+    const bool opens = packet.tcp.Has(TcpFlag::kSyn) && !packet.tcp.Has(TcpFlag::kAck);
+    if (opens || now - found->second > Flow::kShortTimeout) {
         m_closedEarly.erase(found);
         return false;
     }

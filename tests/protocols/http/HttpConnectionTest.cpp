@@ -205,18 +205,22 @@ TEST_F(HttpConnectionTest, UnansweredRequestsAreBoundedAndTimeOut) {
 TEST(HttpCrowd, BeyondTheMemoryLimitEachClosedConnectionIsCountedOnceAndLogsWhatItHad) {
     constexpr size_t kConnections = 400;
     const std::string page = Reply(std::string(2000, 'p'));
-    for (const int64_t limit : {int64_t{64} << 20, int64_t{256} << 10}) {
+    for (const int64_t limit : {int64_t{64} << 20, int64_t{512} << 10, int64_t{256} << 10}) {
         WebHarness crowd(limit);
         crowd.ShowBinaries();
         crowd.AddEvent();
         std::vector<TcpScript> connections;
-        for (size_t count = 0; count < kConnections; ++count) connections.push_back(crowd.Connect());
+        for (uint16_t port = 0; port < kConnections; ++port)
+            connections.emplace_back(At("10.0.0.1", 40000 + port), crowd.server);
         const auto turn = [&](const std::function<void(TcpScript&)>& step) {
             for (TcpScript& connection : connections) {
                 step(connection);
                 crowd.Feed(connection);
             }
         };
+        turn([](TcpScript& c) { c.FromClient(TcpFlag::kSyn); });
+        turn([](TcpScript& c) { c.FromServer(TcpFlag::kSyn | TcpFlag::kAck); });
+        turn([](TcpScript& c) { c.FromClient(TcpFlag::kAck); });
         for (int exchange = 0; exchange < 2; ++exchange) {
             turn([](TcpScript& c) { c.FromClient(TcpFlag::kAck | TcpFlag::kPsh, Get("/")); });
             turn([&](TcpScript& c) { c.FromServer(TcpFlag::kAck, page.substr(0, 1448)); });
