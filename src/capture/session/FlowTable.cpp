@@ -52,4 +52,30 @@ std::vector<Flow*> FlowTable::TimedOut(Duration now) const {
     return flows;
 }
 
+void FlowTable::RemoveClosedEarly(const Flow& flow, Duration now) {
+    // A flood must not fill the memory with names.
+    if (m_closedEarly.size() < kMaxClosedEarly)
+        m_closedEarly.insert_or_assign(Key(flow.Endpoints().client, flow.Endpoints().server), now);
+    Remove(flow);
+}
+
+bool FlowTable::IsOfClosedEarly(const CPacket& packet, Duration now) {
+    const auto found = m_closedEarly.find(Key(packet.client, packet.server));
+    if (found == m_closedEarly.end()) return false;
+    // Only a client's SYN begins a conversation; the answer to one is still the closed one's.
+    const bool opens = packet.tcp.Has(TcpFlag::kSyn) && !packet.tcp.Has(TcpFlag::kAck);
+    if (opens || now - found->second > Flow::kShortTimeout) {
+        m_closedEarly.erase(found);
+        return false;
+    }
+    found.value() = now;
+    return true;
+}
+
+void FlowTable::ForgetSilentClosedEarly(Duration now) {
+    for (auto entry = m_closedEarly.begin(); entry != m_closedEarly.end();) {
+        entry = now - entry->second > Flow::kShortTimeout ? m_closedEarly.erase(entry) : std::next(entry);
+    }
+}
+
 }  // namespace ql

@@ -22,7 +22,17 @@ public:
     Flow* Oldest() const;
     std::vector<Flow*> TimedOut(Duration now) const;
 
+    /// Removes a flow that was closed before its end, and lets the rest of its conversation pass until it opens anew
+    /// or falls silent: opened again from the middle, it would hold as much and could follow nothing.
+    void RemoveClosedEarly(const Flow& flow, Duration now);
+    /// Whether the packet is of a flow so closed.
+    bool IsOfClosedEarly(const CPacket& packet, Duration now);
+    /// Forgets the closed flows that have been silent for a while.
+    void ForgetSilentClosedEarly(Duration now);
+
 private:
+    static constexpr size_t kMaxClosedEarly = 1 << 18;
+
     struct Key {
         uint64_t client;
         uint64_t server;
@@ -47,6 +57,7 @@ private:
     Order m_withoutData;
     Order m_withData;
     FlatMap<Key, Order::iterator, KeyHasher> m_index;
+    FlatMap<Key, Duration, KeyHasher> m_closedEarly;  ///< with the time of each one's last packet
 };
 
 }  // namespace ql

@@ -17,6 +17,7 @@ SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFacto
 void SessionTable::OnNewPacket(const CPacket& packet) {
     const Duration now = Clock::Monotonic();
     Flow* flow = FindFlow(packet, now);
+    if (!flow && m_flows.IsOfClosedEarly(packet, now)) return;
     if (!flow) flow = OpenFlow(packet, now);
     if (!flow) return;
     m_gaps.CountRealBytes(packet.payload.size());
@@ -52,7 +53,9 @@ void SessionTable::KeepWithinBudget() {
     size_t closed = 0;
     for (; m_memory.IsExceeded() && Count() > 0; ++closed) {
         if (m_evictions.Allow()) TraceWrite("Sessions hold too much memory: closing the oldest of %d.\r\n", Count());
-        Close(*m_flows.Oldest());
+        Flow& oldest = *m_flows.Oldest();
+        oldest.Finish();
+        m_flows.RemoveClosedEarly(oldest, Clock::Monotonic());
     }
     if (closed > 0) ReportClosedForMemory(closed);
 }
@@ -82,7 +85,9 @@ void SessionTable::ReportClosedForMemory(size_t closed) {
 }
 
 void SessionTable::CloseExpiredSessions() {
-    for (Flow* flow : m_flows.TimedOut(Clock::Monotonic())) Close(*flow);
+    const Duration now = Clock::Monotonic();
+    for (Flow* flow : m_flows.TimedOut(now)) Close(*flow);
+    m_flows.ForgetSilentClosedEarly(now);
 }
 
 void SessionTable::CloseAllSessions() {

@@ -1,6 +1,7 @@
 #include "store/tree/NodeBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <new>
 
@@ -74,26 +75,59 @@ void NodeBlock::AdoptFreeList(std::vector<uint8_t>& seen) {
 
 void NodeBlock::AdoptOrdering(Ordering ordering, std::vector<uint8_t>& seen) {
     constexpr int kMaxDepth = 8;
+    // Sibling lists lie all over a large block, so nearly every step is a cache miss. Walking several lists in turns,
+    // each fetching its next node ahead, lets those misses overlap.
+    constexpr size_t kWalks = 16;
+    struct Walk {
+        NodeOffset parent;
+        int depth;
+        NodeOffset node;
+    };
     const auto bit = static_cast<uint8_t>(1 << ordering);
+    const auto fetchAhead = [&](NodeOffset node) {
+        if (node <= 0 || Slot(node) >= m_nodes.size()) return;
+        __builtin_prefetch(&m_nodes[Slot(node)]);
+        __builtin_prefetch(&m_index[Slot(node)], 1);
+        __builtin_prefetch(&seen[Slot(node)], 1);
+    };
     std::vector<std::pair<NodeOffset, int>> parents{{kRootOffset, 0}};
-    while (!parents.empty()) {
-        const auto [parent, depth] = parents.back();
-        parents.pop_back();
-        Require(depth < kMaxDepth, "the tree is too deep");
-        Children& children = ChildrenOf(parent, ordering);
-        for (NodeOffset node = Links(parent, ordering).firstChild; node != kNoNode; node = Links(node, ordering).next) {
+    std::array<Walk, kWalks> walks;
+    size_t active = 0;
+    while (true) {
+        while (active < kWalks && !parents.empty()) {
+            const auto [parent, depth] = parents.back();
+            parents.pop_back();
+            Require(depth < kMaxDepth, "the tree is too deep");
+            const NodeOffset first = Links(parent, ordering).firstChild;
+            if (first == kNoNode) continue;
+            fetchAhead(first);
+            walks[active++] = {parent, depth, first};
+        }
+        if (active == 0) return;
+        for (size_t at = 0; at < active;) {
+            Walk& walk = walks[at];
+            const NodeOffset node = walk.node;
             CheckOffset(node);
+            Children& children = ChildrenOf(walk.parent, ordering);
             const NodeLinks& links = Links(node, ordering);
             const bool isLeaf = Values(node).IsLeaf();
             uint8_t& marks = seen[Slot(node)];
             Require(Values(node).Kind() != NodeKind::Free, "a free node is in use");
             Require(isLeaf ? (marks & bit) == 0 : marks == 0, "a node is linked twice");
-            Require(links.parent == parent && links.previous == children.last, "the links contradict each other");
+            Require(links.parent == walk.parent && links.previous == children.last, "the links contradict each other");
             Require(!isLeaf || links.firstChild == kNoNode, "a leaf has children");
             if (marks == 0) m_index[Slot(node)].serial = NextSerial();
             marks |= bit;
             children = {node, children.count + 1};
-            if (!isLeaf) parents.emplace_back(node, depth + 1);
+            if (!isLeaf) parents.emplace_back(node, walk.depth + 1);
+
+            walk.node = links.next;
+            if (walk.node == kNoNode) {
+                walk = walks[--active];
+                continue;
+            }
+            fetchAhead(walk.node);
+            ++at;
         }
     }
 }

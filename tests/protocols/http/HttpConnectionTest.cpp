@@ -201,5 +201,55 @@ TEST_F(HttpConnectionTest, UnansweredRequestsAreBoundedAndTimeOut) {
     EXPECT_EQ(parser->Sessions().Memory().Used(), 0);
 }
 
+// Many connections open at once, each in the middle of its reply, as when the frames of a crowd take turns.
+TEST(HttpCrowd, BeyondTheMemoryLimitEachClosedConnectionIsCountedOnceAndLogsWhatItHad) {
+    constexpr size_t kConnections = 400;
+    const std::string page = Reply(std::string(2000, 'p'));
+    for (const int64_t limit : {int64_t{64} << 20, int64_t{512} << 10, int64_t{256} << 10}) {
+        WebHarness crowd(limit);
+        crowd.ShowBinaries();
+        crowd.AddEvent();
+        std::vector<TcpScript> connections;
+        for (uint16_t port = 0; port < kConnections; ++port)
+            connections.emplace_back(At("10.0.0.1", 40000 + port), crowd.server);
+        const auto turn = [&](const std::function<void(TcpScript&)>& step) {
+            for (TcpScript& connection : connections) {
+                step(connection);
+                crowd.Feed(connection);
+            }
+        };
+        turn([](TcpScript& c) { c.FromClient(TcpFlag::kSyn); });
+        turn([](TcpScript& c) { c.FromServer(TcpFlag::kSyn | TcpFlag::kAck); });
+        turn([](TcpScript& c) { c.FromClient(TcpFlag::kAck); });
+        for (int exchange = 0; exchange < 2; ++exchange) {
+            turn([](TcpScript& c) { c.FromClient(TcpFlag::kAck | TcpFlag::kPsh, Get("/")); });
+            turn([&](TcpScript& c) { c.FromServer(TcpFlag::kAck, page.substr(0, 1448)); });
+            turn([&](TcpScript& c) { c.FromServer(TcpFlag::kAck, page.substr(1448)); });
+            turn([](TcpScript& c) { c.FromClient(TcpFlag::kAck); });
+        }
+        turn([](TcpScript& c) { c.Close(); });
+
+        size_t whole = 0;
+        for (const LoggedSession& log : crowd.Logs()) {
+            EXPECT_EQ(log.Sent(Direction::Client), Get("/"));
+            const std::string reply = log.Sent(Direction::Server);
+            EXPECT_TRUE(page.starts_with(reply)) << reply;
+            whole += reply == page;
+        }
+        // A closed connection is not opened again by the rest of its frames, to be closed once more.
+        const size_t closed = crowd.context.closedForMemory;
+        EXPECT_EQ(closed + whole / 2, kConnections) << "limit " << limit;
+        EXPECT_EQ(closed == 0, limit > (1 << 20));
+        EXPECT_EQ(crowd.parser->Sessions().Count(), 0U);
+
+        // A new connection on the ports of a closed one is followed.
+        TcpScript again(connections.front().client, connections.front().server);
+        crowd.Feed(again.Handshake());
+        crowd.Say(again, {Client(Get("/")), Server(page)});
+        crowd.Close(again);
+        EXPECT_EQ(crowd.Logs().back().Sent(Direction::Server), page);
+    }
+}
+
 }  // namespace
 }  // namespace ql::test

@@ -1,6 +1,8 @@
 // The parser harness with the HTTP parser in it, and the rules and engines that this needs.
 #pragma once
 
+#include <optional>
+
 #include "capture/support/ParserHarness.h"
 #include "core/Format.h"
 #include "protocols/http/ParserHTTP.h"
@@ -9,7 +11,11 @@
 namespace ql::test {
 
 struct WebHarness : ParserHarness {
-    WebHarness() { Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver}); }
+    /// The sessions' memory limit is the parser's from its start.
+    explicit WebHarness(std::optional<int64_t> memoryLimit = {}) {
+        if (memoryLimit) context.memoryLimit = *memoryLimit;
+        Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver});
+    }
 
     /// So that exchanges without a page are logged too.
     void ShowBinaries() {

@@ -168,6 +168,35 @@ TEST(TreeFile, RefusesDamageAndKeepsWhatItHeld) {
     }
 }
 
+// Many sibling lists are checked side by side: damage to any node of any of them is found.
+TEST(TreeFile, FindsDamageAnywhereInAWideTree) {
+    CTreeMDB store(TreeKind::Sessions);
+    for (int32_t n = 0; n < 1000; ++n) store.QueueSession(SessionRecord(SessionType::Ftp, n % 30, n % 7, n, n), 0);
+    const ByteBuffer good = store.Save();
+    const size_t count = (good.size() - kNodesAt) / sizeof(TreeNode);
+    size_t tried = 0;
+    for (const size_t slot : {count / 3, count / 2, count - 1}) {
+        for (Ordering ordering = 0; ordering < kOrderings; ++ordering) {
+            const size_t links = kNodesAt + slot * sizeof(TreeNode) + offsetof(TreeNode, links) +
+                                 static_cast<size_t>(ordering) * sizeof(NodeLinks);
+            // A node that is not in this ordering is never walked there.
+            if (ByteReader(ByteView(good).subspan(links)).I32LE() == kNoNode) continue;
+            const auto self = static_cast<int32_t>(slot * sizeof(TreeNode));
+            for (const size_t field :
+                 {offsetof(NodeLinks, parent), offsetof(NodeLinks, previous), offsetof(NodeLinks, next)}) {
+                CTreeMDB loaded(TreeKind::Sessions);
+                EXPECT_FALSE(loaded.Load(Patched(good, links + field, self)))
+                    << slot << " " << ordering << " " << field;
+                ++tried;
+            }
+        }
+    }
+    EXPECT_GE(tried, 12u);
+    CTreeMDB loaded(TreeKind::Sessions);
+    ASSERT_TRUE(loaded.Load(good));
+    EXPECT_EQ(loaded.Save(), good);
+}
+
 TEST(TreeFile, UpgradesVersionsTwoAndThree) {
     const ByteBuffer file = FileOf({{.sessionType = SessionType::Other, .hostName = 5},
                                     {.sessionType = SessionType::Imap},

@@ -138,7 +138,9 @@ void TcpConnection::UpdateTcpWindows(Direction sender, const TcpHeader& tcp, Byt
     OnAcknowledgement(sender, tcp);
 
     if (closes) side.stream.SetEnd(end);
-    if (side.stream.HasEnd()) side.stream.DeliverInOrder(delivery);
+    // Short of memory, bytes that wait for their acknowledgement would be held twice over: here and, soon after, by
+    // the session. Without a gap before them, waiting would change nothing but the order against the other side.
+    if (side.stream.HasEnd() || Table().Memory().IsTight()) side.stream.DeliverInOrder(delivery);
     if (side.stream.HeldBytes() > kMaxWindow) side.stream.Flush(delivery);
 }
 
