@@ -34,10 +34,11 @@ public:
     void Run(const std::stop_token& stop);
 
 private:
-    bool ReadBatch(uint8_t adapter);
-    bool ServeInterfaces();
+    FramePath::BatchRead ReadBatch(uint8_t adapter);
+    FramePath::BatchRead ServeInterfaces();
     bool ServeFile();
     void WaitForFrames(Duration timeout);
+    void LetFramesGather();
     void CollectDrops();
 
     FramePath& m_path;
