@@ -7,9 +7,13 @@ namespace {
 
 constexpr Duration kDropCountInterval = 250ms;
 constexpr Duration kFilePatience = 10ms;
-// While frames keep coming, the reader does not wake for each of them: it lets them gather in the rings for this
+// While frames keep coming fast, the reader does not wake for each of them: it lets them gather in the rings for this
 // long, and hands them on as one batch. Blocking is late by as much at most.
 constexpr std::chrono::microseconds kGatherPause = 200us;
+// From 10,000 frames a second, waking for each costs more than the frame. Below that every frame is read at once, so
+// that blocking wins its race against the server.
+constexpr Duration kRateWindow = 10ms;
+constexpr size_t kBusyFramesInWindow = 100;
 
 }  // namespace
 
@@ -34,13 +38,14 @@ void Reader::Run(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         if (m_interfaces.empty() && m_files.empty()) return m_sink.OnEndOfFiles();
         const FramePath::BatchRead interfaces = ServeInterfaces();
+        const bool busy = IsBusy(interfaces.frames);
         const bool fileGoesOn = ServeFile();
         if (const Duration now = Clock::Monotonic(); now >= nextDropCount) {
             CollectDrops();
             nextDropCount = now + kDropCountInterval;
         }
         if (interfaces.hasMore || fileGoesOn) continue;
-        if (interfaces.frames > 0) {
+        if (busy && interfaces.frames > 0) {
             LetFramesGather();
         } else {
             WaitForFrames(m_files.empty() ? kDropCountInterval : kFilePatience);
@@ -81,6 +86,17 @@ void Reader::WaitForFrames(Duration timeout) {
     for (size_t index = 0; index < m_interfaces.size(); ++index) {
         if ((m_watched[index].revents & POLLERR) != 0) m_path.Adapters()[m_interfaces[index]]->ClearError();
     }
+}
+
+bool Reader::IsBusy(size_t frames) {
+    m_windowFrames += frames;
+    const Duration now = Clock::Monotonic();
+    if (const Duration window = now - m_windowStart; window >= kRateWindow) {
+        m_busy = m_windowFrames * kRateWindow.count() >= kBusyFramesInWindow * static_cast<size_t>(window.count());
+        m_windowStart = now;
+        m_windowFrames = 0;
+    }
+    return m_busy;
 }
 
 // Only a stop request ends the pause early.

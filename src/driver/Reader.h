@@ -38,6 +38,8 @@ private:
     FramePath::BatchRead ServeInterfaces();
     bool ServeFile();
     void WaitForFrames(Duration timeout);
+    // Whether the interfaces have lately brought frames fast.
+    bool IsBusy(size_t frames);
     void LetFramesGather();
     void CollectDrops();
 
@@ -49,6 +51,9 @@ private:
     std::deque<uint8_t> m_files;
     Descriptor m_stopEvent;
     std::vector<pollfd> m_watched;  // the interfaces, then the stop event
+    Duration m_windowStart{};
+    size_t m_windowFrames = 0;
+    bool m_busy = false;
 };
 
 }  // namespace ql
