@@ -59,9 +59,9 @@ TEST_F(LiveTest, ADownloadArrivesWholeWithRightChecksumsAlsoAfterTheInterfaceWas
 TEST_F(LiveTest, FramesThatComeInBurstsAreAllDeliveredInTheirOrder) {
     constexpr uint32_t kDatagrams = 5000;
     constexpr uint32_t kBurst = 100;
+    const Socket resolved = Socket::ConnectTcp(kServer, 10s);  // no datagram waits for the server's address
     const Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in to{
-        .sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {Ipv4Address{10, 0, 0, 2}.NetworkOrder()}};
+    const sockaddr_in to{.sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {kServer.address.NetworkOrder()}};
     for (uint32_t number = 0; number < kDatagrams; ++number) {
         ASSERT_GT(sendto(sender.Number(), &number, sizeof number, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
                   0);
