@@ -65,6 +65,12 @@ def totals(said):
     return {what: int(count) for count, what in re.findall(r"(\d+) (frames|sessions|dropped)", said)}
 
 
+def processor_seconds(pid):
+    """Of a running process, from /proc."""
+    user, system = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[11:13]
+    return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
+
+
 def count_whole_pages(home):
     page = traffic.html(traffic.PAGE_SIZE)
     return sum(log.whole and log.has_alert and log.server.endswith(page) for log in home.logs())
@@ -172,24 +178,54 @@ class Bench:
         costs = self.side_by_side(lambda: self.ours(self.web, sql=THOUSAND_EVENTS), lambda: self.ours(self.web))
         yield ratio("1,000 events, against the first-run rules", 1.5, *costs)
 
+    SENDERS = 8
+
+    @functools.cached_property
+    def senders_captures(self):
+        """web.pcap once for each sender, each in a network of its own, so that their sessions differ."""
+        paths = [self.scratch / f"web{number}.pcap" for number in range(self.SENDERS)]
+        for number, path in enumerate(paths):
+            network = f"--pnat=10.9.0.0/24:10.{20 + number}.0.0/24"
+            subprocess.run(["tcprewrite", network, "--fixcsum", "-i", self.web, "-o", path], check=True)
+        return paths
+
     def live(self):
-        dropped, logged, speeds = zip(*(self.watch_one_gigabit() for _ in range(self.rounds)))
-        measured = f"**{max(dropped)} dropped, {min(logged):,} logged** (worst round; {min(speeds):.0f} Mbit/s)"
-        reached = max(dropped) == 0 and min(logged) == EXCHANGES and min(speeds) > 990
-        yield Figure("live, through tcpreplay at 1 Gbit/s", "none dropped, all logged", measured, reached)
+        """All senders at top speed; the processor time of the program while they send, against that of a replay."""
+        replayed = statistics.median(self.ours(self.web).cpu_seconds for _ in range(self.rounds))
+        per_frame = replayed / sum(1 for _ in traffic.read_capture(self.web))
+        dropped, logged, speeds, costs = zip(*(self.watch_senders() for _ in range(self.rounds)))
+        sessions, worst = self.SENDERS * EXCHANGES, f"worst round; {min(speeds):.0f} Mbit/s"
+        measured = f"**{max(dropped):,} dropped, {min(logged):,} of {sessions:,} logged** ({worst})"
+        reached = max(dropped) == 0 and min(logged) == sessions
+        name = f"live, {self.SENDERS} senders of web.pcap at top speed"
+        yield Figure(name, "none dropped, all logged", measured, reached)
+        cost = statistics.median(costs)
+        measured = f"**{cost / per_frame:.2f}** ({cost * 1e6:.2f} µs / {per_frame * 1e6:.2f} µs)"
+        name = "live processor time per frame, against the replay's"
+        yield Figure(name, "1.5 or less", measured, cost <= 1.5 * per_frame)
 
     def tcpreplay(self, *options):
         return ["tcpreplay", "-i", "eth0", "--preload-pcap", "--mbps", 1000, *options, self.web]
 
-    def watch_one_gigabit(self):
+    def watch_senders(self):
+        """Dropped frames, logs, the senders' rate together, and our processor time per frame that was not dropped."""
         with Lab() as lab, self.home() as home:
-            sender, run = lab.host("sender"), home.watch(lab.host("monitor"))
-            report = sender.run(*self.tcpreplay(), check=True).stdout
+            senders = [lab.host(f"sender{number}") for number in range(self.SENDERS)]
+            run = home.watch(lab.host("monitor"))
+            before = processor_seconds(run.process.pid)
+            sending = [
+                sender.start("tcpreplay", "-i", "eth0", "--topspeed", capture, stdout=subprocess.PIPE, text=True)
+                for sender, capture in zip(senders, self.senders_captures)
+            ]
+            reports = [process.communicate()[0] for process in sending]
             time.sleep(1)
+            cost = processor_seconds(run.process.pid) - before
             run.stop()
-            sent = int(re.search(r"Successful packets: +(\d+)", report)[1])
-            dropped = max(totals(run.said)["dropped"], sent - totals(run.said)["frames"])
-            return dropped, count_whole_pages(home), float(re.search(r"([\d.]+) Mbps", report)[1])
+            logged, said = sum(1 for _ in home.log_folder.glob("*/*.QZ3")), totals(run.said)
+        sent = sum(int(re.search(r"Successful packets: +(\d+)", report)[1]) for report in reports)
+        dropped = max(said["dropped"], sent - said["frames"])
+        speed = sum(float(re.search(r"([\d.]+) Mbps", report)[1]) for report in reports)
+        return dropped, logged, speed, cost / max(1, sent - dropped)
 
     def blocking(self):
         for name, busy in ("blocking, from the request to our first frame", False), ("the same beside 1 Gbit/s", True):

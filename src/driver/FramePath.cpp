@@ -35,18 +35,19 @@ FramePath::FramePath(std::vector<std::unique_ptr<Adapter>> adapters, DriverPanel
     }
 }
 
-bool FramePath::ReadBatch(uint8_t number, FrameSink& sink) {
+FramePath::BatchRead FramePath::ReadBatch(uint8_t number, FrameSink& sink) {
     Adapter& adapter = *m_adapters[number];
     const CaptureRecord blank{.adapter = number, .media = adapter.GetMedia(), .fromFile = adapter.IsFile()};
     const Duration now = Clock::Monotonic();
-    for (size_t frames = 0, bytes = 0; frames < kBatchFrames && bytes < FrameSink::kFileBatchBytes; ++frames) {
+    BatchRead read{.hasMore = true};
+    for (size_t bytes = 0; read.frames < kBatchFrames && bytes < FrameSink::kFileBatchBytes; ++read.frames) {
         if (blank.fromFile && m_panel.suspended) break;
         const auto raw = adapter.Next();
-        if (!raw) return false;
+        if (!raw) return {read.frames, false};
         bytes += raw->bytes.size();
         Process(*raw, blank, sink, now);
     }
-    return true;
+    return read;
 }
 
 void FramePath::Process(const RawFrame& raw, CaptureRecord record, FrameSink& sink, Duration now) {

@@ -40,8 +40,13 @@ public:
     DriverTables& Tables() { return m_tables; }
     const std::vector<std::unique_ptr<Adapter>>& Adapters() const { return m_adapters; }
 
-    /// Takes a batch of frames from an adapter. False when it had no more.
-    bool ReadBatch(uint8_t adapter, FrameSink& sink);
+    struct BatchRead {
+        size_t frames = 0;
+        bool hasMore = false;  // false when the adapter had no more
+    };
+
+    /// Takes a batch of frames from an adapter.
+    BatchRead ReadBatch(uint8_t adapter, FrameSink& sink);
 
     bool SendPacket(uint8_t adapter, ByteView frame);
     void UseAdapterSourceAddress();

@@ -7,6 +7,13 @@ namespace {
 
 constexpr Duration kDropCountInterval = 250ms;
 constexpr Duration kFilePatience = 10ms;
+// While frames keep coming fast, the reader does not wake for each of them: it lets them gather in the rings for this
+// long, and hands them on as one batch. Blocking is late by as much at most.
+constexpr std::chrono::microseconds kGatherPause = 200us;
+// From 10,000 frames a second, waking for each costs more than the frame. Below that every frame is read at once, so
+// that blocking wins its race against the server.
+constexpr Duration kRateWindow = 10ms;
+constexpr size_t kBusyFramesInWindow = 100;
 
 }  // namespace
 
@@ -30,29 +37,39 @@ void Reader::Run(const std::stop_token& stop) {
     Duration nextDropCount{};
     while (!stop.stop_requested()) {
         if (m_interfaces.empty() && m_files.empty()) return m_sink.OnEndOfFiles();
-        const bool interfacesHaveMore = ServeInterfaces();
+        const FramePath::BatchRead interfaces = ServeInterfaces();
+        const bool busy = IsBusy(interfaces.frames);
         const bool fileGoesOn = ServeFile();
         if (const Duration now = Clock::Monotonic(); now >= nextDropCount) {
             CollectDrops();
             nextDropCount = now + kDropCountInterval;
         }
-        if (!interfacesHaveMore && !fileGoesOn) WaitForFrames(m_files.empty() ? kDropCountInterval : kFilePatience);
+        if (interfaces.hasMore || fileGoesOn) continue;
+        if (busy && interfaces.frames > 0) {
+            LetFramesGather();
+        } else {
+            WaitForFrames(m_files.empty() ? kDropCountInterval : kFilePatience);
+        }
     }
     CollectDrops();
 }
 
-bool Reader::ReadBatch(uint8_t adapter) {
+FramePath::BatchRead Reader::ReadBatch(uint8_t adapter) {
     auto lock = m_lock.Take();
-    const bool hasMore = m_path.ReadBatch(adapter, m_sink);
+    const FramePath::BatchRead read = m_path.ReadBatch(adapter, m_sink);
     lock.unlock();
     m_sink.Flush();
-    return hasMore;
+    return read;
 }
 
-bool Reader::ServeInterfaces() {
-    bool hasMore = false;
-    for (const uint8_t adapter : m_interfaces) hasMore |= ReadBatch(adapter);
-    return hasMore;
+FramePath::BatchRead Reader::ServeInterfaces() {
+    FramePath::BatchRead all;
+    for (const uint8_t adapter : m_interfaces) {
+        const FramePath::BatchRead read = ReadBatch(adapter);
+        all.frames += read.frames;
+        all.hasMore |= read.hasMore;
+    }
+    return all;
 }
 
 // False when there is nothing to do but wait. A file never makes an interface wait for room.
@@ -60,7 +77,7 @@ bool Reader::ServeFile() {
     if (m_files.empty() || m_panel.suspended) return false;
     const bool mayWait = m_interfaces.empty();
     if (!m_sink.WaitForRoom(mayWait ? kFilePatience : 0ms)) return mayWait;
-    if (!ReadBatch(m_files.front())) m_files.pop_front();
+    if (!ReadBatch(m_files.front()).hasMore) m_files.pop_front();
     return true;
 }
 
@@ -69,6 +86,23 @@ void Reader::WaitForFrames(Duration timeout) {
     for (size_t index = 0; index < m_interfaces.size(); ++index) {
         if ((m_watched[index].revents & POLLERR) != 0) m_path.Adapters()[m_interfaces[index]]->ClearError();
     }
+}
+
+bool Reader::IsBusy(size_t frames) {
+    m_windowFrames += frames;
+    const Duration now = Clock::Monotonic();
+    if (const Duration window = now - m_windowStart; window >= kRateWindow) {
+        m_busy = m_windowFrames * kRateWindow.count() >= kBusyFramesInWindow * static_cast<size_t>(window.count());
+        m_windowStart = now;
+        m_windowFrames = 0;
+    }
+    return m_busy;
+}
+
+// Only a stop request ends the pause early.
+void Reader::LetFramesGather() {
+    const timespec pause{.tv_sec = 0, .tv_nsec = std::chrono::nanoseconds(kGatherPause).count()};
+    ppoll(&m_watched.back(), 1, &pause, nullptr);
 }
 
 void Reader::CollectDrops() {

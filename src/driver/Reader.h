@@ -34,10 +34,13 @@ public:
     void Run(const std::stop_token& stop);
 
 private:
-    bool ReadBatch(uint8_t adapter);
-    bool ServeInterfaces();
+    FramePath::BatchRead ReadBatch(uint8_t adapter);
+    FramePath::BatchRead ServeInterfaces();
     bool ServeFile();
     void WaitForFrames(Duration timeout);
+    // Whether the interfaces have lately brought frames fast.
+    bool IsBusy(size_t frames);
+    void LetFramesGather();
     void CollectDrops();
 
     FramePath& m_path;
@@ -48,6 +51,9 @@ private:
     std::deque<uint8_t> m_files;
     Descriptor m_stopEvent;
     std::vector<pollfd> m_watched;  // the interfaces, then the stop event
+    Duration m_windowStart{};
+    size_t m_windowFrames = 0;
+    bool m_busy = false;
 };
 
 }  // namespace ql

@@ -75,8 +75,12 @@ File File::Open(const Path& path, Mode mode) {
 }
 
 File OpenForWriting(const Path& path, File::Mode mode) {
+    // A file that the open itself makes is a plain one of ours, so it needs none of the checks below: that saves four
+    // system calls of the five for each session log.
+    constexpr int kCommonFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    if (mode == File::Mode::CreateNew) return File(open(path.c_str(), OpenFlags(mode) | kCommonFlags, kPrivateFile));
     // Without O_NONBLOCK a fifo in the file's place would hold the open until someone reads it.
-    File file(open(path.c_str(), OpenFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kPrivateFile));
+    File file(open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | kCommonFlags, kPrivateFile));
     if (!file) return file;
     if (const int refusal = RefusalOf(file); refusal != 0) {
         file.Close();

@@ -1,10 +1,16 @@
 // The driver on a real interface.
 #include <gmock/gmock.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <future>
+#include <numeric>
+#include <thread>
 
 #include "driver/RuledDriver.h"
 #include "driver/support/VethLink.h"
+#include "platform/ByteReader.h"
 #include "platform/Error.h"
 #include "platform/Socket.h"
 #include "support/TestHome.h"
@@ -46,6 +52,34 @@ TEST_F(LiveTest, ADownloadArrivesWholeWithRightChecksumsAlsoAfterTheInterfaceWas
         }
         return seen == page;
     }));
+}
+
+// The reader lets frames gather in the ring while they keep coming: those that arrive meanwhile are all delivered,
+// in the order of the wire, across the ends of its batches.
+TEST_F(LiveTest, FramesThatComeInBurstsAreAllDeliveredInTheirOrder) {
+    constexpr uint32_t kDatagrams = 5000;
+    constexpr uint32_t kBurst = 100;
+    const Socket resolved = Socket::ConnectTcp(kServer, 10s);  // no datagram waits for the server's address
+    const Descriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in to{.sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {kServer.address.NetworkOrder()}};
+    for (uint32_t number = 0; number < kDatagrams; ++number) {
+        ASSERT_GT(sendto(sender.Number(), &number, sizeof number, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  0);
+        if (number % kBurst == kBurst - 1) std::this_thread::sleep_for(1ms);
+    }
+
+    std::vector<uint32_t> seen;
+    EXPECT_TRUE(Eventually([&] {
+        for (const KeptRecord& record : sink.Take()) {
+            const auto udp = ReadUdpHeader(record.Ip().payload);
+            if (record.Ip().protocol != IpProtocol::Udp || !udp || udp->payload.size() != sizeof(uint32_t)) continue;
+            seen.push_back(ByteReader(udp->payload).U32LE());
+        }
+        return seen.size() >= kDatagrams;
+    }));
+    std::vector<uint32_t> sent(kDatagrams);
+    std::iota(sent.begin(), sent.end(), 0);
+    EXPECT_EQ(seen, sent);
 }
 
 TEST_F(LiveTest, TheClientGetsThePageAndTheServerAReset) {

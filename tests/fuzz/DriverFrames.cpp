@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Subject subject;
     Clock::Advance(200s);  // the flows of the last input expire
     static_cast<FuzzedAdapter&>(*subject.path.Adapters()[0]).Load({data, size});
-    while (subject.path.ReadBatch(0, subject.sink)) {
+    while (subject.path.ReadBatch(0, subject.sink).hasMore) {
     }
     return 0;
 }

@@ -63,6 +63,11 @@ TEST_F(PlantedFiles, EveryWayOfWritingRefusesALinkAForeignFileAndAnythingButAFil
         }
         EXPECT_TRUE(OpenForWriting(folder / "made", mode == File::Mode::Update ? File::Mode::CreateNew : mode));
     }
+    for (const char* name : {"link", "fifo", "theirs", "made"}) {
+        errno = 0;
+        EXPECT_FALSE(OpenForWriting(folder / name, File::Mode::CreateNew)) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
     EXPECT_EQ(status(folder / "made").permissions(), std::filesystem::perms{0600});
     EXPECT_FALSE(OpenForWriting(folder.Get(), File::Mode::Update));
     EXPECT_EQ(ReadText(ours), "ours");

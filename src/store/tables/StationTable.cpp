@@ -149,7 +149,7 @@ void CStationTable::AnnounceTraffic(Station& station, SessionType category) {
 }
 
 void CStationTable::CheckSpoofing(const Station& station, const StationSample& sample,
-                                  std::unique_lock<std::mutex> lock) {
+                                  std::unique_lock<AdaptiveMutex> lock) {
     const StationId id = station.id;
     const bool otherMac = station.mac != sample.mac && !IsPrivateAddress(sample.ip);
     const bool throughRouter = m_store->routers.Check(sample.mac, sample.ip, true);

@@ -13,6 +13,7 @@
 #include "core/SavedTable.h"
 #include "core/Trace.h"
 #include "core/Violations.h"
+#include "platform/AdaptiveMutex.h"
 #include "store/Changes.h"
 #include "store/MyNetwork.h"
 #include "store/log/LogFormat.h"
@@ -158,7 +159,7 @@ private:
     void AddToTotals(const StationSample& sample);
     bool Count(Station& station, const StationSample& sample);
     void AnnounceTraffic(Station& station, SessionType category);
-    void CheckSpoofing(const Station& station, const StationSample& sample, std::unique_lock<std::mutex> lock);
+    void CheckSpoofing(const Station& station, const StationSample& sample, std::unique_lock<AdaptiveMutex> lock);
     void ReportSpoofing(ViolationKind kind, StationId id, const StationSample& sample);
     void GiveFinalName(Station& station, std::string_view name);
     void QueueLookup(Station& station, bool urgent);
@@ -173,7 +174,8 @@ private:
     NoticeSink& m_notices;
     ViolationSink* m_violations = nullptr;
 
-    mutable std::mutex m_mutex;
+    // The analyzer takes it twice for each frame, the parsers and the executer for each session.
+    mutable AdaptiveMutex m_mutex;
     std::unique_ptr<StationStore> m_store;
     std::unique_ptr<StationStore> m_salvaged;  ///< of the last `Load` that failed
     RevisionCounter m_revision;
