@@ -9,7 +9,9 @@
 namespace ql::test {
 
 struct WebHarness : ParserHarness {
-    WebHarness() { Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver}); }
+    explicit WebHarness(size_t workers = 1) {
+        Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver}, workers);
+    }
 
     /// So that exchanges without a page are logged too.
     void ShowBinaries() {
