@@ -33,10 +33,11 @@ std::unique_ptr<CParser> MakeDns(const ProtocolContext& context) {
         [&names = context.names](Ipv4Address address, std::string_view name) { names.OnDnsAnswer(address, name); });
 }
 
-// Web traffic is most of what a segment carries, more than one thread can follow. The analyzer and the executer want
-// a core each besides.
+// Web traffic is most of what a segment carries, more than one thread can follow on a machine of many cores. On
+// fewer, the threads before and after the parser are the limit, and the cost of handing each page of frames to
+// several workers outweighs what they gain.
 std::unique_ptr<CParser> MakeHttp(const ProtocolContext& context) {
-    const size_t workers = std::clamp<size_t>(UsableCores() / 2, 1, 4);
+    const size_t workers = std::clamp<size_t>(UsableCores() / 8, 1, 4);
     return std::make_unique<CParserHTTP>(context.sessions, context.web, workers);
 }
 
