@@ -153,20 +153,22 @@ size_t CActionExecuter::ServeQueued() {
     return batch.size();
 }
 
-// Writes the logs of the alerts at the batch's front, up to the first that names a log named before it, and
-// answers how many alerts that stretch holds. Without helpers it is one alert, whose log is not written ahead.
+// Writes the logs of the ending sessions at the batch's front, up to the first alert that names a log written so, and
+// answers how many alerts that stretch holds. A session's match before its end, in the same stretch, is then served
+// after its log got the end's alert, as if the two had come in separate batches with little time between them.
+// Without helpers the stretch is one alert, whose log is not written ahead.
 size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
     m_writeAhead.clear();
     if (m_writers.Helpers() == 0) return 1;
-    std::vector<LogId> named;
+    std::vector<LogId> written;
     size_t stretch = 0;
     for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
         const ActionPacket& packet = batch[stretch];
-        if (const std::optional<LogId> log = packet.SessionLog()) {
-            if (std::ranges::find(named, *log) != named.end()) break;
-            named.push_back(*log);
-        }
-        if (WritesToSessionLog(packet)) m_writeAhead.push_back(stretch);
+        const std::optional<LogId> log = packet.SessionLog();
+        if (log && std::ranges::find(written, *log) != written.end()) break;
+        if (!WritesToSessionLog(packet)) continue;
+        written.push_back(*log);
+        m_writeAhead.push_back(stretch);
     }
     m_writers.ForEach(m_writeAhead.size(),
                       [&](size_t i) { WriteAlert(Alert(batch[m_writeAhead[i]], m_services, m_failures), false); });

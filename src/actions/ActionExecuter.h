@@ -1,7 +1,7 @@
 // The single consumer of all alerts. For each, in the order of arrival, it writes the alert into the session's
 // log, files the session in the trees, hands a finished log to the export thread and runs the action's kinds.
-// Helpers may write the alerts of a batch into their logs side by side beforehand, each log by one of them, for logs
-// that no other alert of that stretch of the batch names; all the rest keeps the order of arrival.
+// Helpers may write the end alerts of a stretch of a batch into their logs side by side beforehand, each log by one of
+// them, for logs that no later alert of the stretch names; all the rest keeps the order of arrival.
 #pragma once
 
 #include <atomic>
