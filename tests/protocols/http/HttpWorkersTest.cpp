@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "capture/intake/OverloadValve.h"
 #include "core/MemoryPool.h"
 #include "protocols/support/WebHarness.h"
 
@@ -48,6 +49,7 @@ protected:
             PacketBatch batch;
             for (size_t i = first; i < std::min(frames.size(), first + batchSize); ++i)
                 batch.packets.push_back(web.Decode(frames[i]).CopyTo(pool));
+            batch.ticket = valve.AddQueued(kBacklogOfPacket * batch.packets.size() + first % 3);
             EXPECT_EQ(web.parser->PostPackets(std::move(batch)), 0U);
         }
     }
@@ -78,6 +80,8 @@ protected:
         EXPECT_TRUE(web.parser->Start());
         Post(web, Interleaved(web));
         EXPECT_TRUE(Eventually([&] { return web.Finished().size() == kConnections * kExchanges; }));
+        // Each worker gives back its share of every batch, and the shares add up to the whole.
+        EXPECT_TRUE(Eventually([&] { return valve.BytesInUse() == 0; })) << valve.BytesInUse();
         web.parser->Stop();
 
         ExpectOrderOfEachConnection(web, web.Finished());
@@ -88,6 +92,9 @@ protected:
         return logged;
     }
 
+    static constexpr size_t kBacklogOfPacket = 1000;
+
+    OverloadValve valve{[](DeliveryModes) {}, [] { return true; }};
     CMemoryPool pool{2048, 4096};  ///< outlives the harnesses, whose queues hold its blocks
 };
 
