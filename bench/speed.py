@@ -1,6 +1,7 @@
 """Measures the whole program and prints its figures beside their goals; exits with 1 when a figure is missed."""
 
 import argparse
+import collections
 import contextlib
 import functools
 import os
@@ -20,6 +21,8 @@ from product import PROGRAMS, Home
 from traffic import EXCHANGES
 
 THOUSAND_EVENTS = Path(__file__).with_name("policy.sql").read_text()
+
+CLOCK_TIMES = (0x0078000B, 0x0078000C)  # of the start and the end of the session, in an alert
 
 BLOCK_ONE_CLIENT = """
 INSERT INTO NetObjects (Id, Name, Type, Byte1, Byte2, Byte3, Byte4) VALUES (5000, 'Culprit', 1, 10, 9, 0, 66);
@@ -71,6 +74,11 @@ def processor_seconds(pid):
     return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
 
 
+def contents(home):
+    """Every log's records but the times of the clock in its alert, whatever the log's number."""
+    return collections.Counter(tuple(r for r in log.records if r[0] not in CLOCK_TIMES) for log in home.logs())
+
+
 def count_whole_pages(home):
     page = traffic.html(traffic.PAGE_SIZE)
     return sum(log.whole and log.has_alert and log.server.endswith(page) for log in home.logs())
@@ -109,19 +117,20 @@ class Bench:
         rounds = [[run() for run in runs] for _ in range(self.rounds)]
         return [Cost(*map(statistics.median, zip(*costs))) for costs in zip(*rounds)]
 
-    def ours(self, *captures, sessions=EXCHANGES, sql=None, check=None, programs=PROGRAMS):
+    def ours(self, *captures, sessions=EXCHANGES, sql=None, check=None, programs=PROGRAMS, cores=None):
         """A replay into a new home, less the time of a start and a stop of that home without frames."""
         with self.home(sql) as home:
-            idle, _ = self.replay(home, home.folder / "empty.pcap", programs=programs)
-            cost, said = self.replay(home, *captures, programs=programs)
+            idle, _ = self.replay(home, home.folder / "empty.pcap", programs=programs, cores=cores)
+            cost, said = self.replay(home, *captures, programs=programs, cores=cores)
             assert (totals(said)["sessions"], totals(said)["dropped"]) == (sessions, 0), said
             assert not check or check(home), "the logs are not whole"
         return Cost(cost.seconds - idle.seconds, cost.cpu_seconds - idle.cpu_seconds, cost.mebibytes)
 
     @staticmethod
-    def replay(home, *captures, programs=PROGRAMS):
+    def replay(home, *captures, programs=PROGRAMS, cores=None):
         adapters = ",".join(f"file:{capture}" for capture in captures)
-        return timed([programs / "quenderlane", "-S"], env=home.environment(adapters))
+        pinned = ["taskset", "-c", cores] if cores else []
+        return timed([*pinned, programs / "quenderlane", "-S"], env=home.environment(adapters))
 
     def tcpflow(self):
         with tempfile.TemporaryDirectory(dir=self.scratch) as output:
@@ -146,6 +155,25 @@ class Bench:
         yield Figure("peak memory on that work", "96 MiB or less", memory, ours.mebibytes <= 96)
         if before:
             yield ratio(f"time against the build in {self.baseline}", 1.0, ours, *before)
+
+    def cores(self):
+        """The replay pinned to one core and to eight. Both must log the same, however the threads take their turns."""
+        logged = {}
+        for cores in ("0", "0-7"):
+            self.ours(self.web, cores=cores, check=lambda home, cores=cores: logged.setdefault(cores, contents(home)))
+        builds = [PROGRAMS, self.baseline] if self.baseline else [PROGRAMS]
+        runs = [
+            functools.partial(self.ours, self.web, programs=programs, cores=cores)
+            for programs in builds
+            for cores in ("0-7", "0")
+        ]
+        eight, one, *before = self.side_by_side(*runs)
+        yield ratio("the replay on 8 cores against 1", 0.3, eight, one)
+        if before:
+            yield ratio(f"the same of the build in {self.baseline}", 0.3, *before)
+        same = logged["0"] == logged["0-7"]
+        counts = f"{logged['0'].total():,} and {logged['0-7'].total():,} logs"
+        yield Figure("the logs on 8 cores against 1", "the same", f"**{'' if same else 'not '}the same** ({counts})", same)
 
     def tenfold(self):
         twice = self.scratch / "twice.pcap"
@@ -286,7 +314,7 @@ def scratch_in_memory():
 
 
 def main():
-    groups = ["peer", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
+    groups = ["peer", "cores", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
     parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
     parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))

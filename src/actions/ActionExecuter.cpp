@@ -22,6 +22,8 @@ constexpr Duration kLockPatience = 100ms;
 // A batch this large says that the executer is behind. The parsers' logs then wait in memory for it, so it goes on at
 // once rather than letting more work gather.
 constexpr size_t kBehind = 128;
+// The most alerts whose logs are written side by side before they are served.
+constexpr size_t kMostWrittenAhead = 256;
 
 bool KeepsContent(const Action& action) {
     const auto* log = action.Get<ActionLog>();
@@ -38,11 +40,21 @@ bool BlocksAndArchives(const Action* action) {
     return action && action->Has(ActionKind::Block) && action->Has(ActionKind::ArchiveLog);
 }
 
+bool WritesToSessionLog(const ActionPacket& packet) {
+    const Action* action = packet.action.get();
+    const bool served = action || packet.eventId == ActionPacket::kLoggedByUser;
+    return served && LogIsWanted(action) && packet.finished && !BlocksAndArchives(action) && packet.SessionLog();
+}
+
 }  // namespace
 
 CActionExecuter::CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor,
-                                 TreeQueue trees)
-    : m_services(services), m_actions(actions), m_encryptor(encryptor), m_trees(std::move(trees)) {}
+                                 TreeQueue trees, size_t logWriters)
+    : m_services(services),
+      m_actions(actions),
+      m_encryptor(encryptor),
+      m_trees(std::move(trees)),
+      m_writers("log writer", logWriters) {}
 
 bool CActionExecuter::Start() {
     if (m_thread.Running()) return false;
@@ -128,26 +140,69 @@ Duration CActionExecuter::RunTimers() {
 // Returns how many packets the time did not suffice for.
 size_t CActionExecuter::ServeQueued() {
     std::deque<ActionPacket> batch = m_queue.RemoveAll();
-    for (; !batch.empty() && !OutOfTime(); batch.pop_front(), --m_backlog) Serve(batch.front());
+    while (!batch.empty() && !OutOfTime()) {
+        const size_t stretch = WriteAhead(batch);
+        auto written = m_writeAhead.begin();
+        for (size_t i = 0; i < stretch && !OutOfTime(); ++i, batch.pop_front(), --m_backlog) {
+            const bool isWritten = written != m_writeAhead.end() && *written == i;
+            written += isWritten;
+            Serve(batch.front(), isWritten);
+        }
+    }
     m_backlog -= batch.size();
     return batch.size();
 }
 
-void CActionExecuter::Serve(const ActionPacket& packet) {
+// Writes the logs of the ending sessions at the batch's front, up to the first alert that names a log written so, and
+// answers how many alerts that stretch holds. A session's match before its end, in the same stretch, is then served
+// after its log got the end's alert, as if the two had come in separate batches with little time between them.
+// Without helpers the stretch is one alert, whose log is not written ahead.
+size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
+    m_writeAhead.clear();
+    if (m_writers.Helpers() == 0) return 1;
+    std::vector<LogId> written;
+    size_t stretch = 0;
+    for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
+        const ActionPacket& packet = batch[stretch];
+        const std::optional<LogId> log = packet.SessionLog();
+        if (log && std::ranges::find(written, *log) != written.end()) break;
+        if (!WritesToSessionLog(packet)) continue;
+        written.push_back(*log);
+        m_writeAhead.push_back(stretch);
+    }
+    m_writers.ForEach(m_writeAhead.size(),
+                      [&](size_t i) { WriteAlert(Alert(batch[m_writeAhead[i]], m_services, m_failures), false); });
+    return std::max<size_t>(stretch, 1);
+}
+
+void CActionExecuter::Serve(const ActionPacket& packet, bool written) {
     const Action* action = packet.action.get();
     const bool loggedByUser = packet.eventId == ActionPacket::kLoggedByUser;
     if (!action && !loggedByUser) return m_encryptor.Enqueue(packet);
 
     const Alert alert(packet, m_services, m_failures);
     const bool inNewFile = BlocksAndArchives(action);
-    if (LogIsWanted(action) && (packet.finished || inNewFile)) RecordAlert(alert, inNewFile);
+    if (LogIsWanted(action) && (packet.finished || inNewFile)) RecordAlert(alert, inNewFile, written);
     if (packet.finished && !loggedByUser) m_encryptor.Enqueue(packet);
     if (packet.HasEvent() && (!action || action->Has(ActionKind::Log))) FileInTrees(packet);
     if (packet.runKinds && action) action->ExecuteAll(alert);
 }
 
-// Writes the alert into a log, then shows that log to the kinds that read it.
-void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile) {
+// Writes the alert into a log, unless that was done ahead, then shows that log to the kinds that read it.
+void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile, bool written) {
+    const ActionPacket& packet = alert.Packet();
+    const std::optional<LogId> newFile = written ? std::nullopt : WriteAlert(alert, inNewFile);
+    if (packet.action && packet.eventId != ActionPacket::kLoggedByUser) {
+        if (const auto* library = packet.action->Get<ActionUserDefined>()) library->CallDll(alert);
+        if (const auto* archive = packet.action->Get<ActionArchiveLog>()) archive->Archive(alert, newFile);
+    }
+    SessionFile file(m_services.tables.logs);
+    if (newFile && file.OpenById(*newFile, LogAccess::Read, kLockPatience) == LogOpenResult::Opened)
+        file.CloseAndDelete();
+}
+
+// Answers the log that was made for the alert. Any thread may call it, for a log that no other thread writes.
+std::optional<LogId> CActionExecuter::WriteAlert(const Alert& alert, bool inNewFile) {
     const ActionPacket& packet = alert.Packet();
     SessionFile file(m_services.tables.logs);
     if (inNewFile) {
@@ -165,13 +220,7 @@ void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile) {
     } else if (inNewFile || packet.SessionLog()) {
         m_failures.Write("CActionExecuter could not open sessionfile.\r\n");
     }
-
-    if (packet.action && packet.eventId != ActionPacket::kLoggedByUser) {
-        if (const auto* library = packet.action->Get<ActionUserDefined>()) library->CallDll(alert);
-        if (const auto* archive = packet.action->Get<ActionArchiveLog>()) archive->Archive(alert, newFile);
-    }
-    if (newFile && file.OpenById(*newFile, LogAccess::Read, kLockPatience) == LogOpenResult::Opened)
-        file.CloseAndDelete();
+    return newFile;
 }
 
 void CActionExecuter::FileInTrees(const ActionPacket& packet) const {

@@ -1,8 +1,11 @@
 // The single consumer of all alerts. For each, in the order of arrival, it writes the alert into the session's
 // log, files the session in the trees, hands a finished log to the export thread and runs the action's kinds.
+// Helpers may write the end alerts of a stretch of a batch into their logs side by side beforehand, each log by one of
+// them, for logs that no later alert of the stretch names; all the rest keeps the order of arrival.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "actions/ActionServices.h"
 #include "core/Queue.h"
 #include "outbox/FailureTrace.h"
+#include "platform/ThreadTeam.h"
 
 namespace ql {
 
@@ -28,7 +32,8 @@ public:
     static constexpr size_t kQueueLimit = 50'000;
     static constexpr size_t kFinishedLimit = 10 * kQueueLimit;
 
-    CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor, TreeQueue trees);
+    CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor, TreeQueue trees,
+                    size_t logWriters = 0);
     ~CActionExecuter() override { Stop(); }
 
     // Each answers false when there was nothing to do. Alerts that are posted while it is stopped wait.
@@ -50,8 +55,10 @@ private:
     void BuildTimedList();
     Duration RunTimers();
     size_t ServeQueued();
-    void Serve(const ActionPacket& packet);
-    void RecordAlert(const Alert& alert, bool inNewFile);
+    size_t WriteAhead(const std::deque<ActionPacket>& batch);
+    void Serve(const ActionPacket& packet, bool written = false);
+    std::optional<LogId> WriteAlert(const Alert& alert, bool inNewFile);
+    void RecordAlert(const Alert& alert, bool inNewFile, bool written);
     void FileInTrees(const ActionPacket& packet) const;
     bool OutOfTime() const { return Clock::Monotonic() >= m_deadline.load(); }
 
@@ -68,6 +75,8 @@ private:
     std::vector<ActionPtr> m_served;
     std::optional<uint64_t> m_servedRevision;
     std::vector<Timer> m_timers;
+    std::vector<size_t> m_writeAhead;  ///< positions in the batch
+    ThreadTeam m_writers;
     WorkerThread m_thread;
 };
 

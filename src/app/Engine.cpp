@@ -1,10 +1,21 @@
 #include "app/Engine.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "platform/WorkerThread.h"
 #include "protocols/Parsers.h"
 
 namespace ql {
+namespace {
+
+// Writing the session logs is the most that one thread does when traffic is heavy; on a machine of few cores the
+// executer writes them alone.
+size_t LogWriters() {
+    return std::min<size_t>(UsableCores() / 4, 3);
+}
+
+}  // namespace
 
 ServiceNames ServiceNamesOf(const CRulesDB& rules) {
     return [&rules](ServiceId id) {
@@ -31,7 +42,7 @@ Engine::Engine(const Workspace& workspace, CRegProfile& settings, const Options&
                 .blockers = blockers,
                 .outbox = outbox,
                 .libraries = libraries},
-               rules.Actions(), encryptor, std::bind_front(&SessionTrees::AddToDBQueue, &data.trees)),
+               rules.Actions(), encryptor, std::bind_front(&SessionTrees::AddToDBQueue, &data.trees), LogWriters()),
       virusCheck(options, contentEngines, data.logs, rules.Actions(), executer),
       nameLearner(data.clients, data.servers, nameCache, rules.NetObjects()),
       captureContext{.settings = settings,

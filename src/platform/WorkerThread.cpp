@@ -1,9 +1,11 @@
 #include "platform/WorkerThread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Account.h"
@@ -26,6 +28,12 @@ bool Signal::Wait(Duration timeout, const std::stop_token& stop) {
 bool SleepFor(Duration time, const std::stop_token& stop) {
     Signal().Wait(time, stop);
     return !stop.stop_requested();
+}
+
+size_t UsableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof(cores), &cores) != 0) return 1;
+    return static_cast<size_t>(std::max(CPU_COUNT(&cores), 1));
 }
 
 void LetWorkGather() {

@@ -35,6 +35,9 @@ bool SleepFor(Duration time, const std::stop_token& stop);
 /// keeps up should not be woken for each.
 void LetWorkGather();
 
+/// The cores that this process may run on.
+size_t UsableCores();
+
 /// A named thread that works under the impersonated account, if there is one. Destruction stops and joins it, so
 /// declare it after the members that its body uses.
 class WorkerThread {

@@ -1,6 +1,7 @@
 #include "protocols/Parsers.h"
 
 #include "capture/names/NameLearner.h"
+#include "platform/WorkerThread.h"
 #include "protocols/dns/DNSParsers.h"
 #include "protocols/ftp/ParserFTP.h"
 #include "protocols/generic/DefaultParsers.h"
@@ -12,6 +13,7 @@
 #include "protocols/smtp/ParserSMTP.h"
 #include "protocols/telnet/ParserTELNET.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ql {
@@ -31,8 +33,12 @@ std::unique_ptr<CParser> MakeDns(const ProtocolContext& context) {
         [&names = context.names](Ipv4Address address, std::string_view name) { names.OnDnsAnswer(address, name); });
 }
 
+// Web traffic is most of what a segment carries, more than one thread can follow on a machine of many cores. On
+// fewer, the threads before and after the parser are the limit, and the cost of handing each page of frames to
+// several workers outweighs what they gain.
 std::unique_ptr<CParser> MakeHttp(const ProtocolContext& context) {
-    return std::make_unique<CParserHTTP>(context.sessions, context.web);
+    const size_t workers = std::clamp<size_t>(UsableCores() / 8, 1, 4);
+    return std::make_unique<CParserHTTP>(context.sessions, context.web, workers);
 }
 
 // In the order of ParserId.

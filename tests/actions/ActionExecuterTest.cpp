@@ -68,6 +68,33 @@ TEST_F(ActionExecuterTest, OnlyWantedLogsStay) {
     EXPECT_EQ(filed[1].logId, kNoLog);
 }
 
+// Helpers write the logs of a batch side by side; what a session's alerts do still comes in the order of arrival.
+TEST(ActionExecuterWritersTest, EachLogGetsItsAlertsOnceAndTheTreesTheirOrder) {
+    ActionRig rig(3);
+    const auto action = rig.NewAction();
+    action->Add<ActionLog>().logContent.Set(ActionLog::kKeepContent);
+    std::vector<ActionPacket> packets;
+    for (int i = 0; i < 300; ++i) {
+        packets.push_back(rig.SessionEnd(action));
+        packets.back().record.startTime = i;
+        // Logged again by the user: a second alert in the same log, which must not be written beside the first.
+        if (i % 7 == 0) packets.push_back(packets.back());
+    }
+    rig.Serve(packets);
+
+    ASSERT_EQ(rig.filed.size(), packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(rig.filed[i], packets[i].record);
+    for (const ActionPacket& packet : packets) {
+        SessionFile log(rig.logs);
+        ASSERT_EQ(log.OpenById(packet.record.logId), LogOpenResult::Opened);
+        size_t alerts = 0;
+        bool more = log.FirstRecord();
+        EXPECT_EQ(AsText(log.ReadRecord().value()), "GET /secret HTTP/1.0\r\n\r\n");
+        for (; more; more = log.NextRecord()) alerts += log.GetRecordType() == LogRecordType::AlertSessionType;
+        EXPECT_EQ(alerts, packet.record.startTime % 7 == 0 ? 2U : 1U);
+    }
+}
+
 TEST_F(ActionExecuterTest, ExportsReadableCopiesAndKeepsWhatItCouldNotExport) {
     const TempFolder exports;
     const auto working = Logging(ActionLog::kKeepContent | ActionLog::kEncipher);

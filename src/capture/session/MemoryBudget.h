@@ -11,7 +11,9 @@ namespace ql {
 /// For the parser's thread only.
 class MemoryBudget {
 public:
-    MemoryBudget(std::atomic<int64_t>& total, int64_t limit) : m_total(total), m_limit(limit) {}
+    /// `shares`: how many budgets the parser splits its sessions over.
+    MemoryBudget(std::atomic<int64_t>& total, int64_t limit, int64_t shares = 1)
+        : m_total(total), m_limit(limit), m_spared(limit / kFairShares / shares) {}
     ~MemoryBudget() { m_total -= m_published; }
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
@@ -20,7 +22,7 @@ public:
     /// Sessions should keep no more in memory than they must.
     bool IsTight() const { return Total() > m_limit / 2; }
     /// Sessions must go. A parser that holds little is spared, so that a flood on one service does not starve the rest.
-    bool IsExceeded() const { return Total() > m_limit && m_used > m_limit / kFairShares; }
+    bool IsExceeded() const { return Total() > m_limit && m_used > m_spared; }
 
     void Add(int64_t bytes) {
         m_used += bytes;
@@ -37,6 +39,7 @@ private:
 
     std::atomic<int64_t>& m_total;
     const int64_t m_limit;
+    const int64_t m_spared;
     int64_t m_used = 0;
     int64_t m_published = 0;
 };

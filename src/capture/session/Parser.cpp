@@ -1,6 +1,8 @@
 #include "capture/session/Parser.h"
 
+#include "core/Notices.h"
 #include "core/Settings.h"
+#include "platform/KeyedHash.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>
@@ -15,12 +17,12 @@ constexpr Duration kTimerPeriod = 60s;
 }  // namespace
 
 CParser::CParser(ParserContext& context, ParserId id, std::string name, IpProtocol protocol,
-                 SessionTable::FlowFactory createFlow)
-    : m_context(context),
-      m_id(id),
-      m_name(std::move(name)),
-      m_protocol(protocol),
-      m_sessions(context, m_rules, std::move(createFlow)) {}
+                 const SessionTable::FlowFactory& createFlow, size_t workers)
+    : m_context(context), m_id(id), m_name(std::move(name)), m_protocol(protocol) {
+    workers = std::max<size_t>(workers, 1);
+    for (size_t i = 0; i < workers; ++i)
+        m_workers.push_back(std::make_unique<Worker>(context, createFlow, m_openSessions, workers));
+}
 
 CParser::~CParser() {
     Stop();
@@ -31,15 +33,19 @@ void CParser::ReadConfig() {
     const CRegProfile& settings = m_context.settings;
     m_packetQueMaxSize = static_cast<uint32_t>(settings.GetInt(section, "PacketQueMaxSize", 0));
     m_threadPriority = settings.GetInt(section, "ThreadPriority", 0);
-    m_sessions.SetMaxTracedSessions(static_cast<uint32_t>(settings.GetInt(section, "MaxTracedSessions", -1)));
+    const auto most = static_cast<uint32_t>(settings.GetInt(section, "MaxTracedSessions", -1));
+    for (const auto& worker : m_workers) worker->sessions.SetMaxTracedSessions(most);
 }
 
 bool CParser::Start() {
     if (m_state != ParserState::Stopped) return false;
     ReadConfig();
     ReloadRules();
-    m_cpu.Restart();
-    m_thread = StartThread(m_name, [this](const std::stop_token& stop) { ThreadProc(stop); });
+    for (const auto& worker : m_workers) {
+        worker->cpu.Restart();
+        worker->thread =
+            StartThread(m_name, [this, &worker = *worker](const std::stop_token& stop) { ThreadProc(worker, stop); });
+    }
     m_state = ParserState::Running;
     return true;
 }
@@ -47,7 +53,7 @@ bool CParser::Start() {
 bool CParser::Pause() {
     if (m_state != ParserState::Running) return false;
     m_state = ParserState::Paused;
-    return Post(CloseAll{});
+    return PostToAll(CloseAll{});
 }
 
 bool CParser::Resume() {
@@ -58,84 +64,146 @@ bool CParser::Resume() {
 
 bool CParser::SignalStop() {
     if (m_state == ParserState::Stopped) return false;
-    m_thread.RequestStop();
+    for (const auto& worker : m_workers) worker->thread.RequestStop();
     return true;
 }
 
 bool CParser::Stop() {
     if (m_state.exchange(ParserState::Stopped) == ParserState::Stopped) return false;
-    m_thread.Stop();
-    m_queue.RemoveAll();
-    m_queuedPackets = 0;
-    m_rules.FreeRules();
-    m_figures.Set({});
+    // The workers close their sessions side by side.
+    for (const auto& worker : m_workers) worker->thread.RequestStop();
+    for (const auto& worker : m_workers) {
+        worker->thread.Stop();
+        worker->queue.RemoveAll();
+        worker->queuedPackets = 0;
+        worker->rules.FreeRules();
+        worker->figures.Set({});
+    }
     return true;
 }
 
 bool CParser::ReloadRules() {
-    m_rules.LoadRules(m_context.events, m_id);
+    for (const auto& worker : m_workers) worker->rules.LoadRules(m_context.events, m_id);
     return true;
+}
+
+size_t CParser::QueuedPackets() const {
+    size_t count = 0;
+    for (const auto& worker : m_workers) count += worker->queuedPackets;
+    return count;
 }
 
 size_t CParser::PostPackets(PacketBatch batch) {
     const size_t offered = batch.packets.size();
     if (m_state == ParserState::Stopped) return offered;
     if (const size_t limit = m_packetQueMaxSize; limit != 0) {
-        batch.packets.resize(std::min(offered, limit - std::min(limit, m_queuedPackets.load())));
+        batch.packets.resize(std::min(offered, limit - std::min(limit, QueuedPackets())));
     }
     const size_t taken = batch.packets.size();
-    m_queuedPackets += taken;
-    if (taken > 0) m_queue.InsertTail(std::move(batch));
+    if (m_workers.size() == 1) {
+        Take(*m_workers.front(), std::move(batch));
+    } else {
+        Spread(std::move(batch));
+    }
     return offered - taken;
 }
 
-bool CParser::Post(Work work) {
+// Both directions of a connection have the same client and server. The hash is not the flow table's, so that each
+// worker's table still spreads its connections over all of its buckets.
+size_t CParser::WorkerOf(const CPacket& packet) const {
+    const uint64_t client = Endpoint{packet.client.ip, packet.client.port}.Number();
+    const uint64_t server = Endpoint{packet.server.ip, packet.server.port}.Number();
+    return KeyedHash(server, client) % m_workers.size();
+}
+
+void CParser::Take(Worker& worker, PacketBatch batch) {
+    if (batch.packets.empty()) return;
+    worker.queuedPackets += batch.packets.size();
+    worker.queue.InsertTail(std::move(batch));
+}
+
+// Each part carries its share of the batch's backlog, so that the whole is given back once all parts are parsed.
+void CParser::Spread(PacketBatch batch) {
+    if (batch.packets.empty()) return;
+    std::vector<PacketBatch> parts(m_workers.size());
+    for (PacketPtr& packet : batch.packets) parts[WorkerOf(*packet)].packets.push_back(std::move(packet));
+    size_t bytes = batch.ticket.get_deleter().bytes;
+    size_t packets = batch.packets.size();
+    OverloadValve* valve = batch.ticket.release();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        PacketBatch& part = parts[i];
+        if (valve && !part.packets.empty()) {
+            const size_t share = bytes * part.packets.size() / packets;
+            part.ticket = BacklogTicket(valve, {packets == part.packets.size() ? bytes : share});
+            bytes -= part.ticket.get_deleter().bytes;
+            packets -= part.packets.size();
+        }
+        Take(*m_workers[i], std::move(part));
+    }
+}
+
+bool CParser::PostCommand(SessionCommand command, SessionId id) {
+    return PostToAll(Command{command, id, std::make_shared<std::atomic<size_t>>(m_workers.size())});
+}
+
+template <class Item>
+bool CParser::PostToAll(const Item& item) {
     if (m_state == ParserState::Stopped) return false;
-    m_queue.InsertTail(std::move(work));
+    for (const auto& worker : m_workers) worker->queue.InsertTail(item);
     return true;
 }
 
-void CParser::ThreadProc(const std::stop_token& stop) {
-    TraceWrite("%s thread started. ID = %x\r\n", m_name, CurrentThreadId());
+bool CParser::RepostListedSessions() {
+    return PostToAll(Repost{});
+}
+
+void CParser::ThreadProc(Worker& worker, const std::stop_token& stop) {
+    if (&worker == m_workers.front().get()) TraceWrite("%s thread started. ID = %x\r\n", m_name, CurrentThreadId());
     if (m_threadPriority != 0) SetThreadNice(m_threadPriority);
 
     Duration timerDue = Clock::Monotonic() + kTimerPeriod;
     while (!stop.stop_requested()) {
-        if (std::optional<Work> work = m_queue.RemoveHead()) {
-            std::visit([this](const auto& item) { Serve(item); }, *work);
+        if (std::optional<Work> work = worker.queue.RemoveHead()) {
+            std::visit([&](const auto& item) { Serve(worker, item); }, *work);
         } else {
-            m_queue.Wait(timerDue - Clock::Monotonic(), stop);
+            worker.queue.Wait(timerDue - Clock::Monotonic(), stop);
         }
         if (Clock::Monotonic() >= timerDue) {
-            m_sessions.CloseExpiredSessions();
+            worker.sessions.CloseExpiredSessions();
             timerDue = Clock::Monotonic() + kTimerPeriod;
         }
-        PublishFigures();
+        PublishFigures(worker);
     }
-    m_sessions.CloseAllSessions();
+    worker.sessions.CloseAllSessions();
 }
 
-void CParser::Serve(const PacketBatch& batch) {
+void CParser::Serve(Worker& worker, const PacketBatch& batch) {
     // Another core wrote them.
     for (const PacketPtr& packet : batch.packets)
         Prefetch({reinterpret_cast<const uint8_t*>(packet.get()), sizeof(CPacket)});
     for (const PacketPtr& packet : batch.packets) Prefetch(packet->payload);
     for (const PacketPtr& packet : batch.packets) {
         if (packet->protocol == m_protocol) {
-            m_sessions.OnNewPacket(*packet);
+            worker.sessions.OnNewPacket(*packet);
         } else {
             ReportWrongProtocol(*packet);
         }
     }
-    m_queuedPackets -= batch.packets.size();
+    worker.queuedPackets -= batch.packets.size();
 }
 
-void CParser::Serve(CloseAll) {
+void CParser::Serve(Worker& worker, const Command& command) {
+    if (worker.sessions.OnCommand(command.command, command.session) || --*command.unanswered > 0) return;
+    m_context.notices.Post(
+        notice::SessionCommandFailed{.sessionId = command.session, .command = command.command, .noSuchSession = true});
+}
+
+void CParser::Serve(Worker& worker, CloseAll) {
     // Packets that were on their way when the pause came go first.
-    if (m_state == ParserState::Paused && m_queuedPackets > 0) {
-        m_queue.InsertTail(CloseAll{});
+    if (m_state == ParserState::Paused && worker.queuedPackets > 0) {
+        worker.queue.InsertTail(CloseAll{});
     } else {
-        m_sessions.CloseAllSessions();
+        worker.sessions.CloseAllSessions();
     }
 }
 
@@ -146,19 +214,29 @@ void CParser::ReportWrongProtocol(const CPacket& packet) {
                packet.client.ip.HostOrder(), packet.server.ip.HostOrder(), packet.client.port, packet.server.port);
 }
 
-void CParser::PublishFigures() {
-    m_cpu.Publish();
-    m_figures.Set({Saturate32(m_sessions.Memory().Used()), Saturate32(m_sessions.Count())});
+void CParser::PublishFigures(Worker& worker) {
+    worker.cpu.Publish();
+    worker.figures.Set({Saturate32(worker.sessions.Memory().Used()), Saturate32(worker.sessions.Count())});
 }
 
 ParserStats CParser::GetStats() {
-    const Figures figures = m_figures.Get();
-    const CpuMeter::Load load = m_cpu.Measure();
-    return {.queuedPackets = Saturate32(m_queuedPackets),
-            .heapBytes = figures.heapBytes,
-            .sessions = figures.sessions,
-            .userTime = load.user,
-            .kernelTime = load.kernel};
+    uint64_t heapBytes = 0;
+    uint64_t sessions = 0;
+    uint64_t userTime = 0;
+    uint64_t kernelTime = 0;
+    for (const auto& worker : m_workers) {
+        const Figures figures = worker->figures.Get();
+        const CpuMeter::Load load = worker->cpu.Measure();
+        heapBytes += figures.heapBytes;
+        sessions += figures.sessions;
+        userTime += load.user;
+        kernelTime += load.kernel;
+    }
+    return {.queuedPackets = Saturate32(QueuedPackets()),
+            .heapBytes = Saturate32(heapBytes),
+            .sessions = Saturate32(sessions),
+            .userTime = Saturate32(userTime),
+            .kernelTime = Saturate32(kernelTime)};
 }
 
 }  // namespace ql

@@ -1,4 +1,9 @@
-// One protocol's parser: a thread that takes packets and commands from a queue and hands them to its sessions.
+// One protocol's parser: threads that take packets and commands from their queues and hand them to their sessions.
+//
+// A parser whose one thread cannot keep up spreads its connections over several workers, each with a thread, a queue
+// and sessions of its own. Both directions of a connection go to the same worker, so every session sees its packets,
+// checks its rules and raises its alerts in the order of a single thread. To everything outside it is one parser: one
+// name, one number, one queue limit, and figures that are the sum of its workers'.
 #pragma once
 
 #include "capture/CpuMeter.h"
@@ -8,8 +13,10 @@
 #include "platform/Locked.h"
 #include "platform/WorkerThread.h"
 
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace ql {
 
@@ -32,6 +39,7 @@ public:
     ParserId GetId() const { return m_id; }
     const std::string& GetName() const { return m_name; }
     ParserState GetState() const { return m_state; }
+    size_t WorkerCount() const { return m_workers.size(); }
 
     // Each is false, and does nothing, in a state where it makes no sense.
 
@@ -39,73 +47,92 @@ public:
     /// What is queued is still parsed; then all sessions are closed.
     bool Pause();
     bool Resume();
-    /// Has the thread close its sessions and drop what is queued, without waiting for it.
+    /// Has the threads close their sessions and drop what is queued, without waiting for them.
     bool SignalStop();
     bool Stop();
 
-    /// Returns how many of the packets were refused because the queue is at its limit or the parser is stopped.
+    /// Returns how many of the packets, the last ones, were refused because the queue is at its limit or the parser is
+    /// stopped.
     size_t PostPackets(PacketBatch batch);
 
     // These are never refused for the queue's length, only by a stopped parser. The answers come as notices.
 
-    bool KillSession(SessionId id) { return Post(Command{SessionCommand::Kill, id}); }
-    bool ShowSession(SessionId id) { return Post(Command{SessionCommand::Show, id}); }
-    bool LogSession(SessionId id) { return Post(Command{SessionCommand::Log, id}); }
-    bool RepostListedSessions() { return Post(Repost{}); }
+    bool KillSession(SessionId id) { return PostCommand(SessionCommand::Kill, id); }
+    bool ShowSession(SessionId id) { return PostCommand(SessionCommand::Show, id); }
+    bool LogSession(SessionId id) { return PostCommand(SessionCommand::Log, id); }
+    bool RepostListedSessions();
 
     /// Open sessions follow the new rules from their next check on.
     bool ReloadRules();
     ParserStats GetStats();
 
-    /// Belongs to the parser's thread while that runs. Without one, a caller can feed it directly.
-    SessionTable& Sessions() { return m_sessions; }
+    /// The first worker's. Belongs to its thread while that runs. Without one, a caller can feed it directly.
+    SessionTable& Sessions() { return m_workers.front()->sessions; }
 
 protected:
+    /// More than one worker only for a protocol whose sessions share nothing but the context, which is for any thread.
     CParser(ParserContext& context, ParserId id, std::string name, IpProtocol protocol,
-            SessionTable::FlowFactory createFlow);
+            const SessionTable::FlowFactory& createFlow, size_t workers = 1);
 
 private:
+    /// Every worker gets it; the last of those that do not list the session says that there is none.
     struct Command {
         SessionCommand command;
         SessionId session;
+        std::shared_ptr<std::atomic<size_t>> unanswered;
     };
     struct Repost {};
     struct CloseAll {};
     using Work = std::variant<PacketBatch, Command, Repost, CloseAll>;
 
-    /// What the thread has published for `GetStats`.
+    /// What a thread has published for `GetStats`.
     struct Figures {
         uint32_t heapBytes = 0;
         uint32_t sessions = 0;
     };
 
+    struct Worker {
+        Worker(ParserContext& context, SessionTable::FlowFactory createFlow, std::atomic<size_t>& openInParser,
+               size_t workers)
+            : sessions(context, rules, std::move(createFlow), openInParser, workers) {}
+
+        ParserRules rules;
+        SessionTable sessions;
+        CQueue<Work> queue;
+        std::atomic<size_t> queuedPackets = 0;
+        Locked<Figures> figures;
+        CpuMeter cpu;
+        WorkerThread thread;  ///< last: its body uses the rest
+    };
+
     void ReadConfig();
-    bool Post(Work work);
-    void ThreadProc(const std::stop_token& stop);
-    void Serve(const PacketBatch& batch);
-    void Serve(const Command& command) { m_sessions.OnCommand(command.command, command.session); }
-    void Serve(Repost) { m_sessions.RepostListedSessions(); }
-    void Serve(CloseAll);
+    size_t QueuedPackets() const;
+    size_t WorkerOf(const CPacket& packet) const;
+    void Take(Worker& worker, PacketBatch batch);
+    void Spread(PacketBatch batch);
+    bool PostCommand(SessionCommand command, SessionId id);
+    template <class Item>
+    bool PostToAll(const Item& item);
+    void ThreadProc(Worker& worker, const std::stop_token& stop);
+    void Serve(Worker& worker, const PacketBatch& batch);
+    void Serve(Worker& worker, const Command& command);
+    void Serve(Worker& worker, Repost) { worker.sessions.RepostListedSessions(); }
+    void Serve(Worker& worker, CloseAll);
     void ReportWrongProtocol(const CPacket& packet);
-    void PublishFigures();
+    static void PublishFigures(Worker& worker);
 
     ParserContext& m_context;
     const ParserId m_id;
     const std::string m_name;
     const IpProtocol m_protocol;
-    ParserRules m_rules;
-    SessionTable m_sessions;
 
     std::atomic<size_t> m_packetQueMaxSize = 0;  ///< 0: no limit
     int m_threadPriority = 0;
 
     std::atomic<ParserState> m_state = ParserState::Stopped;
-    CQueue<Work> m_queue;
-    std::atomic<size_t> m_queuedPackets = 0;
-    Locked<Figures> m_figures;
-    CpuMeter m_cpu;
+    std::atomic<size_t> m_openSessions = 0;  ///< of all workers, against the most that may be traced
     TraceThrottle m_wrongProtocol;
-    WorkerThread m_thread;
+    std::vector<std::unique_ptr<Worker>> m_workers;  ///< last: their threads use the rest
 };
 
 }  // namespace ql

@@ -8,11 +8,13 @@
 
 namespace ql {
 
-SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFactory createFlow)
+SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFactory createFlow,
+                           std::atomic<size_t>& openInParser, size_t tablesInParser)
     : m_context(context),
       m_rules(rules),
       m_createFlow(std::move(createFlow)),
-      m_memory(context.memoryInUse, context.memoryLimit) {}
+      m_openInParser(openInParser),
+      m_memory(context.memoryInUse, context.memoryLimit, static_cast<int64_t>(tablesInParser)) {}
 
 void SessionTable::OnNewPacket(const CPacket& packet) {
     const Duration now = Clock::Monotonic();
@@ -34,19 +36,33 @@ Flow* SessionTable::FindFlow(const CPacket& packet, Duration now) {
 }
 
 Flow* SessionTable::OpenFlow(const CPacket& packet, Duration now) {
-    std::unique_ptr<Flow> flow = CanTraceMore() ? m_createFlow(*this, packet) : nullptr;
-    return flow ? &m_flows.Add(std::move(flow), packet, now) : nullptr;
+    // The parser's other tables may open flows at the same moment, so the place is taken before the flow is made.
+    if (m_openInParser++ >= m_maxTracedSessions) {
+        --m_openInParser;
+        return nullptr;
+    }
+    std::unique_ptr<Flow> flow = m_createFlow(*this, packet);
+    if (!flow) {
+        --m_openInParser;
+        return nullptr;
+    }
+    return &m_flows.Add(std::move(flow), packet, now);
 }
 
 void SessionTable::FinishIfEnding(Flow& flow) {
     if (!flow.IsEnding()) return;
     flow.Finish();
-    if (!flow.Lingers()) m_flows.Remove(flow);
+    if (!flow.Lingers()) Remove(flow);
 }
 
 void SessionTable::Close(Flow& flow) {
     flow.Finish();
+    Remove(flow);
+}
+
+void SessionTable::Remove(const Flow& flow) {
     m_flows.Remove(flow);
+    --m_openInParser;
 }
 
 void SessionTable::KeepWithinBudget() {
@@ -102,16 +118,13 @@ void SessionTable::RepostListedSessions() {
     for (const auto& [id, session] : m_listed) session->PostNewSession();
 }
 
-void SessionTable::OnCommand(SessionCommand command, SessionId id) {
+bool SessionTable::OnCommand(SessionCommand command, SessionId id) {
     const auto found = m_listed.find(id);
-    if (found == m_listed.end()) {
-        m_context.notices.Post(
-            notice::SessionCommandFailed{.sessionId = id, .command = command, .noSuchSession = true});
-        return;
-    }
+    if (found == m_listed.end()) return false;
     CNSession& session = *found->second;
     session.OnCommand(command);
     FinishIfEnding(session.GetFlow());
+    return true;
 }
 
 }  // namespace ql

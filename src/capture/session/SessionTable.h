@@ -1,5 +1,5 @@
-// The sessions of one parser: gives each packet to its flow, opens and ends flows, and keeps their memory in bounds.
-// It has no thread and no lock of its own.
+// The sessions of one parser's worker: gives each packet to its flow, opens and ends flows, and keeps their memory in
+// bounds. It has no thread and no lock of its own.
 #pragma once
 
 #include "capture/session/FlowTable.h"
@@ -8,6 +8,7 @@
 #include "capture/session/check/ParserRules.h"
 #include "core/Records.h"
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -21,13 +22,17 @@ public:
     /// Null when a flow cannot begin with this packet.
     using FlowFactory = std::function<std::unique_ptr<Flow>(SessionTable&, const CPacket&)>;
 
-    SessionTable(ParserContext& context, ParserRules& rules, FlowFactory createFlow);
+    /// `openInParser` counts the flows of all the parser's tables, `tablesInParser` of them.
+    SessionTable(ParserContext& context, ParserRules& rules, FlowFactory createFlow, std::atomic<size_t>& openInParser,
+                 size_t tablesInParser = 1);
 
+    /// For all the parser's tables together.
     void SetMaxTracedSessions(size_t count) { m_maxTracedSessions = count; }
     size_t Count() const { return m_flows.Count(); }
 
     void OnNewPacket(const CPacket& packet);
-    void OnCommand(SessionCommand command, SessionId id);
+    /// False when no session of this table is listed under the id.
+    bool OnCommand(SessionCommand command, SessionId id);
     void CloseExpiredSessions();
     void CloseAllSessions();
     void RepostListedSessions();
@@ -43,17 +48,18 @@ public:
     void RemoveSession(SessionId id) { m_listed.erase(id); }
 
 private:
-    bool CanTraceMore() const { return Count() < m_maxTracedSessions; }
     Flow* FindFlow(const CPacket& packet, Duration now);
     Flow* OpenFlow(const CPacket& packet, Duration now);
     void FinishIfEnding(Flow& flow);
     void Close(Flow& flow);
+    void Remove(const Flow& flow);
     void KeepWithinBudget();
     void ReportClosedForMemory(size_t closed);
 
     ParserContext& m_context;
     ParserRules& m_rules;
     const FlowFactory m_createFlow;
+    std::atomic<size_t>& m_openInParser;
     size_t m_maxTracedSessions = std::numeric_limits<size_t>::max();
     MemoryBudget m_memory;
     GapFiller m_gaps;

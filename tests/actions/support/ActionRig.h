@@ -28,6 +28,10 @@ struct OneRule : RuleDirectory, BlockerDefiner {
 };
 
 struct ActionRig {
+    explicit ActionRig(size_t logWriters = 0)
+        : executer{services, actions, encryptor,
+                   [this](bool, const EventRecord& record, uint8_t) { filed.push_back(record); }, logWriters} {}
+
     // 2001-02-03 04:05:06, local time.
     static Seconds StartTime();
 
@@ -63,8 +67,7 @@ struct ActionRig {
     CActionList actions;
     std::vector<EventRecord> filed;
     CEncryptor encryptor{logs};
-    CActionExecuter executer{services, actions, encryptor,
-                             [this](bool, const EventRecord& record, uint8_t) { filed.push_back(record); }};
+    CActionExecuter executer;
 };
 
 }  // namespace ql

@@ -35,6 +35,7 @@ std::vector<std::string> LoggedSession::Of(LogRecordType type) const {
 }
 
 bool RecordedBlocks::Block(const BlockOrder& order) {
+    const std::lock_guard lock(mutex);
     if (works) sent.push_back({order.event, order.frames});
     return works;
 }

@@ -24,6 +24,7 @@
 #include "store/tables/TextTable.h"
 #include "support/TestHome.h"
 
+#include <mutex>
 #include <random>
 
 namespace ql::test {
@@ -82,6 +83,7 @@ struct RecordedBlocks : ConnectionBlocker {
         BlockFrames frames;
     };
     bool Block(const BlockOrder& order) override;
+    std::mutex mutex;  ///< a parser's workers may block side by side
     std::vector<Sent> sent;
     bool works = true;
 };

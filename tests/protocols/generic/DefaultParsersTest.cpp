@@ -1,4 +1,5 @@
 #include "capture/support/ParserHarness.h"
+#include "core/MemoryPool.h"
 #include "platform/ByteReader.h"
 #include "protocols/generic/DefaultParsers.h"
 #include "protocols/nfs/NFSParsers.h"
@@ -149,6 +150,37 @@ TEST_F(DefaultParsersTest, NfsIsCheckedInBlocksOf64KB) {
     EXPECT_TRUE(Alerts().empty());
     Say(connection, {Server("x")});
     EXPECT_EQ(Alerts().size(), 1U);
+}
+
+// Each command reaches the session on whichever worker holds it; a session that none holds is told of once.
+TEST(SpreadParserTest, CommandsFindTheirSessionsOnAnyWorker) {
+    ParserHarness harness;
+    harness.Use<CTcpParser>(ParserId::DefaultTcp, "Default TCP parser", CTcpParser::CreateSession<CDefaultTcpSession>,
+                            4);
+    harness.AddEvent();
+    ASSERT_TRUE(harness.parser->Start());
+    CMemoryPool pool{2048, 256};
+    PacketBatch batch;
+    for (int connection = 0; connection < 16; ++connection) {
+        TcpScript script(harness.client, harness.server);
+        ++harness.client.port;
+        for (const ByteBuffer& frame : script.Handshake().Client("hello").frames)
+            batch.packets.push_back(harness.Decode(frame).CopyTo(pool));
+    }
+    harness.parser->PostPackets(std::move(batch));
+    const auto started = [&] { return harness.home.notices.Of<notice::SessionStarted>(); };
+    ASSERT_TRUE(Eventually([&] { return started().size() == 16; }));
+
+    for (const notice::SessionStarted& session : started())
+        EXPECT_TRUE(harness.parser->KillSession(session.item.sessionId));
+    EXPECT_TRUE(harness.parser->KillSession(1'000'000));
+    EXPECT_TRUE(Eventually([&] { return harness.home.notices.Of<notice::SessionEnded>().size() == 16; }));
+    EXPECT_TRUE(Eventually([&] { return !harness.home.notices.Of<notice::SessionCommandFailed>().empty(); }));
+    harness.parser->Stop();
+    const auto failed = harness.home.notices.Of<notice::SessionCommandFailed>();
+    ASSERT_EQ(failed.size(), 1U);
+    EXPECT_EQ(failed[0].sessionId, 1'000'000);
+    EXPECT_EQ(harness.blocks.sent.size(), 16U);
 }
 
 }  // namespace

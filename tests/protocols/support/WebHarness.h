@@ -12,9 +12,9 @@ namespace ql::test {
 
 struct WebHarness : ParserHarness {
     /// The sessions' memory limit is the parser's from its start.
-    explicit WebHarness(std::optional<int64_t> memoryLimit = {}) {
+    explicit WebHarness(std::optional<int64_t> memoryLimit = {}, size_t workers = 1) {
         if (memoryLimit) context.memoryLimit = *memoryLimit;
-        Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver});
+        Use<CParserHTTP>(HttpContext{policy.rules, policy.engines, policy.driver}, workers);
     }
 
     /// So that exchanges without a page are logged too.

@@ -13,11 +13,13 @@ bool OpensConnection(const CPacket& packet) {
 }  // namespace
 
 CTcpParser::CTcpParser(ParserContext& context, ParserId id, std::string name,
-                       TcpConnection::ReaderFactory createSession)
-    : CParser(context, id, std::move(name), IpProtocol::Tcp,
-              [create = std::move(createSession)](SessionTable& table, const CPacket& packet) -> std::unique_ptr<Flow> {
-                  if (!OpensConnection(packet)) return nullptr;
-                  return std::make_unique<TcpConnection>(table, packet, create);
-              }) {}
+                       TcpConnection::ReaderFactory createSession, size_t workers)
+    : CParser(
+          context, id, std::move(name), IpProtocol::Tcp,
+          [create = std::move(createSession)](SessionTable& table, const CPacket& packet) -> std::unique_ptr<Flow> {
+              if (!OpensConnection(packet)) return nullptr;
+              return std::make_unique<TcpConnection>(table, packet, create);
+          },
+          workers) {}
 
 }  // namespace ql

@@ -11,8 +11,9 @@ namespace ql {
 
 class CTcpParser : public CParser {
 public:
-    /// `createSession` runs on the parser's thread and owns whatever the sessions share.
-    CTcpParser(ParserContext& context, ParserId id, std::string name, TcpConnection::ReaderFactory createSession);
+    /// `createSession` runs on the parser's threads and owns whatever the sessions share.
+    CTcpParser(ParserContext& context, ParserId id, std::string name, TcpConnection::ReaderFactory createSession,
+               size_t workers = 1);
 
     template <class Reader>
     static std::unique_ptr<TcpReader> CreateSession(TcpConnection& connection) {
