@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -20,6 +18,7 @@
 #include "controls/ListView.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "controls/Printing.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Workspace.h"
@@ -243,11 +242,7 @@ void ReporterWindow::Raise() {
 }
 
 void ReporterWindow::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle("Print Reports");
-    if (dialog.exec() != QDialog::Accepted) return;
-    PrintReport(m_content, printer);
+    AskAndPrint(this, [this](QPrinter& printer) { PrintReport(m_content, printer); }, {.title = "Print Reports"});
 }
 
 void ReporterWindow::SaveAs() {
