@@ -13,20 +13,6 @@ namespace {
 /// Stands between the two ends of a port range.
 constexpr std::string_view kRangeDash = "\u2013";
 
-std::string ProtocolText(IpProtocol protocol) {
-    switch (protocol) {
-        case IpProtocol::Icmp:
-            return "ICMP";
-        case IpProtocol::Tcp:
-            return "TCP";
-        case IpProtocol::Udp:
-            return "UDP";
-        case IpProtocol::None:
-            break;
-    }
-    return {};
-}
-
 std::string PortsText(const std::vector<PortRange>& ranges) {
     if (ranges.empty()) return {};
     const PortRange& first = ranges.front();
@@ -72,14 +58,14 @@ DetailLines ServiceDetails(const CRulesDB& rules, ServiceKey service) {
         ports = FormatServiceName(service, ServiceNamesOf(rules), PortsShown::ServerOnly);
         name = Text(Str::UnknownService);
     }
-    return {{"Ports:", ports}, {"Protocol:", ProtocolText(service.Protocol())}, {"Service name:", name}};
+    return {{"Ports:", ports}, {"Protocol:", std::string(IpProtocolName(service.Protocol()))}, {"Service name:", name}};
 }
 
 DetailLines PortDetails(const CRulesDB& rules, const ActivityRow& row) {
     return {{"Server Port:", std::to_string(row.serverPort)},
             {"Client Port:", std::to_string(row.clientPort)},
             {"Service Name:", FormatServiceName(row.service, ServiceNamesOf(rules))},
-            {"Protocol:", ProtocolText(row.service.Protocol())}};
+            {"Protocol:", std::string(IpProtocolName(row.service.Protocol()))}};
 }
 
 }  // namespace ql

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/Address.h"
 #include "platform/Bytes.h"
@@ -15,6 +16,21 @@ enum class Media : uint8_t { Ethernet = 0, TokenRing = 1, Fddi = 2 };
 
 /// Other numbers occur too.
 enum class IpProtocol : uint8_t { None = 0, Icmp = 1, Tcp = 6, Udp = 17 };
+
+/// "ICMP", "TCP" or "UDP"; empty for the others.
+constexpr std::string_view IpProtocolName(IpProtocol protocol) {
+    switch (protocol) {
+        case IpProtocol::Icmp:
+            return "ICMP";
+        case IpProtocol::Tcp:
+            return "TCP";
+        case IpProtocol::Udp:
+            return "UDP";
+        case IpProtocol::None:
+            break;
+    }
+    return {};
+}
 
 inline constexpr uint16_t kEtherTypeIpv4 = 0x0800;
 inline constexpr size_t kEthernetAddressesSize = 12;

@@ -2,8 +2,14 @@
 
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QStackedBarSeries>
 
+#include "controls/ListView.h"
+#include "controls/support/Gui.h"
 #include "platform/support/TempFolder.h"
 #include "stats/reports/ReportContent.h"
 #include "stats/reports/ReporterWindow.h"
@@ -59,6 +65,52 @@ TEST(Reports, AreWrittenAsHtmlWithTheirChartsOrAsPdf) {
     const std::string pdf(AsText(ReadFile(folder / "Report.PDF").value_or(ByteBuffer{})));
     EXPECT_TRUE(pdf.starts_with("%PDF-"));
     EXPECT_GT(pdf.size(), 10'000u) << "with its charts";
+}
+
+template <class T>
+QList<T*> Visible(const QWidget& window) {
+    QList<T*> found = window.findChildren<T*>();
+    found.removeIf([](const T* widget) { return !widget->isVisible(); });
+    return found;
+}
+
+TEST(Reports, TheWindowListsEachReportsRowsAndPrintsThemAll) {
+    ReporterWindow window(HostileContent(), true);
+    test::Present(window);
+    struct Case {
+        ReporterWindow::Page page;
+        int column;
+        QString text;
+        qsizetype charts;
+    };
+    for (const Case& test :
+         {Case{ReporterWindow::BlockedEvents, 1, QString::fromStdString(std::string(kHostile)), 1},
+          Case{ReporterWindow::Sessions, 2, "HTTP", 0}, Case{ReporterWindow::Violations, 2, "Port scan", 0}}) {
+        window.ShowPage(test.page);
+        const QList<ListView*> lists = Visible<ListView>(window);
+        ASSERT_EQ(lists.size(), 1) << test.page;
+        EXPECT_EQ(test::ColumnTexts(*lists[0]->model(), test.column), QStringList{test.text}) << test.page;
+        EXPECT_EQ(Visible<QChartView>(window).size(), test.charts) << test.page;
+        test::Screenshot(window, QString("report-%1").arg(test.page));
+    }
+
+    const TempFolder folder;
+    const QString pdf = QString::fromStdString((folder / "reports.pdf").string());
+    test::DialogAnswers dialogs;
+    dialogs.Expect([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Print Reports");
+        QPrinter& printer = *dynamic_cast<QPrintDialog&>(dialog).printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        dialog.done(QDialog::Accepted);
+    });
+    test::FindAction(window, "Print")->trigger();
+    EXPECT_TRUE(dialogs.AllAnswered());
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Port scan")) << printed.toStdString();
 }
 
 TEST(Reports, AChartOfTwentyThousandBlockedConnectionsIsDrawnAtOnce) {

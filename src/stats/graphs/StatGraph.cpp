@@ -10,7 +10,6 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "app/KTAApp.h"
 #include "controls/CommandSet.h"
 #include "controls/PlainText.h"
+#include "controls/Printing.h"
 #include "core/strings/Statistics.h"
 #include "platform/Clock.h"
 #include "store/tables/StationTable.h"
@@ -248,10 +248,7 @@ void CStatGraph::Print(QPrinter& printer) const {
 }
 
 void CStatGraph::AskAndPrint() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) Print(printer);
+    ql::AskAndPrint(this, [this](QPrinter& printer) { Print(printer); }, {.landscape = true});
 }
 
 bool CStatGraph::CanDo(EditCommand command) const {

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "controls/PlainText.h"
+#include "controls/Printing.h"
 #include "core/Workspace.h"
 #include "platform/Error.h"
 #include "store/statistics/StatDatabase.h"
@@ -269,12 +270,10 @@ std::unique_ptr<QTextDocument> ReportDocument(const ReportContent& content) {
 void WriteReportFile(const ReportContent& content, const Path& file) {
     QByteArray bytes;
     if (QString::fromStdString(file.extension().string()).compare(".pdf", Qt::CaseInsensitive) == 0) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
         Path staged = file;
         staged += ".writing";
-        printer.setOutputFileName(QString::fromStdString(staged.string()));
-        PrintReport(content, printer);
+        PrintToPdf(QString::fromStdString(staged.string()),
+                   [&content](QPrinter& printer) { PrintReport(content, printer); });
         std::error_code failed;
         std::filesystem::rename(staged, file, failed);
         if (failed) throw Error("Cannot write " + file.string() + ": " + failed.message());

@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -20,6 +18,7 @@
 #include "controls/ListView.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "controls/Printing.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Workspace.h"
@@ -84,6 +83,18 @@ QLabel* ErrorLabel(const QString& error, QWidget* parent) {
     label->setWordWrap(true);
     label->setVisible(!error.isEmpty());
     return label;
+}
+
+/// A page of the snapshot: its error when there is one, and the chart when given, over the list of its rows.
+template <class T>
+QWidget* ListPage(const QString& error, QWidget* chart, std::vector<Column<Numbered<T>>> columns,
+                  const std::vector<T>& rows, const QString& empty) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(ErrorLabel(error, page));
+    if (chart) layout->addWidget(chart, 3);
+    layout->addWidget(new ListView(MakeModel<T>(std::move(columns), rows, page), empty, page), 2);
+    return page;
 }
 
 }  // namespace
@@ -180,46 +191,31 @@ void ReporterWindow::ShowUsage(int key) {
 }
 
 QWidget* ReporterWindow::MakeBlockedPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(ErrorLabel(m_content.snapshotError, page));
-    if (!m_content.blocked.empty()) layout->addWidget(MakeChartView(MakeBlockedChart(m_content.blocked), page), 3);
     using Row = BlockedRow;
-    auto* model =
-        MakeModel<Row>({TimeColumn<Row>("Time", &Row::time), TextColumn<Row>("Client", 18, &Row::client),
-                        TextColumn<Row>("Server", 18, &Row::server), TextColumn<Row>("Event", 24, &Row::event),
-                        TextColumn<Row>("URL", 30, &Row::url), TextColumn<Row>("User", 14, &Row::user)},
-                       m_content.blocked, page);
-    layout->addWidget(new ListView(model, "No connection was blocked.", page), 2);
-    return page;
+    QWidget* chart = m_content.blocked.empty() ? nullptr : MakeChartView(MakeBlockedChart(m_content.blocked), nullptr);
+    return ListPage<Row>(m_content.snapshotError, chart,
+                         {TimeColumn<Row>("Time", &Row::time), TextColumn<Row>("Client", 18, &Row::client),
+                          TextColumn<Row>("Server", 18, &Row::server), TextColumn<Row>("Event", 24, &Row::event),
+                          TextColumn<Row>("URL", 30, &Row::url), TextColumn<Row>("User", 14, &Row::user)},
+                         m_content.blocked, "No connection was blocked.");
 }
 
 QWidget* ReporterWindow::MakeSessionsPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(ErrorLabel(m_content.snapshotError, page));
     using Row = SessionRow;
-    auto* model =
-        MakeModel<Row>({TimeColumn<Row>("Start", &Row::start), TimeColumn<Row>("Last", &Row::last),
-                        TextColumn<Row>("Protocol", 10, &Row::protocol), TextColumn<Row>("Client", 18, &Row::client),
-                        TextColumn<Row>("Server", 18, &Row::server), TextColumn<Row>("User", 14, &Row::user),
-                        TextColumn<Row>("URL or title", 36, &Row::text), TextColumn<Row>("Event", 20, &Row::event)},
-                       m_content.sessions, page);
-    layout->addWidget(new ListView(model, "No session was logged.", page));
-    return page;
+    return ListPage<Row>(m_content.snapshotError, nullptr,
+                         {TimeColumn<Row>("Start", &Row::start), TimeColumn<Row>("Last", &Row::last),
+                          TextColumn<Row>("Protocol", 10, &Row::protocol), TextColumn<Row>("Client", 18, &Row::client),
+                          TextColumn<Row>("Server", 18, &Row::server), TextColumn<Row>("User", 14, &Row::user),
+                          TextColumn<Row>("URL or title", 36, &Row::text), TextColumn<Row>("Event", 20, &Row::event)},
+                         m_content.sessions, "No session was logged.");
 }
 
 QWidget* ReporterWindow::MakeViolationsPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(ErrorLabel(m_content.snapshotError, page));
     using Row = ViolationText;
-    auto* model =
-        MakeModel<Row>({TimeColumn<Row>("First detected", &Row::first), TimeColumn<Row>("Last detected", &Row::last),
-                        TextColumn<Row>("Kind", 24, &Row::kind), TextColumn<Row>("Details", 60, &Row::comment)},
-                       m_content.violations, page);
-    layout->addWidget(new ListView(model, "No security violation was detected.", page));
-    return page;
+    return ListPage<Row>(m_content.snapshotError, nullptr,
+                         {TimeColumn<Row>("First detected", &Row::first), TimeColumn<Row>("Last detected", &Row::last),
+                          TextColumn<Row>("Kind", 24, &Row::kind), TextColumn<Row>("Details", 60, &Row::comment)},
+                         m_content.violations, "No security violation was detected.");
 }
 
 void ReporterWindow::ShowPage(Page page) {
@@ -243,11 +239,7 @@ void ReporterWindow::Raise() {
 }
 
 void ReporterWindow::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle("Print Reports");
-    if (dialog.exec() != QDialog::Accepted) return;
-    PrintReport(m_content, printer);
+    AskAndPrint(this, [this](QPrinter& printer) { PrintReport(m_content, printer); }, {.title = "Print Reports"});
 }
 
 void ReporterWindow::SaveAs() {

@@ -2,13 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 
 #include "app/KTAApp.h"
 #include "controls/CornerButton.h"
 #include "controls/MessageBoxes.h"
+#include "controls/Printing.h"
 #include "core/strings/Statistics.h"
 #include "views/content/LinePrinter.h"
 
@@ -71,11 +71,11 @@ QStringList CNewActivityPane::PrintedLines(bool selectionOnly) const {
 }
 
 void CNewActivityPane::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, HasSelection());
-    if (dialog.exec() != QDialog::Accepted) return;
-    PrintLines(printer, MonospaceFont(), PrintedLines(printer.printRange() == QPrinter::Selection));
+    AskAndPrint(this,
+                [this](QPrinter& printer) {
+                    PrintLines(printer, MonospaceFont(), PrintedLines(printer.printRange() == QPrinter::Selection));
+                },
+                {.offerSelection = HasSelection()});
 }
 
 void CNewActivityPane::TakeChanges() {

@@ -7,17 +7,9 @@ namespace {
 
 constexpr size_t kLongestName = 127;
 
-const char* NameOf(IpProtocol protocol) {
-    switch (protocol) {
-        case IpProtocol::Icmp:
-            return "ICMP";
-        case IpProtocol::Tcp:
-            return "TCP";
-        case IpProtocol::Udp:
-            return "UDP";
-        default:
-            return "???";
-    }
+std::string_view NameOf(IpProtocol protocol) {
+    const std::string_view name = IpProtocolName(protocol);
+    return name.empty() ? "???" : name;
 }
 
 std::string KnownName(ServiceKey service, const ServiceNames& names) {

@@ -263,15 +263,19 @@ void ViolationList::AppendToDump(DumpBatch& batch, const CStationTable& clients,
 }
 
 bool ViolationList::Load(ByteView file) {
-    const FileRecords read = ReadRecords(file);
-    if (!read.sound) return false;
+    FileRecords read = ReadRecords(file);
+    m_salvaged.clear();
+    if (!read.sound) {
+        m_salvaged = std::move(read.records);
+        return false;
+    }
     Append(read.records);
     return true;
 }
 
-void ViolationList::Salvage(ByteView file) {
+void ViolationList::Salvage(ByteView /*file*/) {
     // The whole records before the damage are still the operator's rows; the damaged file itself is kept aside.
-    Append(ReadRecords(file).records);
+    Append(std::exchange(m_salvaged, {}));
 }
 
 KeptRows ViolationList::Kept() const {

@@ -86,6 +86,7 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<Rows> m_rows;
     std::vector<ViolationRowId> m_displayOrder;
+    std::vector<SecViolRecord> m_salvaged;  ///< the whole records before the damage that the last `Load` found
     size_t m_limit = kMaxRows;
     RevisionCounter m_revision;
     std::atomic<uint64_t> m_newestSeen = 0;

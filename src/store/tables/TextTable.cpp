@@ -205,17 +205,20 @@ ByteBuffer CTextTable::Save() const {
 
 bool CTextTable::Load(ByteView file) {
     auto loaded = std::make_unique<Texts>(m_kind);
-    if (!loaded->Load(file)) return false;
+    if (!loaded->Load(file)) {
+        m_salvaged = std::move(loaded);
+        return false;
+    }
+    m_salvaged.reset();
     const std::scoped_lock lock(m_replaceMutex, m_mutex);
     m_texts.swap(loaded);
     return true;
 }
 
-void CTextTable::Salvage(ByteView file) {
-    auto loaded = std::make_unique<Texts>(m_kind);
-    loaded->Load(file);
+void CTextTable::Salvage(ByteView /*file*/) {
+    if (!m_salvaged) return;
     const std::scoped_lock lock(m_replaceMutex, m_mutex);
-    m_texts.swap(loaded);
+    m_texts = std::move(m_salvaged);
 }
 
 KeptRows CTextTable::Kept() const {

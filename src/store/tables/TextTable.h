@@ -46,6 +46,7 @@ private:
     mutable std::mutex m_replaceMutex;  ///< keeps Load and Clear away from a save
     mutable std::mutex m_mutex;
     std::unique_ptr<Texts> m_texts;
+    std::unique_ptr<Texts> m_salvaged;  ///< of the last `Load` that failed
 };
 
 }  // namespace ql

@@ -1,8 +1,6 @@
 // The commands of the content pane.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolBar>
 
@@ -11,6 +9,7 @@
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "controls/Printing.h"
 #include "core/strings/Views.h"
 #include "store/tree/LogFiles.h"
 #include "views/content/BlockedSessionPage.h"
@@ -140,18 +139,9 @@ void CTextView::PrintTo(QPrinter& printer) {
 }
 
 void CTextView::Print(bool preview) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (preview) {
-        QPrintPreviewDialog dialog(&printer, this);
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintTo(*target); });
-        dialog.exec();
-        return;
-    }
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    PrintTo(printer);
-    // Such as a file that cannot be written, or a printer that has gone.
-    if (printer.printerState() == QPrinter::Error) ShowError(this, QText(Str::PrinterFailed));
+    const auto pages = [this](QPrinter& printer) { PrintTo(printer); };
+    if (preview) return ShowPrintPreview(this, pages);
+    AskAndPrint(this, pages);
 }
 
 QAction* CTextView::AddDisplayCommand(const QString& text, LogDisplay display) {
