@@ -35,7 +35,7 @@ inline constexpr HelpContext DeleteLogFiles = DialogHelp(288);
 inline constexpr HelpContext Options = DialogHelp(206);
 inline constexpr HelpContext DetectionRules = DialogHelp(254);
 inline constexpr HelpContext WorkstationUsers = DialogHelp(332);
-inline constexpr HelpContext VirusList = DialogHelp(0x152);
+inline constexpr HelpContext VirusList = DialogHelp(338);
 }  // namespace help
 
 /// What help F1 gives while the focus is within `widget`, unless a widget inside it names other help.

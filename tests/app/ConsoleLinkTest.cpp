@@ -27,7 +27,7 @@ std::string Stranger(const Path& socket, uint32_t code, const std::string& data)
 class ConsoleLinks : public testing::Test, protected TestHome {
 protected:
     ConsoleLinks() {
-        client.Ask(20);
+        client.Ask(ActivationCode::ConsoleLogOff);
         instance.Serve([this](Activation) { return ++otherRequests, true; },
                        [this](Socket peer) { link.Accept(std::move(peer)); });
     }

@@ -50,9 +50,9 @@ TEST_F(ConsoleRequestsUnattended, LogOnLockAndForcedLogOffActOnTheNamedUserAndSa
     ASSERT_EQ(user.State(), LoginState::NobodyYet);
 
     // A name that is no user's, or none, logs nobody on; a user's does, and the console hears it.
-    client.Ask(17, "mallory");
-    client.Ask(17);
-    client.Ask(17, "bob");
+    client.Ask(ActivationCode::ConsoleLogOn, "mallory");
+    client.Ask(ActivationCode::ConsoleLogOn);
+    client.Ask(ActivationCode::ConsoleLogOn, "bob");
     ASSERT_TRUE(Eventually([&] { return user.State() == LoginState::LoggedOn; }));
     EXPECT_EQ(user.Name(), "bob");
     EXPECT_EQ(app->GetOptions().recentUser.Get(), "bob");
@@ -62,21 +62,21 @@ TEST_F(ConsoleRequestsUnattended, LogOnLockAndForcedLogOffActOnTheNamedUserAndSa
 
     // While bob is logged on another log-on changes nothing; a lock that names someone else, or nobody, only
     // minimizes; one that names him logs him off.
-    client.Ask(17, "carl");
-    client.Ask(18, "carl");
-    client.Ask(18, "Bob");
-    client.Ask(18);
+    client.Ask(ActivationCode::ConsoleLogOn, "carl");
+    client.Ask(ActivationCode::ConsoleLock, "carl");
+    client.Ask(ActivationCode::ConsoleLock, "Bob");
+    client.Ask(ActivationCode::ConsoleLock);
     ASSERT_TRUE(Served(kNothingToMinimize, 3));
     EXPECT_EQ(user.Name(), "bob");
-    client.Ask(18, "bob");
+    client.Ask(ActivationCode::ConsoleLock, "bob");
     ASSERT_TRUE(Served(kNothingToMinimize, 4));
     EXPECT_EQ(user.State(), LoginState::LoggedOff);
     EXPECT_TRUE(Eventually([&] { return client.Logged("0 15 2 0 \n"); })) << client.Log();
 
     // A forced log-off ends the user session once.
-    client.Ask(17, "carl");
-    client.Ask(20);
-    client.Ask(20);
+    client.Ask(ActivationCode::ConsoleLogOn, "carl");
+    client.Ask(ActivationCode::ConsoleLogOff);
+    client.Ask(ActivationCode::ConsoleLogOff);
     ASSERT_TRUE(Served(kNothingToMinimize, 6));
     EXPECT_EQ(user.State(), LoginState::LoggedOff);
     const std::string trace = Trace();
@@ -87,8 +87,9 @@ TEST_F(ConsoleRequestsUnattended, LogOnLockAndForcedLogOffActOnTheNamedUserAndSa
 
 TEST_F(ConsoleRequestsUnattended, OnlyTheLinkOfOurClientIsHeard) {
     // Another process of the same account asks on the activation socket: nothing happens and nothing is answered.
-    for (const uint32_t code : {17u, 18u, 20u}) {
-        EXPECT_FALSE(SingleInstance::Send(home, {.code = ActivationCode(code), .data = ByteBuffer{'b', 'o', 'b', 0}}));
+    for (const ActivationCode code :
+         {ActivationCode::ConsoleLogOn, ActivationCode::ConsoleLock, ActivationCode::ConsoleLogOff}) {
+        EXPECT_FALSE(SingleInstance::Send(home, {.code = code, .data = ByteBuffer{'b', 'o', 'b', 0}}));
     }
     EXPECT_EQ(app->User().State(), LoginState::NobodyYet);
     EXPECT_EQ(Count(Trace(), "outside the console link was ignored"), 3u);

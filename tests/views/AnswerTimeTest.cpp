@@ -218,23 +218,10 @@ class DISABLED_ContentAnswerTime : public DISABLED_AnswerTime {
 protected:
     DISABLED_ContentAnswerTime() : DISABLED_AnswerTime(true) {}
 
-    NodeId Leaf(SessionType type, LogId log) {
-        EventRecord session = FtpSession("client", 0, log);
-        session.sessionType = type;
-        return File(session);
-    }
     NodeId Page(const std::string& reply) {
         return Leaf(SessionType::Http, WriteLog(app.Data().logs, {{LogRecordType::ServerMessage, reply}}));
     }
-    /// Below the log of its session, as the mail parsers file it.
-    NodeId Mail(const std::string& message) {
-        SessionFile session(app.Data().logs), child(app.Data().logs);
-        session.Create();
-        session.AddRecord(LogRecordType::ClientData, AsBytes("DATA\r\n"));
-        session.AddChildFile(child);
-        child.AddRecord(LogRecordType::ClientMessage, AsBytes(message));
-        return Leaf(SessionType::Smtp, child.GetId());
-    }
+    NodeId Mail(const std::string& message) { return Leaf(SessionType::Smtp, MessageLog(message)); }
     /// Opens the leaf within a second, the window answering all the while, and in the view expected.
     void Open(const char* what, NodeId leaf, PaneKind kind) {
         QElapsedTimer timer;

@@ -135,9 +135,14 @@ TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
     Open(Reply("Content-Type: text/html", page + "<p>the end</p></body></html>"));
     ASSERT_EQ(content->ShownKind(), PaneKind::Html);
     EXPECT_TRUE(Html().IsBuilding());
+    // A zoom meanwhile holds for the page once it is shown.
+    Html().SetZoom(0);
     ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
     EXPECT_EQ(Html().PageTitle(), "Long");
     EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end"));
+    const qreal zoomed = Html().Browser().document()->defaultFont().pointSizeF();
+    Html().SetZoom(0);
+    EXPECT_EQ(Html().Browser().document()->defaultFont().pointSizeF(), zoomed);
     // Leaving it while it is made drops it.
     Open(Reply("Content-Type: text/html", page + "<p>never shown</p></body></html>"));
     content->Clear();

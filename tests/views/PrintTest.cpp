@@ -18,20 +18,6 @@ class PrintTest : public ViewsFixture {
 protected:
     PrintTest() : ViewsFixture(true) {}
 
-    NodeId Leaf(SessionType type, LogId log) {
-        EventRecord session = FtpSession("client", 0, log);
-        session.sessionType = type;
-        return File(session);
-    }
-    /// Below the log of its session, as the mail parsers file it.
-    LogId Message(const std::string& text) {
-        SessionFile session(app.Data().logs), child(app.Data().logs);
-        session.Create();
-        session.AddRecord(ClientData, AsBytes("DATA\r\n"));
-        session.AddChildFile(child);
-        child.AddRecord(ClientMessage, AsBytes(text));
-        return child.GetId();
-    }
     /// The pages that Print Preview shows, and a picture of it to look at.
     int PreviewPages(const QString& name) {
         int pages = -1;
@@ -107,7 +93,7 @@ TEST_F(PrintTest, PrintPreviewShowsTheLogTheMessageAndThePageAsTheyPrint) {
     } cases[] = {
         {"log", Leaf(SessionType::Ftp, WriteLog(app.Data().logs, {{ServerData, "220 Schöne Grüße from the log\r\n"}})),
          PaneKind::Text, "220 Schöne Grüße from the log"},
-        {"mail", Leaf(SessionType::Smtp, Message(mail)), PaneKind::Mail, "Schöne Grüße from the printed mail."},
+        {"mail", Leaf(SessionType::Smtp, MessageLog(mail)), PaneKind::Mail, "Schöne Grüße from the printed mail."},
         {"page", Leaf(SessionType::Http, WriteLog(app.Data().logs, {{ServerMessage, page}})), PaneKind::Html,
          "Schöne Grüße from the page."},
     };

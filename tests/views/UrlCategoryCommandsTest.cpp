@@ -31,6 +31,20 @@ protected:
         auto& list = *dialog.findChild<CheckListView*>();
         list.findItems(category, Qt::MatchExactly).front()->setCheckState(Qt::Checked);
     }
+    /// Checks Games and gives OK, which fails with a box that says each of `texts`. True when the dialog stayed open,
+    /// which Cancel then closes.
+    bool GamesFailsAndStays(QDialog& dialog, std::vector<std::string> texts) {
+        Check(dialog, "Games");
+        dialogs.Expect([texts](QDialog& box) {
+            const std::string text = static_cast<QMessageBox&>(box).text().toStdString();
+            for (const std::string& part : texts) EXPECT_THAT(text, HasSubstr(part));
+            ClickButton(box, "OK");
+        });
+        ClickButton(dialog, "OK");
+        const bool stayed = dialog.isVisible();
+        ClickButton(dialog, "Cancel");
+        return stayed;
+    }
     size_t Blocked() { return app.Data().trees.Blocks().ListLeaves(kRootNode, 0).size(); }
     /// Removes the only URL of the list and closes with the button.
     void RemoveTheUrl(const QString& close) {
@@ -81,14 +95,7 @@ TEST_F(UrlCategoryCommandsTest, DefineUrlCategoriesFilesTheSiteForTheServerAndSa
         ASSERT_EQ(radios.size(), 2);
         EXPECT_EQ(radios[0]->text(), "Use &single IP Address 10.0.0.80");
         EXPECT_TRUE(radios[0]->isChecked());
-        Check(dialog, "Games");
-        dialogs.Expect([](QDialog& box) {
-            EXPECT_THAT(static_cast<QMessageBox&>(box).text().toStdString(), HasSubstr("disk full"));
-            ClickButton(box, "OK");
-        });
-        ClickButton(dialog, "OK");
-        stayedOpen = dialog.isVisible();
-        ClickButton(dialog, "Cancel");
+        stayedOpen = GamesFailsAndStays(dialog, {"disk full"});
     }));
     ASSERT_TRUE(dialogs.AllAnswered());
     EXPECT_TRUE(stayedOpen);
@@ -116,16 +123,7 @@ TEST_F(UrlCategoryCommandsTest, ABlockerWhoseUrlCannotBeFiledIsShownAndTheDialog
         "CREATE TRIGGER Full BEFORE INSERT ON URLs BEGIN SELECT RAISE(FAIL, 'disk full'); END");
     bool stayedOpen = false;
     ASSERT_TRUE(ChooseOnPage("Define URL Blocker by Categories", [&](QDialog& dialog) {
-        Check(dialog, "Games");
-        dialogs.Expect([](QDialog& box) {
-            const std::string text = static_cast<QMessageBox&>(box).text().toStdString();
-            EXPECT_THAT(text, HasSubstr("could not be defined"));
-            EXPECT_THAT(text, HasSubstr("disk full"));
-            ClickButton(box, "OK");
-        });
-        ClickButton(dialog, "OK");
-        stayedOpen = dialog.isVisible();
-        ClickButton(dialog, "Cancel");
+        stayedOpen = GamesFailsAndStays(dialog, {"could not be defined", "disk full"});
     }));
     ASSERT_TRUE(dialogs.AllAnswered());
     EXPECT_TRUE(stayedOpen);

@@ -37,7 +37,25 @@ uint32_t NowSeconds() {
 }
 
 constexpr std::string_view kSwitchSnapshotPrefix = "QZSS";
+constexpr std::string_view kSwitchSnapshotExtension = ".mdb";
+/// Hexadecimal, as "%04X" writes them.
+constexpr size_t kSwitchSnapshotDigits = 4;
+/// Once it is reached, it is written anew.
+constexpr int kLastSwitchSnapshot = 0xFFFF;
 constexpr std::string_view kSnapshotNoteName = "SnapShot.txt";
+
+/// The number in the name of a switch snapshot; nothing for the name of another file.
+std::optional<int> SwitchSnapshotNumber(std::string_view name) {
+    if (name.size() != kSwitchSnapshotPrefix.size() + kSwitchSnapshotDigits + kSwitchSnapshotExtension.size() ||
+        !name.starts_with(kSwitchSnapshotPrefix) || !name.ends_with(kSwitchSnapshotExtension)) {
+        return std::nullopt;
+    }
+    const std::string digits(name.substr(kSwitchSnapshotPrefix.size(), kSwitchSnapshotDigits));
+    if (!std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+        return std::nullopt;
+    }
+    return std::stoi(digits, nullptr, 16);
+}
 
 }  // namespace
 
@@ -45,17 +63,10 @@ Path NextSwitchSnapshot(const Path& statisticsFolder) {
     int next = 0;
     std::error_code failed;
     for (std::filesystem::directory_iterator at(statisticsFolder, failed), end; at != end; at.increment(failed)) {
-        const std::string name = at->path().filename().string();
-        if (name.size() != 12 || !name.starts_with(kSwitchSnapshotPrefix) || !name.ends_with(".mdb") ||
-            at->is_directory(failed)) {
-            continue;
-        }
-        const std::string digits = name.substr(kSwitchSnapshotPrefix.size(), 4);
-        if (!std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        next = std::max(next, std::min(std::stoi(digits, nullptr, 16) + 1, 0xFFFF));
+        const std::optional<int> number = SwitchSnapshotNumber(at->path().filename().string());
+        if (number && !at->is_directory(failed)) next = std::max(next, std::min(*number + 1, kLastSwitchSnapshot));
     }
-    return statisticsFolder / Format("%s%04X.mdb", kSwitchSnapshotPrefix, next);
+    return statisticsFolder / Format("%s%04X%s", kSwitchSnapshotPrefix, next, kSwitchSnapshotExtension);
 }
 
 void WriteProtocolNames(DumpBatch& batch) {

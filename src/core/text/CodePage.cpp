@@ -22,6 +22,8 @@ constexpr CodeRange kKoreanLetters[] = {{'A', 'Z'}, {'a', 'z'}, {0xA3C1, 0xA3DA}
 constexpr CodeRange kKoreanDigits[] = {{'0', '9'}, {0xA3B0, 0xA3B9}};
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+/// Of the converted text that one call of the converter writes.
+constexpr size_t kBlockSize = 1024;
 
 bool Contains(std::span<const CodeRange> ranges, uint16_t code) {
     return std::ranges::any_of(ranges, [code](CodeRange range) { return code >= range.first && code <= range.last; });
@@ -40,36 +42,30 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    /// Moves text from `in` to `out`, up to the first byte that cannot be converted.
-    void Convert(std::string_view& in, std::string& out) {
+    /// Moves text from `in` to `out`, up to the first byte that cannot be converted. False when the converter found
+    /// such a byte, also one that it swallowed.
+    bool Convert(std::string_view& in, std::string& out) {
+        bool whole = true;
         while (IsOpen() && !in.empty()) {
-            char block[1024];
-            char* source = const_cast<char*>(in.data());
-            char* target = block;
-            size_t left = in.size();
-            size_t room = sizeof block;
-            iconv(m_handle, &source, &left, &target, &room);
-            if (left == in.size()) return;
-            out.append(block, target);
-            in.remove_prefix(in.size() - left);
-        }
-    }
-
-    /// The whole text, or nothing when a byte of it is no character of the set.
-    std::optional<std::string> ConvertAll(std::string_view in) {
-        std::string out;
-        while (!in.empty()) {
-            char block[1024];
+            char block[kBlockSize];
             char* source = const_cast<char*>(in.data());
             char* target = block;
             size_t left = in.size();
             size_t room = sizeof block;
             if (iconv(m_handle, &source, &left, &target, &room) == static_cast<size_t>(-1) && errno != E2BIG) {
-                return std::nullopt;
+                whole = false;
             }
+            if (left == in.size()) return false;
             out.append(block, target);
             in.remove_prefix(in.size() - left);
         }
+        return whole;
+    }
+
+    /// The whole text, or nothing when a byte of it is no character of the set.
+    std::optional<std::string> ConvertAll(std::string_view in) {
+        std::string out;
+        if (!Convert(in, out) || !in.empty()) return std::nullopt;
         return out;
     }
 

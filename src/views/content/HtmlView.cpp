@@ -246,6 +246,8 @@ void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
     // The browser deletes the document that it had, which is its child.
     document->setParent(m_browser);
     m_browser->setDocument(document.release());
+    // The zoom may have changed while it was made.
+    ApplyZoom();
     m_browser->moveCursor(QTextCursor::Start);
     const QString title = PageTitle();
     m_title->setText(title);

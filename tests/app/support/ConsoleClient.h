@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "app/startup/SingleInstance.h"
 #include "core/Home.h"
 #include "platform/Process.h"
 #include "platform/support/TempFolder.h"
@@ -66,8 +67,9 @@ struct ConsoleClient {
     bool IsLinked() const { return Logged("1 1 0 1040 "); }
 
     /// Has the client send the request, once it is linked.
-    void Ask(uint32_t code, std::string_view name = {}) const {
-        std::ofstream(folder / "requests", std::ios::app) << code << (name.empty() ? "" : " ") << name << '\n';
+    void Ask(ActivationCode code, std::string_view name = {}) const {
+        std::ofstream(folder / "requests", std::ios::app)
+            << static_cast<uint32_t>(code) << (name.empty() ? "" : " ") << name << '\n';
     }
 
     Path folder;

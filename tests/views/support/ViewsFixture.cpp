@@ -60,6 +60,21 @@ NodeId ViewsFixture::File(const EventRecord& session) {
     return trees.Sessions().FindLeafOfLog(session.logId).value_or(kRootNode);
 }
 
+NodeId ViewsFixture::Leaf(SessionType type, LogId log) {
+    EventRecord session = FtpSession("client", 0, log);
+    session.sessionType = type;
+    return File(session);
+}
+
+LogId ViewsFixture::MessageLog(const std::string& message) {
+    SessionFile session(app.Data().logs), child(app.Data().logs);
+    session.Create();
+    session.AddRecord(LogRecordType::ClientData, AsBytes("DATA\r\n"));
+    session.AddChildFile(child);
+    child.AddRecord(LogRecordType::ClientMessage, AsBytes(message));
+    return child.GetId();
+}
+
 QModelIndex ViewsFixture::Row(const QStringList& path) const {
     const QAbstractItemModel& model = *Tree().model();
     QModelIndex index;

@@ -34,6 +34,10 @@ protected:
     EventRecord FtpSession(const std::string& client, int32_t start = 0, LogId log = kNoLog);
     /// Files the session and returns its leaf.
     NodeId File(const EventRecord& session);
+    /// Files a session of that type with that log, and returns its leaf.
+    NodeId Leaf(SessionType type, LogId log);
+    /// The log of the message, below the log of its session as the mail parsers file it.
+    LogId MessageLog(const std::string& message);
 
     CEventTreeCtrl& Tree() const { return clients->Tree(); }
     /// Follows the labels down from the top level.
