@@ -311,6 +311,8 @@ TEST_F(OnScreen, TheMainWindowShowsItsPanesInProportionAndAllItsButtons) {
         for (int tab = 0; tab < tabs.count(); ++tab) {
             EXPECT_TRUE(!wide || !tabs.tabText(tab).isEmpty())
                 << m_screen.toStdString() << ": tab " << tab << " of " << tabs.width() << " px";
+            EXPECT_GE(tabs.tabRect(tab).height(), tabs.fontMetrics().size(0, tabs.tabText(tab)).height())
+                << m_screen.toStdString() << ": the title of tab " << tab << " is cut off";
         }
         if (side == Side::Blocked) Screenshot(*frame, m_screen + "-main-blocked");
     }
