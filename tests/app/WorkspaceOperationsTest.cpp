@@ -354,6 +354,33 @@ TEST_F(WorkspaceOperationsTest, TheSchedulersSwitchFlagsAddASnapshotAndAMessageA
     unsetenv("QUENDERLANE_HOME");
 }
 
+TEST_F(WorkspaceOperationsTest, ASchedulerThatReportsOnSwitchesWritesTheReportOfTheWorkspaceLeft) {
+    setenv("QUENDERLANE_HOME", folder.Get().c_str(), 1);
+    Start();
+    const Path reports = folder / "reports";
+    app->Settings().Write({{"Directories", "TakeSnapshotOnSwitchWS", int64_t{0}},
+                           {"Scheduler", "ReportOnSwitch", int64_t{1}},
+                           {"Scheduler", "Folder", reports.string()}});
+    ASSERT_TRUE(app->Reports().StartScheduler());
+    const std::string flags = "The report scheduler set its switch flags to 7.";
+    ASSERT_TRUE(Eventually([&] { return ReadText(home.TraceFile()).find(flags) != std::string::npos; }, 10s));
+    SetSecondary(folder / "second");
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    const Path snapshot = workspace.StatisticsFolder() / "QZSS0000.mdb";
+    EXPECT_TRUE(exists(snapshot)) << "the scheduler's wish alone";
+    const auto report = [&]() -> Path {
+        std::error_code none;
+        for (const fs::directory_entry& entry : fs::directory_iterator(reports, none)) {
+            if (entry.path().filename().string().starts_with("Switch-")) return entry.path();
+        }
+        return {};
+    };
+    ASSERT_TRUE(Eventually([&] { return !report().empty(); }, 60s));
+    EXPECT_THAT(ReadText(report()), HasSubstr(snapshot.string()));
+    EXPECT_THAT(ReadText(report()), HasSubstr("/first1"));
+    unsetenv("QUENDERLANE_HOME");
+}
+
 TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs) {
     const Path copy = SavedCopy("copy");
     Replay(ManyPages(5, "more"));
