@@ -89,9 +89,12 @@ function(ql_programs)
         target_link_libraries(${name} PRIVATE ${stack})
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY bin)
     endforeach()
-    # The program finds its statistics loader beside itself; so do the test programs, which run the real one.
-    add_custom_command(TARGET bin2db POST_BUILD COMMAND ${CMAKE_COMMAND} -E make_directory tests
-                       COMMAND ${CMAKE_COMMAND} -E create_symlink ../bin/bin2db tests/bin2db)
+    # The program finds its statistics loader and its report scheduler beside itself; so do the test programs, which
+    # run the real ones.
+    foreach(helper bin2db scheduler)
+        add_custom_command(TARGET ${helper} POST_BUILD COMMAND ${CMAKE_COMMAND} -E make_directory tests
+                           COMMAND ${CMAKE_COMMAND} -E create_symlink ../bin/${helper} tests/${helper})
+    endforeach()
     if(NOT QL_SANITIZERS)
         # What one thread allocates the next one frees, and the C library's allocator makes them wait for each other.
         target_link_libraries(quenderlane PRIVATE PkgConfig::JEMALLOC)

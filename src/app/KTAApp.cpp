@@ -40,7 +40,7 @@ CKTAApp::CKTAApp(const Home& home, CommandLine line, FrontEnd& frontEnd)
       m_control(m_notices, m_engine, m_tracing, Settings(), frontEnd),
       m_folderRemover(Data().logs),
       m_operations({m_workspace, m_use, m_installation, m_options, m_engine, m_tracing, m_saver, m_control,
-                    m_folderRemover, m_notices, m_line, m_statistics}),
+                    m_folderRemover, m_notices, m_line, m_statistics, m_reports}),
       m_update({Settings(), m_installation.home, m_tracing, m_engine.contentEngines, m_engine.virusCheck}) {
     InitInstance();
 }

@@ -42,7 +42,11 @@ bool CStartReporterDlg::UpdateStatistics() const {
 }
 
 CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_time(new QTimeEdit), m_folder(new QLineEdit) {
+    : QDialog(parent),
+      m_settings(settings),
+      m_time(new QTimeEdit),
+      m_folder(new QLineEdit),
+      m_onSwitch(new QCheckBox("Also a report at each &workspace switch")) {
     const ReportSchedule schedule = ReadSchedule(settings, home);
     setWindowTitle("Report Scheduler");
     m_days = new DayButtons(schedule.days);
@@ -50,6 +54,8 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     m_time->setTime(QTime(schedule.minute / 60, schedule.minute % 60));
     m_folder->setText(DisplayLine(schedule.folder.string()));
     m_folder->setToolTip("Each report is written into this folder as a web page named after its time");
+    m_onSwitch->setChecked(schedule.onSwitch);
+    m_onSwitch->setToolTip("A snapshot is taken before each switch, and the report covers the workspace left");
     auto* browse = new QPushButton("&Browse...");
     connect(browse, &QPushButton::clicked, this, &CReportScheduleDlg::BrowseFolder);
     auto* folderRow = new QHBoxLayout;
@@ -68,6 +74,7 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     layout->addWidget(
         PlainLabel("The reports are written on these days at this time, also while nobody is logged on."));
     layout->addLayout(form);
+    layout->addWidget(m_onSwitch);
     layout->addWidget(OkCancel(*this));
 }
 
@@ -83,6 +90,7 @@ void CReportScheduleDlg::accept() {
     schedule.days = m_days->Days();
     schedule.minute = m_time->time().hour() * 60 + m_time->time().minute();
     schedule.folder = m_folder->text().trimmed().toStdString();
+    schedule.onSwitch = m_onSwitch->isChecked();
     if (schedule.days == 0) return ShowWarning(this, "Choose at least one day.");
     if (schedule.folder.empty() || !schedule.folder.is_absolute())
         return ShowWarning(this, "Choose the folder of the reports by its full path.");

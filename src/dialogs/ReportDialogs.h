@@ -42,6 +42,7 @@ private:
     DayButtons* m_days = nullptr;
     QTimeEdit* const m_time;
     QLineEdit* const m_folder;
+    QCheckBox* const m_onSwitch;
 };
 
 }  // namespace ql

@@ -116,6 +116,17 @@ void CMainFrame::SaveLayout() {
     m_app.GetOptions().SetWindowLayout(m_layout);
 }
 
+void CMainFrame::KeepPaneLayout() {
+    if (!m_panes) return;
+    const QRect window = geometry();
+    m_layout.left = window.x();
+    m_layout.top = window.y();
+    m_layout.right = window.x() + window.width();
+    m_layout.bottom = window.y() + window.height();
+    m_panes->StoreLayout(m_layout);
+    m_layout.stored = true;
+}
+
 void CMainFrame::LogOn() {
     CLoginDlg dialog(m_app, this);
     m_logOnDialog = &dialog;

@@ -65,6 +65,8 @@ private:
 
     void RestoreGeometry();
     void SaveLayout();
+    /// Remembers the panes and the window as they are now, so that panes made anew keep their shares of the window.
+    void KeepPaneLayout();
     void OnOpened();
     void OnUserLogin();
     /// False when the console ended the question: the log-on is then abandoned.

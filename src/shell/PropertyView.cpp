@@ -1,5 +1,6 @@
 #include "shell/PropertyView.h"
 
+#include <QStyle>
 #include <QTabBar>
 #include <bit>
 #include <climits>
@@ -41,9 +42,25 @@ QString Broken(const QString& title, int lines, const QFontMetrics& metrics) {
     return best;
 }
 
+/// Its tabs are as high as their titles of several lines; a plain tab bar is as high as one line.
+class TitlesTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+private:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int title = fontMetrics().size(Qt::TextShowMnemonic, tabText(index)).height();
+        size.setHeight(
+            std::max(size.height(), title + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this)));
+        return size;
+    }
+};
+
 }  // namespace
 
 CPropertyView::CPropertyView(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TitlesTabBar);
     setTabPosition(South);
     setDocumentMode(true);
     setElideMode(Qt::ElideRight);

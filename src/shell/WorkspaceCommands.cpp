@@ -98,7 +98,7 @@ void CMainFrame::OnSwitchWorkspace() {
 void CMainFrame::ChangeWorkspace(const QString& label, const std::function<void()>& change) {
     m_messages.CloseAll();
     const bool hadPanes = m_panes != nullptr;
-    if (m_panes) m_panes->StoreLayout(m_layout);
+    KeepPaneLayout();
     DropPanes();
     statusBar()->showMessage(label);
     ReportingErrors(this, [&] { RunLongWork(this, label, change); });

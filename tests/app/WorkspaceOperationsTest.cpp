@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 
+#include "app/statistics/ReportLinks.h"
 #include "app/statistics/StatisticsFeed.h"
 #include "app/support/TestApp.h"
 #include "platform/Database.h"
@@ -293,6 +294,91 @@ TEST_F(WorkspaceOperationsTest, ASwitchLeavesANumberedSnapshotAndGoesOnWithoutOn
     EXPECT_FALSE(exists(Workspace(second).StatisticsFolder() / "SnapShot.txt"));
     Replay(ManyPages(5, "back"));
     EXPECT_EQ(Leaves(), 5U) << "tracing goes on in the cleared folder";
+}
+
+/// The report scheduler that the application started.
+int SchedulerOf(pid_t parent) {
+    const std::string ours = "/scheduler" + std::string(1, '\0') + "-QZ" + std::to_string(parent) + '\0';
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::optional<ByteBuffer> line = ReadFile(entry.path() / "cmdline");
+        if (line && AsText(*line).ends_with(ours)) return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+TEST_F(WorkspaceOperationsTest, TheSchedulersSwitchFlagsAddASnapshotAndAMessageAfterTheSwitch) {
+    // The loaders and the scheduler find the home through the environment.
+    setenv("QUENDERLANE_HOME", folder.Get().c_str(), 1);
+    Start();
+    app->Settings().WriteInt("Directories", "TakeSnapshotOnSwitchWS", 0);
+    ReportLinks& reports = app->Reports();
+    ASSERT_TRUE(reports.StartScheduler());
+    ASSERT_TRUE(Eventually([&] { return SchedulerOf(getpid()) > 0; }, 10s));
+    const int scheduler = SchedulerOf(getpid());
+    // It sends its own flags once it runs: none, as its settings ask for no report at a switch.
+    const std::string own = "The report scheduler set its switch flags to 4.";
+    ASSERT_TRUE(Eventually([&] { return ReadText(home.TraceFile()).find(own) != std::string::npos; }, 10s));
+    const Path first = workspace.Folder(), second = folder / "second";
+    SetSecondary(second);
+    const auto snapshots = [](const Path& in) {
+        size_t count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Workspace(in).StatisticsFolder()))
+            count += entry.path().filename().string().starts_with("QZSS");
+        return count;
+    };
+    const auto told = [&](const std::string& snapshot) {
+        return Eventually([&] {
+            return ReadText(home.TraceFile())
+                       .find("scheduler - the workspace has switched; its snapshot is " + snapshot + ".") !=
+                   std::string::npos;
+        });
+    };
+
+    EXPECT_FALSE(reports.OnSchedulerRequest(getpid(), kNoSnapshotRequest | kSignalSwitched | kSnapshotBeforeSwitch))
+        << "only the scheduler that we started sets them";
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(snapshots(first), 0U);
+
+    ASSERT_TRUE(reports.OnSchedulerRequest(scheduler, kNoSnapshotRequest | kSignalSwitched | kSnapshotBeforeSwitch));
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    const Path snapshot = Workspace(second).StatisticsFolder() / "QZSS0000.mdb";
+    EXPECT_TRUE(exists(snapshot));
+    EXPECT_TRUE(told(snapshot.string()));
+    EXPECT_EQ(reports.ReporterRequest().snapshot, snapshot) << "Start Reporter opens it as the last snapshot";
+
+    // Told without a snapshot.
+    ASSERT_TRUE(reports.OnSchedulerRequest(scheduler, kNoSnapshotRequest | kSignalSwitched));
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    EXPECT_EQ(snapshots(first), 0U);
+    EXPECT_TRUE(told("missing"));
+    unsetenv("QUENDERLANE_HOME");
+}
+
+TEST_F(WorkspaceOperationsTest, ASchedulerThatReportsOnSwitchesWritesTheReportOfTheWorkspaceLeft) {
+    setenv("QUENDERLANE_HOME", folder.Get().c_str(), 1);
+    Start();
+    const Path reports = folder / "reports";
+    app->Settings().Write({{"Directories", "TakeSnapshotOnSwitchWS", int64_t{0}},
+                           {"Scheduler", "ReportOnSwitch", int64_t{1}},
+                           {"Scheduler", "Folder", reports.string()}});
+    ASSERT_TRUE(app->Reports().StartScheduler());
+    const std::string flags = "The report scheduler set its switch flags to 7.";
+    ASSERT_TRUE(Eventually([&] { return ReadText(home.TraceFile()).find(flags) != std::string::npos; }, 10s));
+    SetSecondary(folder / "second");
+    ASSERT_TRUE(Operations().SwitchWorkspace());
+    const Path snapshot = workspace.StatisticsFolder() / "QZSS0000.mdb";
+    EXPECT_TRUE(exists(snapshot)) << "the scheduler's wish alone";
+    const auto report = [&]() -> Path {
+        std::error_code none;
+        for (const fs::directory_entry& entry : fs::directory_iterator(reports, none)) {
+            if (entry.path().filename().string().starts_with("Switch-")) return entry.path();
+        }
+        return {};
+    };
+    ASSERT_TRUE(Eventually([&] { return !report().empty(); }, 60s));
+    EXPECT_THAT(ReadText(report()), HasSubstr(snapshot.string()));
+    EXPECT_THAT(ReadText(report()), HasSubstr("/first1"));
+    unsetenv("QUENDERLANE_HOME");
 }
 
 TEST_F(WorkspaceOperationsTest, ASwitchToAWorkspaceWithATableBrokenKeepsItsLogs) {

@@ -755,12 +755,15 @@ TEST_F(MainFrame, TheSwitchIsScheduledWithItsOptionsAndRunsOnRequest) {
     EXPECT_EQ(app->Data().workspace.Folder(), first);
 
     // Switch Now with clearing: the second folder starts empty, the first keeps every session.
+    const QSize trees = frame->Panes()->Trees().size();
     dialogs.Expect([&](QDialog& dialog) { ClickButton(dialog, "Switch Now"); });
     Choose("Switch Workspace");
     ASSERT_TRUE(WaitFor([&] { return app->Data().workspace.Folder() == second; }));
     Settle();
     EXPECT_EQ(Sessions(), 0U);
     ASSERT_NE(frame->Panes(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return frame->Panes()->Trees().size() == trees; }))
+        << "the panes keep their sizes: " << frame->Panes()->Trees().width() << " for " << trees.width();
 
     // Back without clearing, and with switching off: the folder stays stored, and the sessions come back.
     dialogs.Expect([&](QDialog& dialog) {

@@ -311,6 +311,10 @@ TEST_F(OnScreen, TheMainWindowShowsItsPanesInProportionAndAllItsButtons) {
         for (int tab = 0; tab < tabs.count(); ++tab) {
             EXPECT_TRUE(!wide || !tabs.tabText(tab).isEmpty())
                 << m_screen.toStdString() << ": tab " << tab << " of " << tabs.width() << " px";
+            const int title = tabs.fontMetrics().size(0, tabs.tabText(tab)).height();
+            EXPECT_TRUE(tabs.tabRect(tab).height() >= title && tabs.height() >= tabs.tabRect(tab).height())
+                << m_screen.toStdString() << ": the title of tab " << tab << " is cut off: " << title << " px in "
+                << tabs.tabRect(tab).height() << " of " << tabs.height();
         }
         if (side == Side::Blocked) Screenshot(*frame, m_screen + "-main-blocked");
     }

@@ -1,5 +1,7 @@
 #include "app/statistics/ReportLinks.h"
 
+#include "app/statistics/ReportScheduler.h"
+
 #include <unistd.h>
 
 #include <future>
@@ -152,6 +154,7 @@ bool ReportLinks::StartScheduler() {
         const std::lock_guard lock(m_mutex);
         if (m_scheduler || m_workspace.IsViewing()) return false;
         m_numbers.clear();
+        m_switchFlags = 0;
     }
     m_schedulerThread.Stop();
     // A child dies with the thread that started it: the scheduler's own thread starts it, and lives as long.
@@ -197,10 +200,29 @@ bool ReportLinks::OnSchedulerRequest(int sender, uint32_t argument) {
                     sender);
         return false;
     }
-    if ((argument & kNoSnapshotRequest) != 0) return false;
+    if ((argument & kNoSnapshotRequest) != 0) {
+        m_switchFlags = argument;
+        TraceWrite("The report scheduler set its switch flags to %u.\r\n", argument);
+        return true;
+    }
     m_numbers.push_back(static_cast<uint16_t>(argument >> 16));
     m_requested.notify_all();
     return true;
+}
+
+bool ReportLinks::WantsSnapshotOnSwitch() const {
+    const std::lock_guard lock(m_mutex);
+    return m_scheduler && (m_switchFlags & kSnapshotBeforeSwitch) != 0;
+}
+
+void ReportLinks::OnWorkspaceSwitched(const Path& snapshot) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_scheduler || (m_switchFlags & kSignalSwitched) == 0) return;
+    }
+    if (!SendWorkspaceSwitched(m_home, snapshot)) {
+        TraceReport(TraceLevel::Warning, "The report scheduler could not be told of the workspace switch.\r\n");
+    }
 }
 
 void ReportLinks::ServeScheduler(const std::stop_token& stop) {
@@ -229,6 +251,7 @@ void ReportLinks::ServeScheduler(const std::stop_token& stop) {
         m_scheduler->Stop(kSchedulerPatience);
     }
     m_scheduler.reset();
+    m_switchFlags = 0;
 }
 
 void ReportLinks::Stop() {
@@ -238,6 +261,7 @@ void ReportLinks::Stop() {
         const std::lock_guard lock(m_mutex);
         if (m_scheduler) m_scheduler->Kill();
         m_scheduler.reset();
+        m_switchFlags = 0;
     }
     m_query.Stop();
 }

@@ -34,8 +34,13 @@ public:
     /// Starts the scheduler program and the thread that serves it; false when it runs or cannot be started.
     bool StartScheduler();
     bool IsSchedulerRunning() const;
-    /// A request of the activation exchange. Only the scheduler that we started may ask, and only for a snapshot.
+    /// A request of the activation exchange. Only the scheduler that we started may ask: for a snapshot, or, with
+    /// kNoSnapshotRequest set, to store its switch flags, which count while it runs.
     bool OnSchedulerRequest(int sender, uint32_t argument);
+    /// Whether the scheduler wants a snapshot before each workspace switch.
+    bool WantsSnapshotOnSwitch() const;
+    /// Tells the scheduler of a finished switch when it asked for that; `snapshot` is the one taken before it, if any.
+    void OnWorkspaceSwitched(const Path& snapshot);
 
     /// Ends the scheduler and the query's thread.
     void Stop();
@@ -64,10 +69,14 @@ private:
     std::condition_variable m_requested;
     std::optional<ChildProcess> m_scheduler;
     std::deque<uint16_t> m_numbers;
+    uint32_t m_switchFlags = 0;
     WorkerThread m_schedulerThread;
 };
 
-/// The bit of a scheduler request's argument that makes it no snapshot request.
+/// The bit of a scheduler request's argument that makes it no snapshot request but the switch flags below.
 inline constexpr uint32_t kNoSnapshotRequest = 4;
+/// Switch flags: tell the scheduler after each workspace switch; take a snapshot before each switch.
+inline constexpr uint32_t kSignalSwitched = 1;
+inline constexpr uint32_t kSnapshotBeforeSwitch = 2;
 
 }  // namespace ql

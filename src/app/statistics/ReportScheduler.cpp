@@ -26,7 +26,14 @@ constexpr Duration kFilePoll = 500ms;
 constexpr Duration kSnapshotPatience = 10min;
 constexpr Duration kReportPatience = 10min;
 
+constexpr Duration kPeerPatience = 2s;
+constexpr size_t kMaxPath = 4096;
+
 volatile std::sig_atomic_t g_stopRequested = 0;
+
+Path SwitchedSocket(const Home& home) {
+    return home.RuntimeFolder() / "KTA_WorkSpace_Switched";
+}
 
 /// False when the parent has ended or we are asked to end.
 bool Sleep(const Descriptor& parent, Duration time) {
@@ -46,8 +53,12 @@ std::string FileTime(std::time_t time) {
 
 class Scheduler {
 public:
-    Scheduler(const Home& home, const Descriptor& parent)
-        : m_home(home), m_parent(parent), m_settings(home.SettingsFile()) {}
+    Scheduler(const Home& home, const Descriptor& parent, int parentId)
+        : m_home(home),
+          m_parent(parent),
+          m_parentId(parentId),
+          m_settings(home.SettingsFile()),
+          m_switched(Socket::ListenLocal(SwitchedSocket(home))) {}
 
     int Run() {
         std::time_t last = std::time(nullptr);
@@ -58,6 +69,7 @@ public:
                 TraceReport(TraceLevel::Warning, "scheduler - %s\r\n", error.what());
             }
             const ReportSchedule schedule = ReadSchedule(m_settings, m_home);
+            SendSwitchFlags(schedule.onSwitch);
             const std::optional<std::time_t> due = NextDue(schedule, last);
             const std::time_t now = std::time(nullptr);
             if (due && *due <= now) {
@@ -67,12 +79,57 @@ public:
             }
             const Duration wait =
                 due ? std::min<Duration>(std::chrono::seconds(*due - now), kSettingsPoll) : kSettingsPoll;
-            if (!Sleep(m_parent, wait)) break;
+            if (!Wait(wait, schedule)) break;
         }
         return 0;
     }
 
 private:
+    /// Like Sleep, and meanwhile serves the switches that the program tells of.
+    bool Wait(Duration time, const ReportSchedule& schedule) {
+        const Duration end = Clock::Monotonic() + time;
+        while (g_stopRequested == 0) {
+            pollfd waits[2] = {{m_parent.Number(), POLLIN, 0}, {m_switched.Number(), POLLIN, 0}};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::Monotonic()).count();
+            const int ready = poll(waits, 2, static_cast<int>(std::max<int64_t>(left, 0)));
+            if (ready > 0 && waits[0].revents != 0) return false;
+            if (ready > 0 && waits[1].revents != 0) {
+                OnSwitched(schedule);
+            } else if (ready == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Sent whenever the choice changes, so that the program takes a snapshot before each switch and tells of it.
+    void SendSwitchFlags(bool onSwitch) {
+        if (m_sentOnSwitch == onSwitch) return;
+        const uint32_t flags = kNoSnapshotRequest | (onSwitch ? kSignalSwitched | kSnapshotBeforeSwitch : 0);
+        if (SingleInstance::Send(m_home, {.code = ActivationCode::Snapshot, .argument = flags})) {
+            m_sentOnSwitch = onSwitch;
+        } else {
+            Fail("the program did not take the switch flags");
+        }
+    }
+
+    void OnSwitched(const ReportSchedule& schedule) {
+        std::optional<Socket> peer = m_switched.AcceptOwnUser({});
+        if (!peer) return;
+        if (peer->PeerProcess() != m_parentId) {
+            return Fail(
+                Format("a switch message of process %d, which is not our program, was ignored", peer->PeerProcess()));
+        }
+        const std::optional<Activation> message = ReadLinkMessage(*peer, kPeerPatience, {});
+        if (!message || message->data.size() > kMaxPath) return Fail("a torn switch message was ignored");
+        const Path snapshot(std::string(AsText(message->data)));
+        TraceWrite("scheduler - the workspace has switched; its snapshot is %s.\r\n",
+                   snapshot.empty() ? "missing" : snapshot.string());
+        if (!schedule.onSwitch) return;
+        if (snapshot.empty()) return Fail("no report of the workspace left: no snapshot was taken before the switch");
+        WriteReport(schedule, snapshot, std::time(nullptr), Format("Switch-%s", FileTime(std::time(nullptr))));
+    }
+
     void MakeReport(const ReportSchedule& schedule, std::time_t due) {
         const uint16_t number = ++m_number;
         const Path folder = Workspace(GetDataFolder(m_settings, m_home)).StatisticsFolder();
@@ -89,13 +146,18 @@ private:
             if (Clock::Monotonic() >= deadline) return Fail(Format("the snapshot %s did not come in time", snapshot));
             if (!Sleep(m_parent, kFilePoll)) return;
         }
+        WriteReport(schedule, snapshot, due, Format("Report-%s-%04X", FileTime(due), number));
+    }
+
+    /// Has the report program write the reports of the snapshot and the statistics beside it.
+    void WriteReport(const ReportSchedule& schedule, const Path& snapshot, std::time_t shown, const std::string& name) {
         if (!MakePrivateFolder(schedule.folder)) {
             return Fail(Format("cannot make the report folder %s: %s", schedule.folder, ErrorText()));
         }
-        const Path report = schedule.folder / Format("Report-%s-%04X.html", FileTime(due), number);
+        const Path report = schedule.folder / (name + ".html");
         ReportRequest request{.snapshot = snapshot,
-                              .statistics = folder / kStatDatabaseName,
-                              .shownTime = ReporterTimeText(due),
+                              .statistics = snapshot.parent_path() / kStatDatabaseName,
+                              .shownTime = ReporterTimeText(shown),
                               .output = report};
         ProgramCall call{.program = HelperProgram(kReporterName), .arguments = ReporterArgumentsOf(request)};
         call.environment.push_back("QT_QPA_PLATFORM=offscreen");
@@ -114,7 +176,10 @@ private:
 
     const Home& m_home;
     const Descriptor& m_parent;
+    const int m_parentId;
     CRegProfile m_settings;
+    const Socket m_switched;
+    std::optional<bool> m_sentOnSwitch;
     uint16_t m_number = 0;
 };
 
@@ -127,13 +192,15 @@ ReportSchedule ReadSchedule(const CRegProfile& settings, const Home& home) {
     schedule.minute = std::clamp(settings.GetInt(kScheduleSection, "Minute", schedule.minute), 0, kMinutesPerDay - 1);
     const std::string folder = settings.GetString(kScheduleSection, "Folder");
     schedule.folder = folder.empty() ? home.DefaultWorkspace().parent_path() / "reports" : Path(folder);
+    schedule.onSwitch = settings.GetInt(kScheduleSection, "ReportOnSwitch", 0) != 0;
     return schedule;
 }
 
 bool WriteSchedule(CRegProfile& settings, const ReportSchedule& schedule) {
     return settings.Write({{std::string(kScheduleSection), "Days", int64_t{schedule.days}},
                            {std::string(kScheduleSection), "Minute", int64_t{schedule.minute}},
-                           {std::string(kScheduleSection), "Folder", schedule.folder.string()}});
+                           {std::string(kScheduleSection), "Folder", schedule.folder.string()},
+                           {std::string(kScheduleSection), "ReportOnSwitch", int64_t{schedule.onSwitch}}});
 }
 
 std::optional<std::time_t> NextDue(const ReportSchedule& schedule, std::time_t after) {
@@ -153,6 +220,18 @@ std::optional<std::time_t> NextDue(const ReportSchedule& schedule, std::time_t a
         if (when > after && (schedule.days & (1 << bit)) != 0) return when;
     }
     return std::nullopt;
+}
+
+bool SendWorkspaceSwitched(const Home& home, const Path& snapshot) {
+    try {
+        const Socket scheduler = Socket::ConnectLocal(SwitchedSocket(home));
+        const std::string path = snapshot.string();
+        scheduler.Send(LinkMessage({.code = ActivationCode::Snapshot, .data = ByteBuffer(path.begin(), path.end())}),
+                       kPeerPatience);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 std::optional<SchedulerArguments> ParseSchedulerArguments(std::span<char*> arguments) {
@@ -181,7 +260,7 @@ int RunScheduler(const Home& home, std::span<char*> arguments) {
     if (!parent) throw Error("scheduler: no process " + std::to_string(given->parent));
     const CTraceLog trace(home.TraceFile(), "scheduler");
     TraceWrite("scheduler - started for process %d.\r\n", given->parent);
-    return Scheduler(home, parent).Run();
+    return Scheduler(home, parent, given->parent).Run();
 }
 
 }  // namespace ql

@@ -18,6 +18,8 @@ struct ReportSchedule {
     uint8_t days = kEveryDay;  ///< bit 0 Monday ... bit 6 Sunday
     int minute = 6 * 60;       ///< of the day, local time
     Path folder;               ///< where the report files go
+    /// Also a report of the workspace left at each workspace switch, from the snapshot taken before it.
+    bool onSwitch = false;
 };
 
 inline constexpr std::string_view kScheduleSection = "Scheduler";
@@ -34,6 +36,10 @@ struct SchedulerArguments {
 };
 /// "-QZ" or "-QZs" joined to the parent's process id.
 std::optional<SchedulerArguments> ParseSchedulerArguments(std::span<char*> arguments);
+
+/// Tells the running scheduler of a finished workspace switch ("KTA_WorkSpace_Switched" on its socket), naming the
+/// snapshot taken before it or nothing. False when no scheduler listens.
+bool SendWorkspaceSwitched(const Home& home, const Path& snapshot);
 
 /// Serves the schedule until the parent ends or a signal asks it to end.
 int RunScheduler(const Home& home, std::span<char*> arguments);

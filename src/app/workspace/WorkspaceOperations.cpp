@@ -7,6 +7,7 @@
 #include "app/Engine.h"
 #include "app/Tracing.h"
 #include "app/startup/WorkspaceUse.h"
+#include "app/statistics/ReportLinks.h"
 #include "app/statistics/StatisticsFeed.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceFiles.h"
@@ -294,7 +295,11 @@ bool WorkspaceOperations::SwitchWorkspace() {
         TraceWrite("The workspace switch to %s was skipped: %s\r\n", target, error.what());
         throw SaveFailure(error, "switch");
     }
-    if (settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0) SnapshotBeforeSwitch();
+    // The setting, or the report scheduler's wish to report on the workspace left.
+    Path snapshot;
+    if (settings.GetInt(kDirectories, kSnapshotOnSwitch, 1) != 0 || m.reports.WantsSnapshotOnSwitch()) {
+        snapshot = SnapshotBeforeSwitch();
+    }
 
     const Workspace previous = m.workspace;
     WorkspaceData& data = m.engine.data;
@@ -327,6 +332,7 @@ bool WorkspaceOperations::SwitchWorkspace() {
     m.use.Adopt(std::move(claim.claim));
     m.installation.WriteDataStatus(DataStatus::Unsaved);
     TraceWrite("The workspace switched from %s to %s\r\n", previous.Folder(), target);
+    m.reports.OnWorkspaceSwitched(snapshot);
     RunOnSwitch(previous.Folder());
     return true;
 }
@@ -373,13 +379,17 @@ void WorkspaceOperations::SetSwitchSettings(const SwitchSettings& chosen, bool f
     throw Error("The settings of the switch could not be stored; the trace log says why.");
 }
 
-void WorkspaceOperations::SnapshotBeforeSwitch() {
+Path WorkspaceOperations::SnapshotBeforeSwitch() {
     try {
         const Path snapshot = m.statistics.TakeSwitchSnapshot();
         TraceWrite("The statistics snapshot %s was taken before the workspace switch.\r\n", snapshot);
+        // Start Reporter opens it as the last snapshot.
+        m.reports.SetLastSnapshot(snapshot);
+        return snapshot;
     } catch (const std::runtime_error& error) {
         // The statistics themselves wait in the folder's channel for its next loader.
         TraceReport(TraceLevel::Error, "The workspace switches without a statistics snapshot: %s\r\n", error.what());
+        return {};
     }
 }
 

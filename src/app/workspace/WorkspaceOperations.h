@@ -14,6 +14,7 @@ class ControlThread;
 class CRemoveFoldersThread;
 class NoticeSink;
 class Options;
+class ReportLinks;
 class Saver;
 class StatisticsFeed;
 class Tracing;
@@ -34,6 +35,7 @@ struct WorkspaceParties {
     NoticeSink& notices;
     const CommandLine& line;
     StatisticsFeed& statistics;
+    ReportLinks& reports;
 };
 
 /// When the workspace switches by itself, and what the switch does.
@@ -86,8 +88,8 @@ private:
 
     /// Saves the tables into the current folder. Throws Error.
     void SaveCurrentTables();
-    /// A failed snapshot is traced, and the switch goes on.
-    void SnapshotBeforeSwitch();
+    /// The snapshot taken, or nothing: a failed one is traced, and the switch goes on.
+    Path SnapshotBeforeSwitch();
     /// Takes the rules and the tables of `folder` into use; on failure goes back to `previous` and throws.
     void MoveTo(const Workspace& folder, const Workspace& previous, const std::function<void()>& load);
     void ReloadRules();

@@ -135,7 +135,7 @@ TEST_F(SchedulerLink, QueuesTheRequestsOfItsOwnSchedulerOnlyAndGoesIdleWhenItEnd
     }));
 
     EXPECT_FALSE(links.OnSchedulerRequest(getpid(), 1 << 16)) << "another process";
-    EXPECT_FALSE(links.OnSchedulerRequest(scheduler, 1 << 16 | kNoSnapshotRequest));
+    EXPECT_TRUE(links.OnSchedulerRequest(scheduler, 1 << 16 | kNoSnapshotRequest)) << "its switch flags, no snapshot";
     EXPECT_TRUE(links.OnSchedulerRequest(scheduler, 2 << 16));
     EXPECT_TRUE(links.OnSchedulerRequest(scheduler, 3 << 16)) << "a request during a snapshot waits its turn";
     const Path folder = test.workspace.StatisticsFolder();
