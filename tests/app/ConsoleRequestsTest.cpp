@@ -53,11 +53,12 @@ TEST_F(ConsoleRequestsUnattended, LogOnLockAndForcedLogOffActOnTheNamedUserAndSa
     client.Ask(ActivationCode::ConsoleLogOn, "mallory");
     client.Ask(ActivationCode::ConsoleLogOn);
     client.Ask(ActivationCode::ConsoleLogOn, "bob");
-    ASSERT_TRUE(Eventually([&] { return user.State() == LoginState::LoggedOn; }));
+    // The log-on's last word comes after its state.
+    ASSERT_TRUE(Served("the console's log-on shows nothing", 1));
+    ASSERT_EQ(user.State(), LoginState::LoggedOn);
     EXPECT_EQ(user.Name(), "bob");
     EXPECT_EQ(app->GetOptions().recentUser.Get(), "bob");
     EXPECT_EQ(Count(Trace(), "who is no user of this workspace"), 2u);
-    EXPECT_THAT(Trace(), HasSubstr("the console's log-on shows nothing"));
     EXPECT_TRUE(Eventually([&] { return client.Logged("1 4 0 4 626f6200\n"); })) << client.Log();
 
     // While bob is logged on another log-on changes nothing; a lock that names someone else, or nobody, only
