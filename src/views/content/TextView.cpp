@@ -17,6 +17,7 @@
 #include "dialogs/ExpressDefBlockDlg.h"
 #include "rules/RuleCodes.h"
 #include "store/log/SessionFile.h"
+#include "store/tables/StationTable.h"
 #include "store/tree/LevelPaths.h"
 #include "store/tree/TreeMDB.h"
 #include "views/NodeIcons.h"
@@ -242,6 +243,8 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 
 void CTextView::Clear() {
     ForgetSession();
+    const bool counted = CountActiveCategories(m_app.Data().clients.GetTotals(), false) > 0;
+    if (m_hasShown && counted && m_showDefaultPage && m_showDefaultPage()) return;
     SetContent(Content::Nothing);
 }
 
@@ -345,7 +348,9 @@ void CTextView::SetCharFormat(const QFont& font) {
 void CTextView::OnClearing() {
     // A playback holds its log open.
     for (CPlaybackDlg* playback : findChildren<CPlaybackDlg*>()) playback->close();
-    Clear();
+    ForgetSession();
+    SetContent(Content::Nothing);
+    m_hasShown = false;
     m_loader.StopAndWait();
 }
 
@@ -367,6 +372,7 @@ void CTextView::SetContent(Content content, PaneKind child) {
     }
     m_content = content;
     m_childKind = content == Content::Child ? child : PaneKind::None;
+    if (content != Content::Nothing && content != Content::Page) m_hasShown = true;
     m_loader.Stop();
     m_loadedSize.reset();
     m_logFlags = 0;
