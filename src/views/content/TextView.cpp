@@ -139,6 +139,12 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         });
         connect(child, &QWidget::customContextMenuRequested, this,
                 [this, child](QPoint at) { OpenChildMenu(child->mapToGlobal(at)); });
+        child->SetFallback([this, kind] {
+            if (m_content != Content::Child || m_childKind != kind) return;
+            m_frame.SetStatusText(QText(Str::ViewerFailed));
+            m_parentLog = kNoLog;
+            Reload();
+        });
     };
     for (const auto& [kind, unavailable] : kMessageViewKinds) {
         std::unique_ptr<ContentChild> view = makeMessageView ? makeMessageView(kind, this) : nullptr;
