@@ -122,6 +122,14 @@ TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
     EXPECT_FALSE(view.IsShowingHtml());
     EXPECT_TRUE(view.BodyText().endsWith("****** *****\n"));
     EXPECT_TRUE(view.BodyText().startsWith("This log file is truncated"));
+    const auto colourAt = [&](int position) {
+        QTextCursor cursor(view.findChild<QPlainTextEdit*>()->document());
+        cursor.setPosition(position);
+        return cursor.charFormat().foreground().color();
+    };
+    const int body = static_cast<int>(view.BodyText().indexOf('*'));
+    EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
+    EXPECT_NE(colourAt(body + 1), QColor(255, 0, 0)) << "the notice alone is red";
 }
 
 TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {

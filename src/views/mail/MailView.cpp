@@ -70,10 +70,12 @@ std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString&
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(wrap);
     document->setDefaultTextOption(option);
-    document->setPlainText(notice + text);
-    if (!notice.isEmpty()) {
+    // The document keeps one character of each line end, so the notice is coloured by its length without '\r'.
+    const QString lead = QString(notice).remove(u'\r');
+    document->setPlainText(lead + text);
+    if (!lead.isEmpty()) {
         QTextCursor cursor(document.get());
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(notice.size()));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(lead.size()));
         QTextCharFormat red;
         red.setForeground(QColor(255, 0, 0));
         cursor.mergeCharFormat(red);
