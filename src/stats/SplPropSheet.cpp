@@ -67,6 +67,8 @@ void CSplPropSheet::UpdateOptionalPanes() {
 bool CSplPropSheet::ShowDefaultGraph() {
     auto* view = dynamic_cast<CStatView*>(currentWidget());
     if (!view || !view->HasGraph()) view = static_cast<CStatView*>(m_pages[0]);
+    // The protocols charted are the list's columns, which show what was counted when the list last took its figures.
+    view->Refresh();
     view->OpenGraph(*m_graph, GraphChoice::Distribution);
     return m_graph->IsShown();
 }

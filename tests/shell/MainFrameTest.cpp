@@ -1028,6 +1028,7 @@ TEST_F(MainFrame, AnEndedActiveSessionGivesWayToTheProtocolDistributionOnceTraff
     ClickRow(list, list.model()->index(0, 0));
     ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
     ASSERT_TRUE(WaitFor([&] { return content.ShownActiveSession().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return CountActiveCategories(app->Data().clients.GetTotals(), false) > 0; }));
 
     client.reset();
     server.reset();
