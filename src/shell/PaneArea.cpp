@@ -97,6 +97,7 @@ PaneArea::PaneArea(CKTAApp& app, FrameServices& frame, const WindowLayout& store
       m_violations(new CSecViolView(app, this)),
       m_internalStat(app.GetOptions().showInternalStatistics ? new CInternalStatView(app, this) : nullptr) {
     AddTreePages(app);
+    m_content->SetDefaultPage([this] { return m_statistics->ShowDefaultGraph(); });
     Split(m_inner, m_trees, m_content, m_content);
     Split(m_outer, m_inner, m_statistics, m_inner);
     auto* column = new QVBoxLayout(this);

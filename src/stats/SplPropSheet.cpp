@@ -1,6 +1,7 @@
 #include "stats/SplPropSheet.h"
 
 #include "app/KTAApp.h"
+#include "app/graphs/GraphSeries.h"
 #include "core/strings/Statistics.h"
 #include "stats/graphs/StatGraph.h"
 #include "stats/traffic/NewActivityPane.h"
@@ -61,6 +62,15 @@ void CSplPropSheet::UpdateOptionalPanes() {
         }
         if (page.wanted) ++index;
     }
+}
+
+bool CSplPropSheet::ShowDefaultGraph() {
+    auto* view = dynamic_cast<CStatView*>(currentWidget());
+    if (!view || !view->HasGraph()) view = static_cast<CStatView*>(m_pages[0]);
+    // The protocols charted are the list's columns, which show what was counted when the list last took its figures.
+    view->Refresh();
+    view->OpenGraph(*m_graph, GraphChoice::Distribution);
+    return m_graph->IsShown();
 }
 
 void CSplPropSheet::RemoveTab(int index) {

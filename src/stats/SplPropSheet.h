@@ -20,6 +20,10 @@ public:
 
     CStatGraph& Graph() const { return *m_graph; }
 
+    /// The current protocol distribution, of the chosen list's stations, else of the clients; false when there is
+    /// nothing to chart.
+    bool ShowDefaultGraph();
+
     /// Adds and removes tabs as the options now say.
     void UpdateOptionalPanes();
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@
 #include "stats/SplPropSheet.h"
 #include "stats/findings/AlertView.h"
 #include "stats/findings/SecViolView.h"
+#include "stats/graphs/StatGraph.h"
 #include "views/active/ActiveSessionsWnd.h"
 #include "views/content/HtmlView.h"
 #include "views/content/LogView.h"
@@ -1003,6 +1005,42 @@ TEST_F(MainFrame, AnActiveSessionShownFollowsItsDataOnlyWithAutomaticRefresh) {
     Press(Qt::Key_F5);
     EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("third line"); })) << "Refresh reads it";
     Screenshot(*frame, "manual-refresh");
+}
+
+TEST_F(MainFrame, AnEndedActiveSessionGivesWayToTheProtocolDistributionOnceTrafficWasCounted) {
+    VethLink link;
+    link.Join(23);
+    if (IsSkipped() || HasFatalFailure()) return;
+    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+    Configure("Autostart", 0);
+    Start();
+    CTextView& content = frame->Panes()->Content();
+    CStatGraph& graph = frame->Panes()->Graph();
+    content.Clear();
+    EXPECT_FALSE(graph.IsShown()) << "nothing was shown yet";
+
+    ClickButton(*frame, "Start");
+    ASSERT_TRUE(StatusBecomes("Tracing active"));
+    std::optional<Socket> client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
+    std::optional<Socket> server = link.Accept();
+    server->Send(AsBytes("login: "), 10s);
+    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+    ClickTab(pages, 4);
+    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
+    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
+    ClickRow(list, list.model()->index(0, 0));
+    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ASSERT_TRUE(WaitFor([&] { return content.ShownActiveSession().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return CountActiveCategories(app->Data().clients.GetTotals(), false) > 0; }));
+
+    client.reset();
+    server.reset();
+    ASSERT_TRUE(WaitFor([&] { return !content.ShownActiveSession(); })) << "the session ended";
+    ASSERT_TRUE(WaitFor([&] { return graph.IsShown(); })) << "the empty page was shown";
+    EXPECT_EQ(graph.Choice(), GraphChoice::Distribution);
+    EXPECT_EQ(graph.Chart().title(), "Current protocol distribution");
+    EXPECT_THAT(graph.ChannelNames(), testing::Contains("Telnet"));
+    Screenshot(*frame, "cleared-to-distribution");
 }
 
 TEST_F(MainFrame, FindAndFontWorkInTheTextView) {

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextDocument>
 
 #include "mail/AttachmentDecoder.h"
@@ -121,6 +122,14 @@ TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
     EXPECT_FALSE(view.IsShowingHtml());
     EXPECT_TRUE(view.BodyText().endsWith("****** *****\n"));
     EXPECT_TRUE(view.BodyText().startsWith("This log file is truncated"));
+    const auto colourAt = [&](int position) {
+        QTextCursor cursor(view.findChild<QPlainTextEdit*>()->document());
+        cursor.setPosition(position);
+        return cursor.charFormat().foreground().color();
+    };
+    const int body = static_cast<int>(view.BodyText().indexOf('*'));
+    EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
+    EXPECT_NE(colourAt(body + 1), QColor(255, 0, 0)) << "the notice alone is red";
 }
 
 TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {
@@ -135,24 +144,42 @@ TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {
         const LogId log = WriteLog(app.Data().logs, {{ClientMessage, hostile}});
         const auto start = Clock::Monotonic();
         EXPECT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+        EXPECT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
         EXPECT_LT(Clock::Monotonic() - start, 5s) << hostile.substr(0, 30);
         EXPECT_FALSE(view.IsShowingHtml() && hostile == nested);
     }
 }
 
-TEST_F(MailViewTest, ALongBodyIsMadeAwayFromTheWindowAndOnlyTheLastMessageShows) {
+TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) {
     std::string body;
     while (body.size() < (1 << 20)) body += "A line of a long body.\r\n";
     const LogId first = WriteLog(app.Data().logs, {{ClientMessage, "Subject: first\r\n\r\nfirst " + body}});
     const LogId second = WriteLog(app.Data().logs, {{ClientMessage, "Subject: second\r\n\r\n" + body + "the end"}});
+    const LogId none = WriteLog(app.Data().logs, {{ClientMessage, "\r\nno header " + body}});
+    const QSignalSpy failed(&view, &CMailView::LoadFailed);
     ASSERT_TRUE(view.ShowFromSessionFile(first, CodePage::Western, MailFraming::Protocol));
     EXPECT_TRUE(view.IsBuilding());
-    // The first is still being made when the second comes.
+    EXPECT_TRUE(view.HeaderRows().isEmpty()) << "read by the window";
+    // The first is still being read when the second comes.
     ASSERT_TRUE(view.ShowFromSessionFile(second, CodePage::Western, MailFraming::Protocol));
     ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
     EXPECT_TRUE(view.BodyText().endsWith("the end"));
     QTest::qWait(200);
     EXPECT_FALSE(view.BodyText().startsWith("first"));
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
+
+    // Left while it is read, it never shows.
+    ASSERT_TRUE(view.ShowFromSessionFile(first, CodePage::Western, MailFraming::Protocol));
+    view.ClearContent();
+    EXPECT_FALSE(view.IsBuilding());
+    QTest::qWait(500);
+    EXPECT_TRUE(view.HeaderRows().isEmpty());
+    EXPECT_EQ(view.BodyText(), "");
+
+    ASSERT_TRUE(view.ShowFromSessionFile(none, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(WaitFor([&] { return failed.count() == 1; })) << "the pane shows it as text";
+    EXPECT_FALSE(view.IsBuilding());
     EXPECT_EQ(view.findChild<QPlainTextEdit*>()->font().family(),
               view.findChild<QPlainTextEdit*>()->document()->defaultFont().family());
 }

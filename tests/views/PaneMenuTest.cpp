@@ -12,6 +12,7 @@
 #include "platform/support/TempFolder.h"
 #include "views/FindBar.h"
 #include "views/content/HtmlView.h"
+#include "views/content/LargeLogBar.h"
 #include "views/content/PlaybackDlg.h"
 #include "views/mail/MailView.h"
 #include "views/support/ViewsFixture.h"
@@ -268,6 +269,16 @@ TEST_F(PaneMenuTest, EveryCommandOfALeafOfEachProtocolActsOrIsGrey) {
                              "View Source"}) {
         EXPECT_GT(chosen[text], 0) << text;
     }
+}
+
+TEST_F(PaneMenuTest, ALongMessageLogThatHoldsNoMessageIsShownAsText) {
+    std::string text = "\r\n";
+    while (text.size() < (1 << 20)) text += "no header field, only text\r\n";
+    clients->Select(Session(SessionType::Smtp, Message(ClientMessage, text), PaneKind::Text).node);
+    EXPECT_EQ(content->ShownKind(), PaneKind::Mail) << "read away from the window";
+    ASSERT_TRUE(WaitFor([&] { return content->ShownKind() == PaneKind::Text; }));
+    // As any long log, it asks first how much to read.
+    EXPECT_TRUE(WaitFor([&] { return content->findChild<LargeLogBar*>()->isVisible(); }));
 }
 
 TEST_F(PaneMenuTest, APlaybackEndsWhenTheWorkspaceIsCleared) {

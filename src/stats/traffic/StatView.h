@@ -25,13 +25,15 @@ public:
     CStatView(CKTAApp& app, Kind kind, CStatGraph* graph = nullptr, QWidget* parent = nullptr);
 
     void OnCleared() override;
+    bool HasGraph() const { return m_kind != Kind::Users; }
+    /// Charts this list's figures in the content pane; nothing when there are none of the kind.
+    void OpenGraph(CStatGraph& graph, GraphChoice choice);
 
 private:
     void TakeChanges() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QList<QAction*> AddStationCommands(CStatGraph& graph);
     QAction* AddGraph(CStatGraph& graph, GraphChoice choice, CommandSpec spec);
-    void OpenGraph(CStatGraph& graph, GraphChoice choice);
     const CStationTable& Table() const;
     std::vector<SessionType> ShownProtocols() const;
     bool IsStationChosen() const;

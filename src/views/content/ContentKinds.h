@@ -66,9 +66,17 @@ public:
     /// The pane's commands, which the view's own context menus show after its own.
     void SetPaneMenu(std::function<QList<QAction*>()> actions) { m_paneMenu = std::move(actions); }
     QList<QAction*> PaneMenu() const { return m_paneMenu ? m_paneMenu() : QList<QAction*>{}; }
+    /// Called when what ShowLog took turns out, away from the window, to be nothing that the view can show.
+    void SetFallback(std::function<void()> fallback) { m_fallback = std::move(fallback); }
+
+protected:
+    void FallBack() const {
+        if (m_fallback) m_fallback();
+    }
 
 private:
     std::function<QList<QAction*>()> m_paneMenu;
+    std::function<void()> m_fallback;
 };
 
 /// The page sizes of the views that show pages, in percent.

@@ -17,6 +17,7 @@
 #include "dialogs/ExpressDefBlockDlg.h"
 #include "rules/RuleCodes.h"
 #include "store/log/SessionFile.h"
+#include "store/tables/StationTable.h"
 #include "store/tree/LevelPaths.h"
 #include "store/tree/TreeMDB.h"
 #include "views/NodeIcons.h"
@@ -138,6 +139,12 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         });
         connect(child, &QWidget::customContextMenuRequested, this,
                 [this, child](QPoint at) { OpenChildMenu(child->mapToGlobal(at)); });
+        child->SetFallback([this, kind] {
+            if (m_content != Content::Child || m_childKind != kind) return;
+            m_frame.SetStatusText(QText(Str::ViewerFailed));
+            m_parentLog = kNoLog;
+            Reload();
+        });
     };
     for (const auto& [kind, unavailable] : kMessageViewKinds) {
         std::unique_ptr<ContentChild> view = makeMessageView ? makeMessageView(kind, this) : nullptr;
@@ -242,6 +249,8 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 
 void CTextView::Clear() {
     ForgetSession();
+    const bool counted = CountActiveCategories(m_app.Data().clients.GetTotals(), false) > 0;
+    if (m_hasShown && counted && m_showDefaultPage && m_showDefaultPage()) return;
     SetContent(Content::Nothing);
 }
 
@@ -345,7 +354,9 @@ void CTextView::SetCharFormat(const QFont& font) {
 void CTextView::OnClearing() {
     // A playback holds its log open.
     for (CPlaybackDlg* playback : findChildren<CPlaybackDlg*>()) playback->close();
-    Clear();
+    ForgetSession();
+    SetContent(Content::Nothing);
+    m_hasShown = false;
     m_loader.StopAndWait();
 }
 
@@ -367,6 +378,7 @@ void CTextView::SetContent(Content content, PaneKind child) {
     }
     m_content = content;
     m_childKind = content == Content::Child ? child : PaneKind::None;
+    if (content != Content::Nothing && content != Content::Page) m_hasShown = true;
     m_loader.Stop();
     m_loadedSize.reset();
     m_logFlags = 0;

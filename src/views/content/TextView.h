@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "app/quick/QuickRules.h"
 #include "controls/Pane.h"
@@ -40,8 +41,11 @@ public:
     void SelectBlockedBranch(std::shared_ptr<CTreeMDB> store, Ordering ordering, const NodeInfo& branch);
     /// With `append` only what is new is added to what is shown of the same session.
     void ShowActiveSession(const SessionViewItem& session, notice::SessionDataDump data, bool append);
-    /// Shows the empty page.
+    /// Shows the empty page, or, once something was shown and traffic was counted, the default page.
     void Clear();
+    /// The default page, such as the graph of the protocols' shares, which the frame provides; it returns whether
+    /// the pane shows it now.
+    void SetDefaultPage(std::function<bool()> show) { m_showDefaultPage = std::move(show); }
     /// The same for a rule's branch, whose rule Edit Rule then opens.
     void SelectRule(EventId event);
     /// Shows a page of another window, such as a graph, until the pane shows something else. The Edit commands go
@@ -167,6 +171,9 @@ private:
     bool m_textOnly = false;
     QAction* m_editRule = nullptr;
     bool m_wrapText = false;
+    std::function<bool()> m_showDefaultPage;
+    /// Once a log, a list or an active session was shown.
+    bool m_hasShown = false;
 
     Content m_content = Content::Nothing;
     Pane* ShownPane() const;

@@ -15,6 +15,7 @@ MailChild::MailChild(SessionLogFolder& logs, bool news, QWidget* parent)
     layout->setContentsMargins({});
     layout->addWidget(m_view);
     m_view->SetMoreMenu([this] { return PaneMenu(); });
+    connect(m_view, &CMailView::LoadFailed, this, [this] { FallBack(); });
 }
 
 bool MailChild::CanDo(EditCommand command) const {

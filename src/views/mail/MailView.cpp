@@ -58,17 +58,24 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
 
 /// The text of a plain body, with the notice in red ahead of it. It reaches nothing of the window, so that it can be
 /// made on another thread.
-std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden,
-                                        const QFont& font) {
+std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden, const QFont& font,
+                                        QTextOption::WrapMode wrap) {
     QString text = DisplayText(plain);
     if (hidden) text = Asterisks(text);
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(font);
-    document->setPlainText(notice + text);
-    if (!notice.isEmpty()) {
+    // Laid out here, and with the text box's wrapping, so that the text box need not lay out all its lines again.
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(wrap);
+    document->setDefaultTextOption(option);
+    // The document keeps one character of each line end, so the notice is coloured by its length without '\r'.
+    const QString lead = QString(notice).remove(u'\r');
+    document->setPlainText(lead + text);
+    if (!lead.isEmpty()) {
         QTextCursor cursor(document.get());
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(notice.size()));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(lead.size()));
         QTextCharFormat red;
         red.setForeground(QColor(255, 0, 0));
         cursor.mergeCharFormat(red);
@@ -76,7 +83,31 @@ std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString&
     return document;
 }
 
+/// Reads and parses the message of the record; null when it cannot be read, or when it is text without a single
+/// header field, which is no message that a reader would know: the log view shows it.
+std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffset, MailFraming framing) {
+    if (!file.SeekRecord(recordOffset)) return nullptr;
+    auto bytes = file.ReadRecord();
+    if (!bytes) return nullptr;
+    auto message = std::make_shared<MailMessage>(ParseMailMessage(std::string(AsText(*bytes)), framing));
+    bytes.reset();
+    const MailEnvelope& envelope = message->envelope;
+    if (envelope.date.empty() && envelope.from.empty() && envelope.to.empty() && envelope.subject.empty() &&
+        envelope.newsgroups.empty() && envelope.messageId.empty() && envelope.otherFields.empty() &&
+        message->body.parts.empty()) {
+        return nullptr;
+    }
+    return message;
+}
+
 }  // namespace
+
+/// What the builder's thread made of a long message.
+struct CMailView::Loaded {
+    std::shared_ptr<MailMessage> message;  ///< null when there is none to show
+    WalkedMessage walked;
+    std::unique_ptr<QTextDocument> plainBody;  ///< of a body shown as text
+};
 
 CMailHeaderWnd::CMailHeaderWnd(bool news, QWidget* parent)
     : QWidget(parent), m_news(news), m_rows(new QTableWidget(0, 2, this)) {
@@ -193,8 +224,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
             [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowAttachmentMenu(m_attachments->viewport()->mapToGlobal(point)); });
-    connect(m_builder, &DocumentBuilder::Built, this,
-            [this](QTextDocument* document) { SetBodyDocument(std::unique_ptr<QTextDocument>(document)); });
+    connect(m_builder, &DocumentBuilder::Built, this, &CMailView::OnBuilt);
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
 }
@@ -203,6 +233,7 @@ CMailView::~CMailView() = default;
 
 void CMailView::Clear(bool keepFlags) {
     m_builder->Cancel();
+    m_loading.reset();
     m_header->Clear();
     m_text->clear();
     m_browser->clear();
@@ -229,14 +260,12 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
 
     SessionFile file(m_logs);
     if (file.OpenById(log) != LogOpenResult::Opened) return false;
-    std::optional<std::string> text;
+    std::optional<uint32_t> length;
     for (bool more = file.FirstRecord(); more; more = file.NextRecord()) {
         const LogRecordType type = file.GetRecordType();
         if (type == LogRecordType::ClientMessage || type == LogRecordType::ServerMessage) {
             if (file.GetRecordLength() > kLargestMessage) return false;
-            auto bytes = file.ReadRecord();
-            if (!bytes) return false;
-            text = std::string(AsText(*bytes));
+            length = file.GetRecordLength();
             m_source.recordOffset = file.GetRecordOffset();
         } else if (type == LogRecordType::AlertTruncated) {
             const auto truncated = file.ReadValue<uint32_t>();
@@ -245,38 +274,70 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
         }
     }
     m_hidden = (file.GetHeader().flags & LogFlag::kHiddenContent) != 0;
-    file.Close();
-    if (!text) return false;
-    MailMessage message = ParseMailMessage(std::move(*text), framing);
-    // Text without a single header field is no message that a reader would know: the log view shows it.
-    const MailEnvelope& envelope = message.envelope;
-    if (envelope.date.empty() && envelope.from.empty() && envelope.to.empty() && envelope.subject.empty() &&
-        envelope.newsgroups.empty() && envelope.messageId.empty() && envelope.otherFields.empty() &&
-        message.body.parts.empty()) {
-        return false;
+    if (!length) return false;
+    if (*length >= kBuildInPlace) {
+        file.Close();
+        StartLoading();
+        return true;
     }
-    return Show(std::move(message), 0);
+    std::shared_ptr<MailMessage> message = ReadMessage(file, m_source.recordOffset, framing);
+    file.Close();
+    return message && Show(std::move(message), 0);
 }
 
-bool CMailView::Show(MailMessage message, size_t nestingOffset) {
+void CMailView::StartLoading() {
+    m_text->setPlainText("Loading the message...");
+    auto loaded = std::make_shared<Loaded>();
+    m_loading = loaded;
+    m_builder->Start([loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden,
+                      notice = m_truncated ? QText(Str::MessageTruncated) : QString(), font = m_text->font(),
+                      wrap = TextWrap()]() -> std::unique_ptr<QTextDocument> {
+        SessionFile file(logs);
+        if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
+        loaded->message = ReadMessage(file, source.recordOffset, source.framing);
+        file.Close();
+        if (!loaded->message) return std::make_unique<QTextDocument>();
+        loaded->walked = WalkMessage(loaded->message->body, page);
+        WalkedMessage& walked = loaded->walked;
+        if (hidden) walked.isHtml = false;
+        // A page is drawn by the window, which draws its images.
+        if (walked.isHtml && walked.hasText) return std::make_unique<QTextDocument>();
+        return MakeBody(walked.plain, notice, hidden, font, wrap);
+    });
+}
+
+void CMailView::OnBuilt(QTextDocument* built) {
+    std::unique_ptr<QTextDocument> document(built);
+    const std::shared_ptr<Loaded> loaded = std::exchange(m_loading, nullptr);
+    if (!loaded) return SetBodyDocument(std::move(document));
+    if (!loaded->message) {
+        Clear(false);
+        emit LoadFailed();
+        return;
+    }
+    if (!loaded->walked.isHtml || !loaded->walked.hasText) loaded->plainBody = std::move(document);
+    Show(std::move(loaded->message), 0, loaded.get());
+}
+
+bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded) {
     m_message = std::move(message);
     m_nestingOffset = nestingOffset;
     m_header->Fill(m_message->envelope, m_page);
-    WalkedMessage walked = WalkMessage(m_message->body, m_page);
+    WalkedMessage walked = loaded ? std::move(loaded->walked) : WalkMessage(m_message->body, m_page);
     if (m_hidden) walked.isHtml = false;
     for (CidPart& cid : walked.cidParts) {
         // Only the first part of an id can be drawn; another of the same id is a file of its own.
         const QString id = QString::fromStdString(cid.id).toLower();
         if (!m_cids.emplace(id, cid.attachment).second) walked.attachments.push_back(cid.attachment);
     }
-    ShowBody(walked);
+    ShowBody(walked, loaded ? std::move(loaded->plainBody) : nullptr);
     ResolveCidParts(walked);
     ListAttachments(walked.attachments);
     emit MessageShown();
     return true;
 }
 
-void CMailView::ShowBody(const WalkedMessage& walked) {
+void CMailView::ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody) {
     m_isHtml = walked.isHtml && walked.hasText;
     m_html = walked.html;
     QString notice = m_truncated ? QText(Str::MessageTruncated) : QString();
@@ -292,17 +353,21 @@ void CMailView::ShowBody(const WalkedMessage& walked) {
         return;
     }
     m_body->setCurrentWidget(m_text);
+    if (plainBody) return SetBodyDocument(std::move(plainBody));
     if (walked.plain.size() < kBuildInPlace) {
-        return SetBodyDocument(MakeBody(walked.plain, notice, m_hidden, m_text->font()));
+        return SetBodyDocument(MakeBody(walked.plain, notice, m_hidden, m_text->font(), TextWrap()));
     }
     m_text->setPlainText("Loading the message...");
-    m_builder->Start([plain = walked.plain, notice, hidden = m_hidden, font = m_text->font()] {
-        return MakeBody(plain, notice, hidden, font);
+    m_builder->Start([plain = walked.plain, notice, hidden = m_hidden, font = m_text->font(), wrap = TextWrap()] {
+        return MakeBody(plain, notice, hidden, font, wrap);
     });
 }
 
+QTextOption::WrapMode CMailView::TextWrap() const {
+    return m_text->lineWrapMode() == QPlainTextEdit::NoWrap ? QTextOption::NoWrap : m_text->wordWrapMode();
+}
+
 void CMailView::SetBodyDocument(std::unique_ptr<QTextDocument> document) {
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
     // The text box deletes the document that it had, which is its child.
     document->setParent(m_text);
     m_text->setDocument(document.release());
@@ -353,8 +418,9 @@ void CMailView::OpenAttachment(int row) {
         if (!m_original) m_original = m_message;
         const bool keepFlags = true;
         Clear(keepFlags);
-        m_nestedShown =
-            Show(ParseMailMessage(std::string(attachment.part->content), MailFraming::None), part.partOffset);
+        m_nestedShown = Show(
+            std::make_shared<MailMessage>(ParseMailMessage(std::string(attachment.part->content), MailFraming::None)),
+            part.partOffset);
         if (!m_nestedShown) ShowInformation(this, QText(Str::AttachmentError));
         return;
     }
@@ -390,8 +456,7 @@ bool CMailView::SaveAttachment(int row, const QString& path) {
 
 void CMailView::ShowOriginalMessage() {
     if (!m_original) return;
-    MailMessage original = std::move(*m_original);
-    m_original.reset();
+    std::shared_ptr<MailMessage> original = std::exchange(m_original, nullptr);
     Clear(true);
     Show(std::move(original), 0);
     m_nestedShown = false;

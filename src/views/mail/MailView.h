@@ -2,6 +2,7 @@
 // attachments, which open and save.
 #pragma once
 
+#include <QTextOption>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -85,6 +86,8 @@ public:
 
 signals:
     void MessageShown();
+    /// A message loaded away from the window turned out to be none that the view can show.
+    void LoadFailed();
 
 private:
     struct Source {
@@ -92,11 +95,18 @@ private:
         uint64_t recordOffset = 0;
         MailFraming framing = MailFraming::Protocol;
     };
+    struct Loaded;
 
     void Clear(bool keepFlags);
-    bool Show(MailMessage message, size_t nestingOffset);
-    void ShowBody(const WalkedMessage& walked);
+    /// Reads, parses and walks a long message on the builder's thread.
+    void StartLoading();
+    void OnBuilt(QTextDocument* document);
+    /// With the walk and the plain body made already for a message loaded away from the window.
+    bool Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded = nullptr);
+    void ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody);
     void ResolveCidParts(WalkedMessage& walked);
+    /// How the plain body wraps its lines.
+    QTextOption::WrapMode TextWrap() const;
     /// Takes the place of the plain body shown before.
     void SetBodyDocument(std::unique_ptr<QTextDocument> document);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
@@ -118,8 +128,10 @@ private:
 
     Source m_source;
     CodePage m_page = SystemCodePage();
-    std::optional<MailMessage> m_message;  ///< the one shown; the outer one waits in m_original
-    std::optional<MailMessage> m_original;
+    std::shared_ptr<MailMessage> m_message;  ///< the one shown; the outer one waits in m_original
+    std::shared_ptr<MailMessage> m_original;
+    /// The message being loaded; none once it is shown or its loading was cancelled.
+    std::shared_ptr<Loaded> m_loading;
     size_t m_nestingOffset = 0;  ///< of the shown message in the record
     std::vector<MailAttachment> m_listed;
     std::map<QString, MailAttachment> m_cids;
