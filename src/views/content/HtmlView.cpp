@@ -236,7 +236,11 @@ bool CHTMLView::Show(HtmlPage page) {
 void CHTMLView::Render() {
     const PageCharset* chosen = CharsetOfCodePage(m_codePage);
     const std::string charset = chosen ? chosen->name : "";
-    if (m_page.markup.size() < kBuildInPlace) return SetDocument(MakePage(m_page, charset, ZoomedFont()));
+    if (m_page.markup.size() < kBuildInPlace) {
+        // A long page still being made, such as the logged one before Load from Host, must not replace this one.
+        m_builder->Cancel();
+        return SetDocument(MakePage(m_page, charset, ZoomedFont()));
+    }
     m_browser->setPlainText("Loading the page...");
     m_title->hide();
     m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
