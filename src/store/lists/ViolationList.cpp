@@ -1,7 +1,6 @@
 #include "store/lists/ViolationList.h"
 
 #include <map>
-#include <ranges>
 #include <set>
 #include <unordered_set>
 
@@ -249,7 +248,8 @@ void ViolationList::AppendToDump(DumpBatch& batch, const CStationTable& clients,
         // Copied first: the comments take the station tables' locks, and no other lock is taken inside this one.
         const std::lock_guard lock(m_mutex);
         newestFirst.reserve(m_rows->Count());
-        for (const auto& [id, row] : m_rows->All() | std::views::reverse) newestFirst.push_back(row.values.record);
+        const auto& rows = m_rows->All();
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) newestFirst.push_back(it->second.values.record);
     }
     for (const SecViolRecord& violation : newestFirst) {
         batch.Add(DumpType::Time, FillTimeRecord(violation.firstTime, 0));
