@@ -93,5 +93,20 @@ TEST(StreamReassembler, AFinIsNoDataWhetherCapturedOrMissed) {
     EXPECT_EQ(missed.Acknowledge(4), "end");
 }
 
+TEST(StreamReassembler, DataBeyondAGapAndAFinCountsOnlyWhenTheReceiverTakesItInsteadOfTheFin) {
+    for (const bool finTaken : {true, false}) {
+        Stream stream;
+        stream.Insert(0, "end");
+        stream.Insert(2000, "forged");
+        stream.reassembler.SetEnd(stream.At(3));
+        stream.Insert(4, "");
+        stream.Acknowledge(finTaken ? 4 : 2006);
+        stream.reassembler.Flush(stream);
+        EXPECT_EQ(stream.received, finTaken ? "end" : "end" + std::string(1997, '_') + "forged") << finTaken;
+        EXPECT_EQ(stream.reassembler.IsComplete(), finTaken);
+        EXPECT_EQ(stream.reassembler.HeldBytes(), 0U);
+    }
+}
+
 }  // namespace
 }  // namespace ql

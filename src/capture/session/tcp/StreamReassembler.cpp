@@ -1,6 +1,7 @@
 #include "capture/session/tcp/StreamReassembler.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ql {
 namespace {
@@ -95,13 +96,37 @@ void StreamReassembler::TakeOverAdjacent() {
 
 void StreamReassembler::SetEnd(uint32_t sequence) {
     const Position end = PositionOf(sequence);
-    if (m_end || end < m_dataEnd) return;
+    if (m_end) return;
+    if (end < m_dataEnd) {
+        if (end >= InOrderEnd()) m_claimedEnd = end;
+        return;
+    }
     m_end = end;
+    m_confirmed = end;
+}
+
+void StreamReassembler::EndAt(Position end) {
+    while (!m_ahead.empty() && std::prev(m_ahead.end())->first + std::ssize(std::prev(m_ahead.end())->second) > end) {
+        auto last = std::prev(m_ahead.end());
+        ByteBuffer& piece = last->second;
+        const Position kept = std::max<Position>(0, end - last->first);
+        m_aheadCost -= piece.size() - static_cast<size_t>(kept);
+        if (kept > 0) {
+            piece.resize(static_cast<size_t>(kept));
+            break;
+        }
+        m_aheadCost -= kPieceOverhead;
+        m_ahead.erase(last);
+    }
+    m_end = end;
+    m_dataEnd = std::min(m_dataEnd, end);
     m_confirmed = end;
 }
 
 void StreamReassembler::Acknowledge(uint32_t acknowledgement, Sink& sink) {
     Position limit = PositionOf(acknowledgement);
+    // When the receiver takes a FIN, the data beyond it never reached the receiver.
+    if (!m_end && m_claimedEnd && limit == *m_claimedEnd + 1 && *m_claimedEnd >= InOrderEnd()) EndAt(*m_claimedEnd);
     if (m_end && limit == *m_end + 1) m_endAcknowledged = true;
     // A FIN takes one number and is no data. A single missing byte at the very end is a FIN that the capture missed.
     if (limit == m_end.value_or(m_dataEnd) + 1) --limit;

@@ -38,7 +38,8 @@ public:
 
     /// Notes a segment of the sender, which may be empty. Bytes that are held already win over its bytes.
     Overlap InsertSegment(uint32_t sequence, ByteView bytes);
-    /// The sender's FIN has this number. Ignored when the sender's own data goes beyond it before it is acknowledged.
+    /// The sender's FIN has this number. When data beyond a gap goes further, the FIN counts only once the receiver
+    /// acknowledges it, and what lies beyond it is then dropped, since the receiver never took it.
     void SetEnd(uint32_t sequence);
 
     /// Delivers what the receiver acknowledges. A gap is passed only as far as the sender's segments confirm, and
@@ -69,6 +70,7 @@ private:
 
     Overlap InsertAhead(Position position, ByteView bytes);
     void TakeOverAdjacent();
+    void EndAt(Position end);
     void DeliverUpTo(Position limit, Sink& sink);
     void DeliverInOrderBytes(size_t count, Sink& sink);
 
@@ -80,6 +82,7 @@ private:
     Position m_acknowledged = 0;  ///< as far as that is believed
     uint32_t m_waited = 0;        ///< acknowledgements since a gap began to hold back the delivery
     std::optional<Position> m_end;
+    std::optional<Position> m_claimedEnd;  ///< a FIN with data beyond it, which only the receiver can confirm
     bool m_endAcknowledged = false;
 
     ByteBuffer m_inOrder;  ///< from m_inOrderStart on, the bytes that follow the delivered ones without a gap
