@@ -206,8 +206,9 @@ class ActionsTest(unittest.TestCase):
             """, condition=TITLE, word="touch")
         run = self.home.watch(self.monitor)
         self.client.run("curl", "-s", "http://10.9.0.2/page.html", check=True)
-        calls = wait_until(lambda: (self.home.folder / "calls").exists() and (self.home.folder / "calls").read_text(),
-                           "the program")
+        calls_file = self.home.folder / "calls"
+        calls = wait_until(lambda: calls_file.exists() and (text := calls_file.read_text()).endswith("\n") and text,
+                           "the program's whole line")
         run.stop()
 
         self.assertEqual(calls, f"[ {HOSTILE_TITLE}][end]\n")

@@ -92,7 +92,8 @@ TEST_F(Channel, ABusyDatabaseKeepsTheFrameAndADeadLoaderEndsTheWait) {
     EXPECT_EQ(channel->AwaitSnapshot(target, 60s), SnapshotOutcome::LoaderGone);
     EXPECT_LT(Clock::Monotonic() - start, 5s);
     EXPECT_FALSE(channel->IsLoaderRunning());
-    EXPECT_NE(home.TraceText().find("statistics loader has ended; statistics wait in"), std::string::npos);
+    EXPECT_TRUE(Eventually(
+        [&] { return home.TraceText().find("statistics loader has ended; statistics wait in") != std::string::npos; }));
 }
 
 }  // namespace
