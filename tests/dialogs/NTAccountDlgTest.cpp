@@ -154,6 +154,8 @@ TEST(NTAccountListedUsers, RunsUnderAccountsOfTheirOwn) {
     environment.insert("NSS_WRAPPER_GROUP", QString::fromStdString((accounts.Get() / "group").string()));
     // A build with AddressSanitizer wants its own library first; this one only answers account lookups.
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    // Nor may a library be opened with RTLD_DEEPBIND under AddressSanitizer.
+    environment.insert("NSS_WRAPPER_DISABLE_DEEPBIND", "1");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NTAccountOfListedUsers.*"});
