@@ -371,7 +371,8 @@ TEST_F(WorkspaceOperationsTest, ASchedulerThatReportsOnSwitchesWritesTheReportOf
     const auto report = [&]() -> Path {
         std::error_code none;
         for (const fs::directory_entry& entry : fs::directory_iterator(reports, none)) {
-            if (entry.path().filename().string().starts_with("Switch-")) return entry.path();
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("Switch-") && name.ends_with(".html")) return entry.path();  // not while it is written
         }
         return {};
     };
