@@ -150,8 +150,7 @@ CUrlPropertiesDlg::CUrlPropertiesDlg(const CUrlEntry* entry, bool readOnly, QWid
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { m_source = static_cast<AddressSource>(id); });
     connect(m_address, &QLineEdit::textChanged, this, &CUrlPropertiesDlg::UpdateIpControls);
 
-    auto* label = new QLabel("&Address:");
-    label->setBuddy(m_address);
+    auto* label = BuddyLabel("&Address:", m_address);
     auto* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
@@ -221,8 +220,7 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
     FillCategoryList(*m_categories, {});
     m_categories->Rows()->SetReadOnly(m_readOnly);
     m_categoriesLabel->setBuddy(m_categories);
-    auto* listLabel = new QLabel("Customize &URLs for blocking/reporting by category:");
-    listLabel->setBuddy(m_list);
+    auto* listLabel = BuddyLabel("Customize &URLs for blocking/reporting by category:", m_list);
 
     auto* entryButtons = new QHBoxLayout;
     for (QPushButton* button : {m_add, m_remove, m_properties, m_addresses}) {

@@ -84,8 +84,7 @@ CExpressDefURLCatDlg::CExpressDefURLCatDlg(CKTAApp& app, UrlSubject subject, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(UrlLine(m_subject.url));
     layout->addWidget(addresses);
-    auto* label = new QLabel("&URL Categories:");
-    label->setBuddy(m_categories);
+    auto* label = BuddyLabel("&URL Categories:", m_categories);
     layout->addWidget(label);
     layout->addWidget(m_categories, 1);
     layout->addWidget(OkCancel(*this));
@@ -130,13 +129,11 @@ CDefURLBlockDlg::CDefURLBlockDlg(CKTAApp& app, EventId event, StationId client, 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(UrlLine(url));
-    auto* clientLabel = new QLabel("&Client Station:");
-    clientLabel->setBuddy(m_clients);
+    auto* clientLabel = BuddyLabel("&Client Station:", m_clients);
     layout->addWidget(clientLabel);
     m_clients->setMaximumHeight(m_clients->sizeHintForRow(0) * 3 + 8);
     layout->addWidget(m_clients);
-    auto* categoryLabel = new QLabel("&Block by Category:");
-    categoryLabel->setBuddy(m_categories);
+    auto* categoryLabel = BuddyLabel("&Block by Category:", m_categories);
     layout->addWidget(categoryLabel);
     layout->addWidget(m_categories, 1);
     layout->addWidget(OkCancel(*this));

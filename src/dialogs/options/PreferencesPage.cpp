@@ -83,8 +83,7 @@ bool ValueOf(const Row& row, CKTAApp& app) {
 }  // namespace
 
 CYesNoPage::CYesNoPage(CKTAApp& app) : m_app(app), m_list(new CheckRowsView), m_description(PlainLabel()) {
-    auto* label = new QLabel("&Options:");
-    label->setBuddy(m_list);
+    auto* label = BuddyLabel("&Options:", m_list);
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
     auto* inFrame = new QVBoxLayout(frame);
