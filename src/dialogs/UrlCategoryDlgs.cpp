@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/KTAApp.h"
 #include "controls/CheckRows.h"
@@ -46,7 +47,7 @@ void CheckCategories(CheckRowsView& list, UrlCategories checked) {
         checks.push_back(HasCategory(checked, position));
     }
     list.Rows()->SetChecks(checks);
-    const auto first = std::ranges::find(checks, true);
+    const auto first = std::find(checks.begin(), checks.end(), true);
     const QModelIndex top = list.Rows()->index(first == checks.end() ? 0 : static_cast<int>(first - checks.begin()));
     list.selectionModel()->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
     list.scrollTo(top, QAbstractItemView::PositionAtTop);
