@@ -1,6 +1,7 @@
 #include "controls/CheckRows.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace ql {
 
@@ -22,7 +23,7 @@ QVariant CheckRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 bool CheckRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
+    if (role != Qt::CheckStateRole || m_readOnly || !index.isValid() || index.row() >= rowCount()) return false;
     if (Set(index.row(), value.toInt() == Qt::Checked)) {
         emit dataChanged(index, index, {Qt::CheckStateRole});
         emit ChecksChanged();
@@ -32,7 +33,12 @@ bool CheckRowsModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags CheckRowsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
+    if (m_readOnly) return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+std::vector<bool> CheckRowsModel::Checks() const {
+    return {m_checked.begin(), m_checked.end()};
 }
 
 void CheckRowsModel::SetChecked(std::span<const int> rows, bool checked) {
@@ -56,6 +62,18 @@ void CheckRowsModel::SetAllChecked(bool checked) {
     emit ChecksChanged();
 }
 
+void CheckRowsModel::SetChecks(const std::vector<bool>& checks) {
+    if (rowCount() == 0) return;
+    for (int row = 0; row < rowCount(); ++row) Set(row, checks.at(static_cast<size_t>(row)));
+    emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+    emit ChecksChanged();
+}
+
+void CheckRowsModel::SetReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
 bool CheckRowsModel::Set(int row, bool checked) {
     char& stored = m_checked.at(static_cast<size_t>(row));
     if ((stored != 0) == checked) return false;
@@ -74,10 +92,10 @@ CheckRowsView::CheckRowsView(QWidget* parent) : QListView(parent) {
 }
 
 void CheckRowsView::SetRows(CheckRowsModel* model) {
-    QItemSelectionModel* old = selectionModel();
+    // The view makes a selection model for each model, and leaves the one before to its caller.
+    const std::unique_ptr<QItemSelectionModel> old(selectionModel());
     model->setParent(this);
     setModel(model);
-    delete old;
     if (m_rows) m_rows->deleteLater();
     m_rows = model;
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {

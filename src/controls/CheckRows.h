@@ -22,9 +22,15 @@ public:
 
     bool IsChecked(int row) const { return m_checked.at(static_cast<size_t>(row)) != 0; }
     size_t CheckedCount() const { return m_checkedCount; }
-    /// With one change signal for them all.
+    /// Row by row, whether it is checked.
+    std::vector<bool> Checks() const;
+    /// These set several rows with one change signal for them all.
     void SetChecked(std::span<const int> rows, bool checked);
     void SetAllChecked(bool checked);
+    /// Each row as `checks` says.
+    void SetChecks(const std::vector<bool>& checks);
+    /// Greys the rows, and nobody can check them.
+    void SetReadOnly(bool readOnly);
 
 signals:
     void ChecksChanged();
@@ -35,10 +41,13 @@ private:
     const QStringList m_texts;
     std::vector<char> m_checked;
     size_t m_checkedCount = 0;
+    bool m_readOnly = false;
 };
 
 /// Space or a click on a check box sets all selected rows like that one.
 class CheckRowsView final : public QListView {
+    Q_OBJECT
+
 public:
     explicit CheckRowsView(QWidget* parent = nullptr);
 

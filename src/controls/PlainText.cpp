@@ -44,6 +44,12 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* BuddyLabel(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
 QString NumberText(uint64_t number) {
     QLocale locale;
     locale.setNumberOptions(QLocale::DefaultNumberOptions);

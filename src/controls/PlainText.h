@@ -30,6 +30,8 @@ QString WithoutMnemonic(QString text);
 /// For a tool tip, which would take text that looks like markup as such.
 QString PlainToolTip(const QString& text);
 QLabel* PlainLabel(const QString& text = {}, QWidget* parent = nullptr);
+/// Our own text, whose mnemonic moves the focus to `field`.
+QLabel* BuddyLabel(const QString& text, QWidget* field);
 
 /// With the locale's digit groups.
 QString NumberText(uint64_t number);

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "app/KTAApp.h"
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/DialogButtons.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
@@ -150,8 +150,7 @@ CUrlPropertiesDlg::CUrlPropertiesDlg(const CUrlEntry* entry, bool readOnly, QWid
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { m_source = static_cast<AddressSource>(id); });
     connect(m_address, &QLineEdit::textChanged, this, &CUrlPropertiesDlg::UpdateIpControls);
 
-    auto* label = new QLabel("&Address:");
-    label->setBuddy(m_address);
+    auto* label = BuddyLabel("&Address:", m_address);
     auto* buttons = OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
@@ -205,7 +204,7 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
       m_readOnly(app.IsViewing()),
       m_pending(std::make_shared<Pending>(Pending{this})),
       m_list(new QListView),
-      m_categories(new CheckListView),
+      m_categories(new CheckRowsView),
       m_categoriesLabel(new QLabel("&Categories assigned to the URL:")),
       m_add(new QPushButton("&Add...")),
       m_remove(new QPushButton("&Remove")),
@@ -219,9 +218,9 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 50);
     FillCategoryList(*m_categories, {});
+    m_categories->Rows()->SetReadOnly(m_readOnly);
     m_categoriesLabel->setBuddy(m_categories);
-    auto* listLabel = new QLabel("Customize &URLs for blocking/reporting by category:");
-    listLabel->setBuddy(m_list);
+    auto* listLabel = BuddyLabel("Customize &URLs for blocking/reporting by category:", m_list);
 
     auto* entryButtons = new QHBoxLayout;
     for (QPushButton* button : {m_add, m_remove, m_properties, m_addresses}) {
@@ -263,7 +262,7 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
     connect(m_clearAll, &QPushButton::clicked, this, &CCustomizeUrlListDlg::ClearAll);
     connect(m_list, &QListView::doubleClicked, this, &CCustomizeUrlListDlg::Properties);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CCustomizeUrlListDlg::OpenMenu);
-    connect(m_categories, &QListWidget::itemChanged, this, &CCustomizeUrlListDlg::OnCategoryChecked);
+    connect(m_categories->Rows(), &CheckRowsModel::ChecksChanged, this, &CCustomizeUrlListDlg::OnCategoryChecked);
 
     m_add->setEnabled(false);
     m_ok->setEnabled(false);
@@ -335,17 +334,7 @@ void CCustomizeUrlListDlg::OnSelection() {
 void CCustomizeUrlListDlg::ShowCategories(const CUrlEntry* entry) {
     m_showing = true;
     m_categories->clearSelection();
-    int first = -1;
-    for (int row = 0; row < m_categories->count(); ++row) {
-        const bool checked = entry && HasCategory(entry->categories, static_cast<size_t>(row));
-        QListWidgetItem* item = m_categories->item(row);
-        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-        if (m_readOnly) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        if (checked && first < 0) first = row;
-    }
-    QListWidgetItem* top = m_categories->item(std::max(first, 0));
-    m_categories->setCurrentItem(top, QItemSelectionModel::NoUpdate);
-    m_categories->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    CheckCategories(*m_categories, entry ? entry->categories : UrlCategories{});
     m_showing = false;
 }
 

@@ -19,7 +19,7 @@ class QRadioButton;
 
 namespace ql {
 
-class CheckListView;
+class CheckRowsView;
 class CKTAApp;
 
 /// Whether the text names a site: a host name, or a dotted IPv4 address. Blanks, quotes and other characters that no
@@ -131,7 +131,7 @@ private:
     /// As loaded, by id.
     std::unordered_map<int32_t, CUrlEntry> m_loaded;
     QListView* const m_list;
-    CheckListView* const m_categories;
+    CheckRowsView* const m_categories;
     QLabel* const m_categoriesLabel;
     QPushButton* const m_add;
     QPushButton* const m_remove;

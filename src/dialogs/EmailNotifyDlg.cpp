@@ -14,15 +14,6 @@
 #include "dialogs/PairListDlg.h"
 
 namespace ql {
-namespace {
-
-QLabel* Buddy(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    label->setBuddy(field);
-    return label;
-}
-
-}  // namespace
 
 CEmailNotifyDlg::CEmailNotifyDlg(CKTAApp& app, QWidget* parent)
     : QDialog(parent),
@@ -52,11 +43,11 @@ CEmailNotifyDlg::CEmailNotifyDlg(CKTAApp& app, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &CEmailNotifyDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Buddy("&To:", m_recipients));
+    layout->addWidget(BuddyLabel("&To:", m_recipients));
     layout->addWidget(m_recipients, 1);
-    layout->addWidget(Buddy("S&ubject:", m_subject));
+    layout->addWidget(BuddyLabel("S&ubject:", m_subject));
     layout->addWidget(m_subject);
-    layout->addWidget(Buddy("Te&xt:", m_body));
+    layout->addWidget(BuddyLabel("Te&xt:", m_body));
     layout->addWidget(m_body, 1);
     layout->addWidget(buttons);
     UpdateSend();

@@ -31,8 +31,9 @@ void Dim(QPushButton* button, bool dimmed) {
     button->setIcon(Icon("action", dimmed ? Tone::Muted : Tone::Accent));
 }
 
-int TabCode(bool was, bool is) {
-    return was == is ? 0 : is ? 1 : 2;
+ViewChange ChangeOf(bool was, bool is) {
+    if (was == is) return ViewChange::None;
+    return is ? ViewChange::Shown : ViewChange::Hidden;
 }
 
 }  // namespace
@@ -181,17 +182,18 @@ void CUserIdOptionsDlg::accept() {
     const bool wasShown = m_layout < kUsersHidden;
     const bool shown = m_showUsers->isChecked();
     const int layout = !shown ? kUsersHidden : m_after->isChecked() ? kUsersAfter : kUsersBefore;
-    UserViewChanges changes{.users = wasShown == shown ? (wasShown && layout != m_layout ? 3 : 0) : shown ? 1 : 2};
-    if ((changes.users == 1 || changes.users == 2) &&
+    UserViewChanges changes{.users = ChangeOf(wasShown, shown)};
+    if (wasShown && shown && layout != m_layout) changes.users = ViewChange::Moved;
+    if (changes.UsersShownOrHidden() &&
         !Confirm(this,
                  "In order to change 'Show workstation users' option, current workspace should be cleared. Are "
                  "you sure you want to continue?")) {
         return;
     }
     Options& options = m_app.GetOptions();
-    changes.recentActivity = TabCode(options.showRecentActivityTab, m_recentActivity->isChecked());
-    changes.otherServices = TabCode(options.showOtherServicesTab, m_otherServices->isChecked());
-    changes.newActivity = TabCode(options.showNewActivityTab, m_newActivity->isChecked());
+    changes.recentActivity = ChangeOf(options.showRecentActivityTab, m_recentActivity->isChecked());
+    changes.otherServices = ChangeOf(options.showOtherServicesTab, m_otherServices->isChecked());
+    changes.newActivity = ChangeOf(options.showNewActivityTab, m_newActivity->isChecked());
     changes.orderChanged = m_order != options.pdcOrder.Get();
     options.userViewLayout = layout;
     options.showRecentActivityTab = m_recentActivity->isChecked();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -41,14 +42,24 @@ private:
     QPushButton* m_namesAction = nullptr;
 };
 
-/// What the frame must do after UserID/Client Options. Each code: 0 no change, 1 show, 2 hide; the users also 3, their
-/// labels moved to the other side of the station name.
+/// How UserID/Client Options changed one thing that the frame shows.
+enum class ViewChange : uint8_t {
+    None,
+    Shown,
+    Hidden,
+    Moved,  ///< the users' labels, to the other side of the station name
+};
+
+/// What the frame must do after UserID/Client Options.
 struct UserViewChanges {
-    int users = 0;
-    int recentActivity = 0;
-    int otherServices = 0;
-    int newActivity = 0;
+    ViewChange users = ViewChange::None;
+    ViewChange recentActivity = ViewChange::None;
+    ViewChange otherServices = ViewChange::None;
+    ViewChange newActivity = ViewChange::None;
     bool orderChanged = false;
+
+    /// Showing or hiding the users changes the trees, so the workspace is cleared for it.
+    bool UsersShownOrHidden() const { return users == ViewChange::Shown || users == ViewChange::Hidden; }
 };
 
 class CUserIdOptionsDlg final : public QDialog {

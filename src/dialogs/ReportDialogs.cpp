@@ -61,10 +61,8 @@ CReportScheduleDlg::CReportScheduleDlg(CRegProfile& settings, const Home& home, 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
-    auto* folderLabel = new QLabel("Report &folder:");
-    folderLabel->setBuddy(m_folder);
-    auto* timeLabel = new QLabel("T&ime:");
-    timeLabel->setBuddy(m_time);
+    auto* folderLabel = BuddyLabel("Report &folder:", m_folder);
+    auto* timeLabel = BuddyLabel("T&ime:", m_time);
 
     auto* form = new QFormLayout;
     form->addRow("Days:", m_days);

@@ -8,9 +8,10 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/KTAApp.h"
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/DialogButtons.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
@@ -31,22 +32,29 @@ QLineEdit* UrlLine(const std::string& url) {
 
 }  // namespace
 
-void FillCategoryList(CheckListView& list, UrlCategories checked) {
-    int first = -1;
+void FillCategoryList(CheckRowsView& list, UrlCategories checked) {
+    QStringList names;
     for (size_t position = 0; position < kUrlCategoryCount; ++position) {
-        const bool isChecked = HasCategory(checked, position);
-        list.AddRow(QString::fromStdString(UrlCategoryName(position)), isChecked);
-        if (isChecked && first < 0) first = static_cast<int>(position);
+        names.push_back(QString::fromStdString(UrlCategoryName(position)));
     }
-    QListWidgetItem* top = list.item(std::max(first, 0));
-    list.setCurrentItem(top, QItemSelectionModel::NoUpdate);
-    list.scrollToItem(top, QAbstractItemView::PositionAtTop);
+    list.SetRows(new CheckRowsModel(std::move(names), false));
+    CheckCategories(list, checked);
 }
 
-UrlCategories CheckedCategories(const CheckListView& list) {
-    std::vector<bool> checked;
-    for (int row = 0; row < list.count(); ++row) checked.push_back(list.IsChecked(row));
-    return CategoriesOfRows(checked);
+void CheckCategories(CheckRowsView& list, UrlCategories checked) {
+    std::vector<bool> checks;
+    for (size_t position = 0; position < kUrlCategoryCount; ++position) {
+        checks.push_back(HasCategory(checked, position));
+    }
+    list.Rows()->SetChecks(checks);
+    const auto first = std::find(checks.begin(), checks.end(), true);
+    const QModelIndex top = list.Rows()->index(first == checks.end() ? 0 : static_cast<int>(first - checks.begin()));
+    list.selectionModel()->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+    list.scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
+UrlCategories CheckedCategories(const CheckRowsView& list) {
+    return CategoriesOfRows(list.Rows()->Checks());
 }
 
 CExpressDefURLCatDlg::CExpressDefURLCatDlg(CKTAApp& app, UrlSubject subject, QWidget* parent)
@@ -56,7 +64,7 @@ CExpressDefURLCatDlg::CExpressDefURLCatDlg(CKTAApp& app, UrlSubject subject, QWi
       m_engineCategories(app.GetEngine().contentEngines.GetURLCategories(m_subject.url)),
       m_single(new QRadioButton(QString("Use &single IP Address %1").arg(m_subject.serverIp.ToString().c_str()))),
       m_all(new QRadioButton("Locate &all IPs for DNS name ")),
-      m_categories(new CheckListView) {
+      m_categories(new CheckRowsView) {
     setWindowTitle("Define URL Categories");
     auto* addresses = new QGroupBox("IP Address");
     auto* addressLayout = new QVBoxLayout(addresses);
@@ -77,8 +85,7 @@ CExpressDefURLCatDlg::CExpressDefURLCatDlg(CKTAApp& app, UrlSubject subject, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(UrlLine(m_subject.url));
     layout->addWidget(addresses);
-    auto* label = new QLabel("&URL Categories:");
-    label->setBuddy(m_categories);
+    auto* label = BuddyLabel("&URL Categories:", m_categories);
     layout->addWidget(label);
     layout->addWidget(m_categories, 1);
     layout->addWidget(OkCancel(*this));
@@ -111,7 +118,7 @@ CDefURLBlockDlg::CDefURLBlockDlg(CKTAApp& app, EventId event, StationId client, 
       m_client(client),
       m_define(std::move(define)),
       m_clients(new QListWidget),
-      m_categories(new CheckListView) {
+      m_categories(new CheckRowsView) {
     setWindowTitle("Block URL by Category");
     const UrlBlockerClients offered = ClientsOfUrlBlocker(app.GetEngine().rules, event, client, app.Data().clients);
     for (int index = offered.first; index <= offered.last; ++index) {
@@ -123,13 +130,11 @@ CDefURLBlockDlg::CDefURLBlockDlg(CKTAApp& app, EventId event, StationId client, 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(UrlLine(url));
-    auto* clientLabel = new QLabel("&Client Station:");
-    clientLabel->setBuddy(m_clients);
+    auto* clientLabel = BuddyLabel("&Client Station:", m_clients);
     layout->addWidget(clientLabel);
     m_clients->setMaximumHeight(m_clients->sizeHintForRow(0) * 3 + 8);
     layout->addWidget(m_clients);
-    auto* categoryLabel = new QLabel("&Block by Category:");
-    categoryLabel->setBuddy(m_categories);
+    auto* categoryLabel = BuddyLabel("&Block by Category:", m_categories);
     layout->addWidget(categoryLabel);
     layout->addWidget(m_categories, 1);
     layout->addWidget(OkCancel(*this));

@@ -12,12 +12,14 @@ class QRadioButton;
 
 namespace ql {
 
-class CheckListView;
+class CheckRowsView;
 class CKTAApp;
 
 /// The 27 categories, those of `checked` ticked, the first of them at the top.
-void FillCategoryList(CheckListView& list, UrlCategories checked);
-UrlCategories CheckedCategories(const CheckListView& list);
+void FillCategoryList(CheckRowsView& list, UrlCategories checked);
+/// Ticks the categories of `checked` alone, and shows the first of them at the top.
+void CheckCategories(CheckRowsView& list, UrlCategories checked);
+UrlCategories CheckedCategories(const CheckRowsView& list);
 
 class CExpressDefURLCatDlg final : public QDialog {
 public:
@@ -32,7 +34,7 @@ private:
     const UrlCategories m_engineCategories;
     QRadioButton* const m_single;
     QRadioButton* const m_all;
-    CheckListView* const m_categories;
+    CheckRowsView* const m_categories;
 };
 
 class CDefURLBlockDlg final : public QDialog {
@@ -49,7 +51,7 @@ private:
     const StationId m_client;
     const Define m_define;
     QListWidget* const m_clients;
-    CheckListView* const m_categories;
+    CheckRowsView* const m_categories;
 };
 
 /// Both refuse in a workspace opened for viewing. True when something was filed or defined.

@@ -15,6 +15,18 @@ bool CanBlock(BlockKind kind) {
     return std::ranges::find(kKinds, kind) != std::end(kKinds);
 }
 
+// The driver's blocker kinds carry the numbers of the rules' block kinds that the driver does.
+constexpr bool SameNumber(BlockKind rules, BlockerKind driver) {
+    return static_cast<int>(rules) == static_cast<int>(driver);
+}
+static_assert(SameNumber(BlockKind::SmtpSize, BlockerKind::SmtpSize) &&
+              SameNumber(BlockKind::HttpSize, BlockerKind::HttpSize) &&
+              SameNumber(BlockKind::UrlCategory, BlockerKind::UrlCategory) &&
+              SameNumber(BlockKind::ActiveContent, BlockerKind::ActiveContent) &&
+              SameNumber(BlockKind::UrlRating, BlockerKind::UrlRating) &&
+              SameNumber(BlockKind::ProxyText, BlockerKind::ProxyText) &&
+              SameNumber(BlockKind::Connection, BlockerKind::Connection));
+
 const ActionBlock* BlockOf(const EventParts& parts) {
     return parts.action ? parts.action->Get<ActionBlock>() : nullptr;
 }

@@ -265,21 +265,22 @@ void FrameCommands::AddViewMenu() {
                         .icon = "violation",
                         .tip = "List the scans, floods and other attacks that were detected",
                         .run = [this] { Panes().Violations().Present(); }});
-    QAction* userView = Add({.text = "User&ID/Client View Options...",
-                             .right = Command::UserViewOptions,
-                             .icon = "user",
-                             .tip = "Choose how workstation users and the optional statistics tabs are shown",
-                             .run = [this] {
-                                 UserViewChanges changes;
-                                 if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
-                                 if (changes.users == 1 || changes.users == 2) m_frame.ClearWorkspace(false);
-                                 if (changes.otherServices == 2 || changes.newActivity == 2) {
-                                     m_app.Data().DropHiddenLists();
-                                 }
-                                 Panes().Statistics().UpdateOptionalPanes();
-                                 if (changes.users == 3) Panes().RefreshTreePane();
-                                 if (changes.orderChanged) m_frame.ApplyRules();
-                             }});
+    QAction* userView =
+        Add({.text = "User&ID/Client View Options...",
+             .right = Command::UserViewOptions,
+             .icon = "user",
+             .tip = "Choose how workstation users and the optional statistics tabs are shown",
+             .run = [this] {
+                 UserViewChanges changes;
+                 if (!RunUserIdOptionsDlg(m_app, &m_frame, changes)) return;
+                 if (changes.UsersShownOrHidden()) m_frame.ClearWorkspace(false);
+                 if (changes.otherServices == ViewChange::Hidden || changes.newActivity == ViewChange::Hidden) {
+                     m_app.Data().DropHiddenLists();
+                 }
+                 Panes().Statistics().UpdateOptionalPanes();
+                 if (changes.users == ViewChange::Moved) Panes().RefreshTreePane();
+                 if (changes.orderChanged) m_frame.ApplyRules();
+             }});
     AddActions(menu, {kSeparator, m_logged, m_blocked, kSeparator, userView, kSeparator, m_alerts, m_violations});
     if (m_app.GetOptions().showInternalStatistics) {
         menu->addAction(Add({.text = "Show Internal Stat",

@@ -14,6 +14,7 @@
 #include "controls/LongWork.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PlainText.h"
+#include "core/Trace.h"
 #include "core/strings/Frame.h"
 #include "dialogs/LoginDlg.h"
 #include "dialogs/Questions.h"
@@ -33,8 +34,30 @@ constexpr int kStatusMilliseconds = 8000;
 constexpr size_t kCompactAbove = 9999;
 constexpr const char* kNotSaved = "The data could not be saved; the trace log says why.";
 constexpr QSize kSmallestFrame{640, 420};
-/// How often a request of the console looks again whether the dialogs that it closed are gone.
+/// How long a request of the console gives the dialogs that it closed to be gone.
 constexpr int kDialogPatienceMs = 50;
+
+/// What closing the menus and modal dialogs left.
+struct Closing {
+    bool any = false;          ///< one was open
+    QDialog* stays = nullptr;  ///< a dialog that would not close
+};
+
+Closing CloseMenusAndDialogs() {
+    Closing closing;
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        menu->close();
+        closing.any = true;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal()) continue;
+        dialog->reject();
+        closing.any = true;
+        if (dialog->isVisible() && !closing.stays) closing.stays = dialog;
+    }
+    return closing;
+}
 
 WindowLayout ReadLayout(const Options& options) {
     const QSize screen = QApplication::primaryScreen()->availableSize();
@@ -305,29 +328,27 @@ void CMainFrame::OnConsoleRequest(const notice::ConsoleRequest& request) {
     const auto code = static_cast<ActivationCode>(request.code);
     // Whatever opened a dialog may use the panes once it ends, so the user's data goes only after its caller has
     // returned.
-    if (code != ActivationCode::ConsoleLogOn && CloseDialogs()) {
+    if (code != ActivationCode::ConsoleLogOn &&
+        CloseDialogs(kDialogPatienceMs, [this, request] { OnConsoleRequest(request); })) {
         m_dialogsClosedByConsole = true;
-        QTimer::singleShot(kDialogPatienceMs, this, [this, request] { OnConsoleRequest(request); });
         return;
     }
     m_app.FromConsole().Serve(code, request.name, *this);
 }
 
-bool CMainFrame::CloseDialogs() {
+bool CMainFrame::CloseDialogs(int patienceMs, const std::function<void()>& retry) {
     // Long work cannot be abandoned; its caller goes on when it ends.
-    if (IsLongWorkRunning()) return true;
-    bool open = false;
-    if (QWidget* menu = QApplication::activePopupWidget()) {
-        menu->close();
-        open = true;
+    const Closing closing = IsLongWorkRunning() ? Closing{.any = true} : CloseMenusAndDialogs();
+    if (!closing.any) return false;
+    const auto later = [this, patienceMs, retry] { QTimer::singleShot(patienceMs, this, retry); };
+    if (!closing.stays) {
+        later();
+        return true;
     }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (!dialog || !dialog->isVisible() || !dialog->isModal()) continue;
-        dialog->reject();
-        open = true;
-    }
-    return open;
+    TraceWrite("The dialog \"%s\" stays open; what waits for it goes on once it is closed.\r\n",
+               closing.stays->windowTitle().toStdString());
+    connect(closing.stays, &QDialog::finished, this, later, Qt::SingleShotConnection);
+    return true;
 }
 
 void CMainFrame::CompleteLogOn() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "app/ConsoleRequests.h"
 #include "controls/Pane.h"
@@ -83,8 +84,9 @@ private:
     void ComeForward();
 
     void OnConsoleRequest(const notice::ConsoleRequest& request);
-    /// Ends the dialogs and menus that are open; true when there was one.
-    bool CloseDialogs();
+    /// Ends the dialogs and menus that are open; true when there was one, or long work runs. Then `retry` comes
+    /// `patienceMs` after their callers could return, or after the user closed a dialog that would not close.
+    bool CloseDialogs(int patienceMs, const std::function<void()>& retry);
     void CompleteLogOn() override;
     void Minimize() override { showMinimized(); }
     void EndUserSession() override;

@@ -22,13 +22,6 @@
 namespace ql {
 namespace {
 
-/// A label whose mnemonic moves to the field.
-QLabel* LabelFor(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    label->setBuddy(field);
-    return label;
-}
-
 /// A folder line with its Browse button.
 QHBoxLayout* WithBrowse(QLineEdit* edit, QAbstractButton* browse) {
     auto* row = new QHBoxLayout;
@@ -74,10 +67,10 @@ CSwitchWorkspaceDlg::CSwitchWorkspaceDlg(WorkspaceOperations& operations, const 
 
     auto* form = new QFormLayout;
     form->addRow(m_enabled);
-    form->addRow(LabelFor("&Secondary workspace:", m_folder), WithBrowse(m_folder, browseFolder));
+    form->addRow(BuddyLabel("&Secondary workspace:", m_folder), WithBrowse(m_folder, browseFolder));
     form->addRow("Days:", m_days);
     form->addRow("T&ime:", m_time);
-    form->addRow(LabelFor("&Run application (batch file):", m_program), WithBrowse(m_program, browseProgram));
+    form->addRow(BuddyLabel("&Run application (batch file):", m_program), WithBrowse(m_program, browseProgram));
     form->addRow(m_snapshot);
     form->addRow(m_clearStations);
     form->addRow(m_clear);

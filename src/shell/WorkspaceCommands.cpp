@@ -1,7 +1,6 @@
 // The frame's side of the workspace operations: it asks, chooses the folder and shows progress.
 #include <QApplication>
 #include <QStatusBar>
-#include <QTimer>
 
 #include "app/KTAApp.h"
 #include "controls/FolderBrowser.h"
@@ -87,10 +86,7 @@ void CMainFrame::SetUpSwitch() {
 
 void CMainFrame::OnSwitchWorkspace() {
     // The switch waits until every dialog is closed, and closes them.
-    if (CloseDialogs()) {
-        QTimer::singleShot(kPopupPatienceMs, this, &CMainFrame::OnSwitchWorkspace);
-        return;
-    }
+    if (CloseDialogs(kPopupPatienceMs, [this] { OnSwitchWorkspace(); })) return;
     ComeForward();
     ChangeWorkspace(QText(Str::ClosingDatabase), [&] { m_app.Workspaces().SwitchWorkspace(); });
 }

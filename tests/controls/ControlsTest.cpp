@@ -244,5 +244,20 @@ TEST(CheckRows, SpaceSetsEverySelectedRowLikeTheCurrentOne) {
     EXPECT_EQ(rows.CheckedCount(), 0U);
 }
 
+TEST(CheckRows, ReadOnlyRowsShowTheirChecksButTakeNoChange) {
+    CheckRowsView view;
+    view.SetRows(new CheckRowsModel({"a", "b", "c"}, false));
+    CheckRowsModel& rows = *view.Rows();
+    rows.SetChecks({true, false, true});
+    rows.SetReadOnly(true);
+    Present(view);
+    view.setCurrentIndex(rows.index(1));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_FALSE(rows.setData(rows.index(1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(rows.Checks(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(rows.CheckedCount(), 2U);
+    EXPECT_FALSE(rows.flags(rows.index(0)).testFlag(Qt::ItemIsEnabled));
+}
+
 }  // namespace
 }  // namespace ql::test

@@ -57,9 +57,9 @@ TEST_F(OptionDialogsTest, MovingTheUsersNeedsNoQuestionHidingThemAsksAndTheTabsA
     });
     ASSERT_TRUE(RunUserIdOptionsDlg(app, nullptr, changes));
     ASSERT_TRUE(dialogs.AllAnswered());
-    EXPECT_EQ(changes.users, 3);
-    EXPECT_EQ(changes.newActivity, 2);
-    EXPECT_EQ(changes.recentActivity, 0);
+    EXPECT_EQ(changes.users, ViewChange::Moved);
+    EXPECT_EQ(changes.newActivity, ViewChange::Hidden);
+    EXPECT_EQ(changes.recentActivity, ViewChange::None);
     EXPECT_EQ(Stored("Change UserID/Client View layout"), 1);
     EXPECT_EQ(Stored("Show/hide new network activity tab"), 0);
 
@@ -75,7 +75,7 @@ TEST_F(OptionDialogsTest, MovingTheUsersNeedsNoQuestionHidingThemAsksAndTheTabsA
     ASSERT_TRUE(RunUserIdOptionsDlg(app, nullptr, changes));
     ASSERT_TRUE(dialogs.AllAnswered());
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(changes.users, 2);
+    EXPECT_EQ(changes.users, ViewChange::Hidden);
     EXPECT_EQ(Stored("Change UserID/Client View layout"), 2);
 }
 

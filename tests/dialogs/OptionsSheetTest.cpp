@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 
 #include "controls/AddressEdit.h"
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/support/AppFixture.h"
 #include "core/Blowfish.h"
 #include "core/LinkKey.h"
@@ -79,8 +79,8 @@ protected:
         // Typed whole but not added: leaving the page adds it.
         TypeSubnet(*ShowPage(sheet, "Network"), "010.0.0.0", "255.0.0.0");
         Screenshot(sheet, "options-network");
-        auto& preferences = *ShowPage(sheet, "Preferences")->findChild<CheckListView*>();
-        preferences.item(3)->setCheckState(Qt::Unchecked);  // Start tracing automatically
+        CheckRowsModel& preferences = *ShowPage(sheet, "Preferences")->findChild<CheckRowsView*>()->Rows();
+        preferences.setData(preferences.index(3), Qt::Unchecked, Qt::CheckStateRole);  // Start tracing automatically
         SetAdvanced(*ShowPage(sheet, "Advanced"), "Session timeout (min)", 90);
         Screenshot(sheet, "options-advanced");
 

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <atomic>
 
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/support/AppFixture.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "dialogs/FindSiteDlg.h"
@@ -161,7 +161,8 @@ TEST_F(UrlListDialogsTest, AnAddedSiteTypedAsAnAddressNeedsNoAddressDialogAndABa
         });
         ClickButton(dialog, "Add...");
         EXPECT_THAT(ColumnTexts(*List(dialog).model(), 0), ElementsAre("http://192.168.1.9/docs/"));
-        dialog.findChild<CheckListView*>()->item(10)->setCheckState(Qt::Checked);
+        CheckRowsModel& categories = *dialog.findChild<CheckRowsView*>()->Rows();
+        categories.setData(categories.index(10), Qt::Checked, Qt::CheckStateRole);
         ClickButton(dialog, "OK");
     });
     EXPECT_TRUE(RunCustomizeUrlList(app, nullptr));

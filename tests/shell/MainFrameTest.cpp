@@ -615,6 +615,25 @@ TEST_F(MainFrame, ALockFromTheConsoleThatEndsTheCompactQuestionAbandonsTheLogOn)
     EXPECT_EQ(app->User().State(), LoginState::LoggedOff);
 }
 
+TEST_F(MainFrame, AConsoleRequestWaitsForADialogThatWouldNotCloseUntilTheUserClosesIt) {
+    Start();
+    struct Stubborn final : QDialog {
+        using QDialog::QDialog;
+        void reject() override { ++asked; }
+        int asked = 0;
+    } dialog(frame.get());
+    dialogs.Expect([&](QDialog&) {
+        inbox.Post(notice::ConsoleRequest{static_cast<uint32_t>(ActivationCode::ConsoleLock), {}});
+        QTest::qWait(400);
+        EXPECT_EQ(dialog.asked, 1) << "asked again and again";
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_THAT(ReadText(rig.home.TraceFile()), testing::HasSubstr("stays open"));
+        dialog.done(QDialog::Rejected);
+    });
+    dialog.exec();
+    EXPECT_TRUE(WaitFor([&] { return frame->isMinimized(); }));
+}
+
 /// Types a folder into the folder browser and accepts it.
 void ChooseFolder(QDialog& browser, const Path& folder) {
     auto* name = browser.findChild<QLineEdit*>("fileNameEdit");

@@ -4,7 +4,7 @@
 #include <QListView>
 #include <QRadioButton>
 
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "dialogs/CustomizeUrlListDlg.h"
 #include "views/content/HtmlView.h"
 #include "views/support/ViewsFixture.h"
@@ -28,8 +28,9 @@ protected:
         return ChooseFromContextMenu(*page, command);
     }
     static void Check(QDialog& dialog, const QString& category) {
-        auto& list = *dialog.findChild<CheckListView*>();
-        list.findItems(category, Qt::MatchExactly).front()->setCheckState(Qt::Checked);
+        CheckRowsModel& rows = *dialog.findChild<CheckRowsView*>()->Rows();
+        const QModelIndex row = rows.match(rows.index(0), Qt::DisplayRole, category, 1, Qt::MatchExactly).front();
+        rows.setData(row, Qt::Checked, Qt::CheckStateRole);
     }
     /// Checks Games and gives OK, which fails with a box that says each of `texts`. True when the dialog stayed open,
     /// which Cancel then closes.

@@ -42,24 +42,23 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    /// Moves text from `in` to `out`, up to the first byte that cannot be converted. False when the converter found
-    /// such a byte, also one that it swallowed.
+    /// Moves text from `in` to `out`, up to the first fault. False when it stopped at one: in front of the bytes that
+    /// are no character, or, where the converter swallows such a character, behind them.
     bool Convert(std::string_view& in, std::string& out) {
-        bool whole = true;
         while (IsOpen() && !in.empty()) {
             char block[kBlockSize];
             char* source = const_cast<char*>(in.data());
             char* target = block;
             size_t left = in.size();
             size_t room = sizeof block;
-            if (iconv(m_handle, &source, &left, &target, &room) == static_cast<size_t>(-1) && errno != E2BIG) {
-                whole = false;
-            }
-            if (left == in.size()) return false;
+            const bool fault =
+                iconv(m_handle, &source, &left, &target, &room) == static_cast<size_t>(-1) && errno != E2BIG;
+            const bool moved = left != in.size();
             out.append(block, target);
             in.remove_prefix(in.size() - left);
+            if (fault || !moved) return false;
         }
-        return whole;
+        return true;
     }
 
     /// The whole text, or nothing when a byte of it is no character of the set.
@@ -77,9 +76,20 @@ private:
 
 std::string ConvertReplacing(Converter& converter, std::string_view text) {
     std::string result;
-    for (converter.Convert(text, result); !text.empty(); converter.Convert(text, result)) {
-        result += kReplacementCharacter;
-        text.remove_prefix(1);
+    // A fault is replaced where the converter stopped. Whether it stopped in front of the faulty byte or swallowed it
+    // shows only at the next step: a byte that does not convert there either is the one already replaced.
+    bool replaced = false;
+    while (!text.empty()) {
+        const size_t left = text.size();
+        const bool whole = converter.Convert(text, result);
+        if (text.size() == left) {
+            if (!replaced) result += kReplacementCharacter;
+            text.remove_prefix(1);
+            replaced = false;
+            continue;
+        }
+        replaced = !whole;
+        if (replaced) result += kReplacementCharacter;
     }
     return result;
 }

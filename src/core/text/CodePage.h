@@ -44,7 +44,7 @@ std::string CodePageToUtf8(std::string_view text, CodePage page);
 /// What a conversion does with bytes that are no character of their set.
 enum class Unconvertible { Refuse, Replace };
 /// Text in a character set named as iconv knows it, as UTF-8. Nothing when the set is unknown, and with `Refuse` when
-/// the text is no text of it; `Replace` puts U+FFFD for each byte that is no character.
+/// the text is no text of it; `Replace` puts U+FFFD for each byte, or invalid pair, that is no character.
 std::optional<std::string> CharsetToUtf8(std::string_view text, std::string_view charset, Unconvertible unconvertible);
 /// UTF-8 text in the code page; nothing when the code page lacks one of its characters.
 std::optional<std::string> Utf8ToCodePage(std::string_view text, CodePage page);

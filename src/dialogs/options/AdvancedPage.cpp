@@ -76,10 +76,8 @@ int64_t ValueOf(const Row& row, CKTAApp& app) {
 }  // namespace
 
 CAdvancedPage::CAdvancedPage(CKTAApp& app) : m_list(new QListWidget), m_value(new RowSpin), m_hint(PlainLabel()) {
-    auto* listLabel = new QLabel("Value &for:");
-    listLabel->setBuddy(m_list);
-    auto* valueLabel = new QLabel("&Value:");
-    valueLabel->setBuddy(m_value);
+    auto* listLabel = BuddyLabel("Value &for:", m_list);
+    auto* valueLabel = BuddyLabel("&Value:", m_value);
     m_value->setGroupSeparatorShown(false);
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);

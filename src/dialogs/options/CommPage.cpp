@@ -63,10 +63,8 @@ CEncryptionKeyDlg::CEncryptionKeyDlg(const LinkKey& current, QWidget* parent)
         field->setMaxLength(16);
         field->setText(QString::fromStdString(FormatEncryptionKey(current, m_form)));
     }
-    auto* keyLabel = new QLabel("&Enter the encryption key");
-    keyLabel->setBuddy(m_text);
-    auto* againLabel = new QLabel("&Re-enter the key:");
-    againLabel->setBuddy(m_confirmation);
+    auto* keyLabel = BuddyLabel("&Enter the encryption key", m_text);
+    auto* againLabel = BuddyLabel("&Re-enter the key:", m_confirmation);
     auto* buttons = OkCancel(*this);
 
     auto* column = new QVBoxLayout(this);

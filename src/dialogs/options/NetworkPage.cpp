@@ -40,10 +40,8 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
       m_dynamicIp(new QCheckBox("D&ynamic IP environment")) {
     auto* definition = new QGroupBox("Network definition");
     auto* grid = new QGridLayout(definition);
-    auto* addressLabel = new QLabel("&IP address:");
-    addressLabel->setBuddy(m_address);
-    auto* maskLabel = new QLabel("&Subnet mask:");
-    maskLabel->setBuddy(m_mask);
+    auto* addressLabel = BuddyLabel("&IP address:", m_address);
+    auto* maskLabel = BuddyLabel("&Subnet mask:", m_mask);
     grid->addWidget(addressLabel, 0, 0);
     grid->addWidget(m_address, 0, 1);
     grid->addWidget(maskLabel, 1, 0);

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/KTAApp.h"
-#include "controls/CheckListView.h"
+#include "controls/CheckRows.h"
 #include "controls/PlainText.h"
 #include "core/strings/Options.h"
 
@@ -82,9 +82,8 @@ bool ValueOf(const Row& row, CKTAApp& app) {
 
 }  // namespace
 
-CYesNoPage::CYesNoPage(CKTAApp& app) : m_app(app), m_list(new CheckListView), m_description(PlainLabel()) {
-    auto* label = new QLabel("&Options:");
-    label->setBuddy(m_list);
+CYesNoPage::CYesNoPage(CKTAApp& app) : m_app(app), m_list(new CheckRowsView), m_description(PlainLabel()) {
+    auto* label = BuddyLabel("&Options:", m_list);
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
     auto* inFrame = new QVBoxLayout(frame);
@@ -98,20 +97,23 @@ CYesNoPage::CYesNoPage(CKTAApp& app) : m_app(app), m_list(new CheckListView), m_
     column->addWidget(m_list, 1);
     column->addWidget(frame);
 
+    QStringList labels;
     for (const Row& row : kRows) {
+        labels.push_back(QText(row.label));
         m_initial.push_back(ValueOf(row, app));
-        m_list->AddRow(QText(row.label), m_initial.back());
     }
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int index) {
-        if (index >= 0) m_description->setText(QText(kRows[index].description));
+    m_list->SetRows(new CheckRowsModel(std::move(labels), false));
+    m_list->Rows()->SetChecks(m_initial);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
+        if (index.isValid()) m_description->setText(QText(kRows[index.row()].description));
     });
-    m_list->setCurrentRow(0);
+    m_list->setCurrentIndex(m_list->Rows()->index(0));
 }
 
 void CYesNoPage::Store(PageStore& store) {
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
-        const bool value = m_list->IsChecked(static_cast<int>(i));
+        const bool value = m_list->Rows()->IsChecked(static_cast<int>(i));
         if (value == m_initial[i]) continue;
         if (row.level > 0) store.changes.Raise(static_cast<ChangeLevel>(row.level));
         if (row.option) store.options.*row.option = value;

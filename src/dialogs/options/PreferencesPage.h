@@ -7,7 +7,7 @@ class QLabel;
 
 namespace ql {
 
-class CheckListView;
+class CheckRowsView;
 
 class CYesNoPage final : public OptionsPage {
 public:
@@ -17,7 +17,7 @@ public:
 
 private:
     CKTAApp& m_app;
-    CheckListView* const m_list;
+    CheckRowsView* const m_list;
     QLabel* const m_description;
     std::vector<bool> m_initial;
 };

@@ -51,8 +51,7 @@ constexpr int kBrowserRow = 2;
 }  // namespace
 
 CDfltBlockMsgPage::CDfltBlockMsgPage(CKTAApp& app) : m_message(new QPlainTextEdit) {
-    auto* label = new QLabel("&Enter a default blocking message.");
-    label->setBuddy(m_message);
+    auto* label = BuddyLabel("&Enter a default blocking message.", m_message);
     auto* column = new QVBoxLayout(this);
     column->addWidget(Text("Quenderlane-3 sends a blocking message to the client side of an interrupted connection."));
     column->addWidget(label);
@@ -222,12 +221,9 @@ CHelpersPage::CHelpersPage(CKTAApp& app)
     token->setMenu(tokens);
     for (QPushButton* button : {browse, token}) button->setAutoDefault(false);
 
-    auto* listLabel = new QLabel("&Helper application for:");
-    listLabel->setBuddy(m_list);
-    auto* pathLabel = new QLabel("Helper application &path:");
-    pathLabel->setBuddy(m_path);
-    auto* lineLabel = new QLabel("&Command line options:");
-    lineLabel->setBuddy(m_commandLine);
+    auto* listLabel = BuddyLabel("&Helper application for:", m_list);
+    auto* pathLabel = BuddyLabel("Helper application &path:", m_path);
+    auto* lineLabel = BuddyLabel("&Command line options:", m_commandLine);
     m_path->setMaxLength(512);
     m_commandLine->setMaxLength(512);
 

@@ -148,25 +148,34 @@ ByteBuffer AlertList::Save() const {
 
 bool AlertList::Load(ByteView file) {
     ByteReader in(file);
+    m_salvaged.reset();
     if (ReadHeading(in, kMagic) != kVersion) return false;
     std::vector<Row> rows;
-    AlertId lastId = StoredLastId(m_settings);
-    bool whole = true;
-    while (whole && !in.AtEnd()) {
-        if (std::optional<AlertItem> alert = ReadAlert(in)) {
-            lastId = std::max(lastId, alert->id);
-            rows.push_back({std::move(*alert)});
-        } else {
+    while (!in.AtEnd()) {
+        std::optional<AlertItem> alert = ReadAlert(in);
+        if (!alert) {
             TraceWrite("Error reading file %s\r\n", FileName());
-            whole = false;
+            m_salvaged = std::move(rows);
+            return false;
         }
+        rows.push_back({std::move(*alert)});
     }
+    Replace(std::move(rows));
+    return true;
+}
 
+void AlertList::Salvage(ByteView /*file*/) {
+    // The alerts before the damaged record are still the operator's; the damaged file itself is kept aside.
+    if (m_salvaged) Replace(*std::exchange(m_salvaged, std::nullopt));
+}
+
+void AlertList::Replace(std::vector<Row> rows) {
+    AlertId lastId = StoredLastId(m_settings);
+    for (const Row& row : rows) lastId = std::max(lastId, row.values.id);
     const std::lock_guard lock(m_mutex);
     m_rows.swap(rows);
     m_newestSeen = m_lastId = std::max(m_lastId, lastId);
     m_revision.Restart();
-    return whole;
 }
 
 void AlertList::Clear() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,8 +84,9 @@ public:
     std::string_view FileName() const override { return "AlView.dat"; }
     /// Also stores the last alert id in the settings.
     ByteBuffer Save() const override;
-    /// Unlike other tables, it keeps the alerts that stand before a damaged record.
     bool Load(ByteView file) override;
+    /// Keeps the alerts that stand before the damaged record.
+    void Salvage(ByteView file) override;
     void Clear() override;
     KeptRows Kept() const override { return {Count(), "alert", "alerts"}; }
 
@@ -94,6 +96,8 @@ private:
         RevisionNumber revision = 0;
     };
 
+    /// Takes the rows, and an id above theirs for the next alert.
+    void Replace(std::vector<Row> rows);
     void MakeRoom();
     /// The ids that went.
     std::vector<AlertId> DeleteIf(const std::function<bool(const AlertItem&)>& doomed);
@@ -104,6 +108,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Row> m_rows;
+    std::optional<std::vector<Row>> m_salvaged;  ///< the whole records before the damage that the last `Load` found
     AlertId m_lastId = 0;
     RevisionCounter m_revision;
     std::atomic<uint64_t> m_newestSeen = 0;

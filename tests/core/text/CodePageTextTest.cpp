@@ -81,6 +81,23 @@ TEST(CodePage, ACharsetRefusesTextThatIsNotItsOwnOrReplacesWhatIsNot) {
     EXPECT_EQ(CharsetToUtf8("text", "no-such-set", Replace), std::nullopt);
 }
 
+TEST(CodePage, EveryFaultLeavesAReplacementWhereItStood) {
+    // The converter swallows the pair A2 E8 and stops behind it; before other faults it stops in front.
+    const struct {
+        std::string_view text, replaced;
+    } cases[] = {
+        {"\xA2\xE8", "\uFFFD"},
+        {"a\xA2\xE8z", "a\uFFFDz"},
+        {"\xA2\xE8\xA0\xFC", "\uFFFD\uC8A2"},
+        {"\xA2\xE8\xA2\xE8", "\uFFFD\uFFFD"},
+        {"a\xFFz\xFF\xFF", "a\uFFFDz\uFFFD\uFFFD"},
+        {"\xA2\xE9z", "\uFFFD\uFFFDz"},
+        {"z\xB0", "z\uFFFD"},
+    };
+    for (const auto& [text, replaced] : cases)
+        EXPECT_EQ(CharsetToUtf8(text, "CP949", Unconvertible::Replace), replaced);
+}
+
 TEST(ByteDisplay, ShowsHexAndEbcdic) {
     EXPECT_EQ(ByteToHex(0x0A), (std::array{'0', 'A'}));
     EXPECT_EQ(BytesToPrintable("\xC1\xC2\xF1\x40\x25\x01"), "AB1 \n.");

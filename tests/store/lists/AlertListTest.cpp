@@ -38,7 +38,7 @@ TEST_F(Alerts, ComeBackFromTheirFileAndIdsGoOnRisingAfterAClear) {
     EXPECT_EQ(restarted.AddAlert({}), 4U);
 }
 
-TEST_F(Alerts, ADamagedRecordEndsTheLoad) {
+TEST_F(Alerts, ADamagedRecordEndsTheLoadAndTheAlertsBeforeItAreSalvaged) {
     Add(1);
     Add(2);
     const ByteBuffer file = list.Save();
@@ -48,8 +48,13 @@ TEST_F(Alerts, ADamagedRecordEndsTheLoad) {
     for (const auto& [at, value] : damages) {
         ByteBuffer bad = file;
         ByteWriter(bad).Patch(at, value);
-        EXPECT_FALSE(list.Load(bad)) << value;
-        EXPECT_EQ(list.Count(), 1U);
+        AlertList loaded(home.settings);
+        loaded.AddAlert({});
+        EXPECT_FALSE(loaded.Load(bad)) << value;
+        EXPECT_EQ(loaded.ChangesSince(0).rows.at(0).eventId, 0) << "a failed load leaves the list as it was";
+        loaded.Salvage(bad);
+        ASSERT_EQ(loaded.Count(), 1U) << value;
+        EXPECT_EQ(loaded.ChangesSince(0).rows.at(0).eventId, 1);
     }
 }
 
