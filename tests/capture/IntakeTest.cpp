@@ -65,6 +65,19 @@ TEST_F(Intake, ParserQueuesCountAgainstTheLimitAndFilesWaitInstead) {
     EXPECT_TRUE(valve.WaitForFileRoom(1ms));
 }
 
+TEST_F(Intake, FullParserQueuesRefuseOnlyTheFramesBeyondTheLimit) {
+    BacklogTicket queued = valve.AddQueued(16 * kPage);
+    HoldPages(49);  // with the queues, at the limit; the pages alone narrow delivery no further than at half
+    EXPECT_EQ(modes, (DeliveryModes{.suspended = false, .monitoredOnly = true}));
+    EXPECT_FALSE(valve.AddPage(kPage, false));
+
+    queued.reset();
+    EXPECT_TRUE(valve.AddPage(kPage, false));
+    ++held;
+    HoldPages(56);
+    EXPECT_TRUE(modes.suspended);
+}
+
 // The valve looks at the time whenever a live page is added, so each step ends with one more page.
 TEST_F(Intake, LastingOverloadWarnsAfterFiveMinutesAndOnceAnIntervalUntilAResume) {
     const struct {

@@ -46,13 +46,13 @@ bool OverloadValve::AddPage(size_t bytes, bool forFile) {
         if (!forFile && InUse() > m_limits.memory) return false;
         m_pageBytes += bytes;
         if (forFile) return true;
-        if (InUse() < m_limits.memory / 2) {
+        if (m_pageBytes < m_limits.memory / 2) {
             m_overloadedSince.reset();  // an overload must last without a break to be warned of
             return true;
         }
 
         m_byLoad.monitoredOnly = true;
-        if (InUse() >= m_limits.memory - m_limits.reserve) m_byLoad.suspended = true;
+        if (m_pageBytes >= m_limits.memory - m_limits.reserve) m_byLoad.suspended = true;
         if (!m_overloadedSince) m_overloadedSince = Clock::Monotonic();
         ApplyModes();
     }
@@ -109,8 +109,8 @@ bool OverloadValve::WaitUntilQueuesEmpty(const std::stop_token& stop) {
 void OverloadValve::Remove(size_t& counter, size_t bytes) {
     const std::lock_guard lock(m_mutex);
     counter -= bytes;
-    if (InUse() <= m_limits.memory / 2 && std::exchange(m_byLoad.suspended, false)) ClearOverloadTimes();
-    if (InUse() <= m_limits.memory / 3) {
+    if (m_pageBytes <= m_limits.memory / 2 && std::exchange(m_byLoad.suspended, false)) ClearOverloadTimes();
+    if (m_pageBytes <= m_limits.memory / 3) {
         m_byLoad.monitoredOnly = false;
         m_overloadedSince.reset();
     }
@@ -129,7 +129,7 @@ void OverloadValve::ClearOverloadTimes() {
 bool OverloadValve::IsWarningDue() const {
     const std::lock_guard lock(m_mutex);
     const Duration now = Clock::Monotonic();
-    return InUse() >= m_limits.memory / 2 && m_overloadedSince && now - *m_overloadedSince > kToleratedOverload &&
+    return m_pageBytes >= m_limits.memory / 2 && m_overloadedSince && now - *m_overloadedSince > kToleratedOverload &&
            (!m_lastWarning || now - *m_lastWarning > m_limits.warningInterval);
 }
 

@@ -19,8 +19,12 @@ struct DeliveryModes {
     bool operator==(const DeliveryModes&) const = default;
 };
 
-// As the backlog of a live adapter grows, the driver is told to deliver only monitored services, then nothing. A file
-// waits for room instead. The user's choice of either mode is kept apart, so neither undoes the other.
+// As the pages of a live adapter fill, the driver is told to deliver only monitored services, then nothing. The
+// parsers' queues count only where memory truly runs out: a frame is refused while the pages and the queues together
+// exceed the limit, and taken again as soon as they shrink. The queues stay within a share of the limit, beyond which
+// frames wait in the pages, so the pages alone tell how far the analysis is behind; were the queues to narrow delivery
+// too, a full one would drop every frame until half the limit is free. A file waits for room instead. The user's choice
+// of either mode is kept apart, so neither undoes the other.
 class OverloadValve {
 public:
     struct Limits {

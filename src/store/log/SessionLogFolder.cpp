@@ -14,8 +14,10 @@ namespace {
 
 constexpr std::string_view kExtension = ".QZ3";
 constexpr size_t kIdDigits = 8;
-// Logs that wait in memory for their alert; beyond this a log is written by its creator and opened again.
-constexpr size_t kHandOverLimit = 8 * 1024 * 1024;
+// Logs that wait in memory for their alert; beyond this a log is written by its creator and opened again. Live at
+// 2 Gbit/s on cores that other work shares, the executer can fall more than 8 MiB behind for a moment; half of what all
+// logs may gather leaves the other half to those still being written.
+constexpr size_t kHandOverLimit = 16 * 1024 * 1024;
 // The list of handed-over logs is cleared of those written whenever it reaches a power of two beyond this.
 constexpr size_t kPruneFrom = 1024;
 
