@@ -14,6 +14,13 @@ namespace {
 /// How often idle sessions are looked for.
 constexpr Duration kTimerPeriod = 60s;
 
+/// The setting counts upwards, as thread priorities do (2 is the highest of the usual ones); a nice value downwards.
+int NiceOfPriority(int priority) {
+    constexpr int kHighestNice = -20;
+    constexpr int kLowestNice = 19;
+    return std::clamp(-priority, kHighestNice, kLowestNice);
+}
+
 }  // namespace
 
 CParser::CParser(ParserContext& context, ParserId id, std::string name, IpProtocol protocol,
@@ -159,7 +166,7 @@ bool CParser::RepostListedSessions() {
 
 void CParser::ThreadProc(Worker& worker, const std::stop_token& stop) {
     if (&worker == m_workers.front().get()) TraceWrite("%s thread started. ID = %x\r\n", m_name, CurrentThreadId());
-    if (m_threadPriority != 0) SetThreadNice(m_threadPriority);
+    if (m_threadPriority != 0) SetThreadNice(NiceOfPriority(m_threadPriority));
 
     Duration timerDue = Clock::Monotonic() + kTimerPeriod;
     while (!stop.stop_requested()) {

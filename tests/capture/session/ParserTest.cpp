@@ -2,8 +2,15 @@
 #include "capture/session/tcp/TcpSession.h"
 #include "capture/support/ParserHarness.h"
 #include "core/MemoryPool.h"
+#include "platform/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace ql::test {
 namespace {
@@ -64,6 +71,28 @@ TEST_F(ParserTest, TheLimitsRefusePacketsAndSessionsButNoCommand) {
     ASSERT_TRUE(Eventually([&] { return !home.notices.Of<notice::SessionCommandFailed>().empty(); }));
     EXPECT_TRUE(home.notices.Of<notice::SessionCommandFailed>()[0].noSuchSession);
     EXPECT_EQ(parser->GetStats().sessions, 0U);
+}
+
+TEST_F(ParserTest, AHigherThreadPriorityIsALowerNiceValue) {
+    const auto niceOfParser = []() -> std::optional<int> {
+        for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (ReadText(task.path() / "comm") != "Test parser\n") continue;
+            // The fields after the name, which ends with the last ')': the nice value is the 17th of them.
+            const std::string stat = ReadText(task.path() / "stat");
+            std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+            std::string field;
+            for (int i = 0; i < 17; ++i) fields >> field;
+            return std::stoi(field);
+        }
+        return std::nullopt;
+    };
+    for (const auto& [priority, nice] : {std::pair{2, -2}, std::pair{-1, 1}, std::pair{30, -20}}) {
+        if (nice < 0 && geteuid() != 0) continue;  // raising a thread needs the right to
+        Configure("ThreadPriority", priority);
+        ASSERT_TRUE(parser->Start());
+        EXPECT_TRUE(Eventually([&] { return niceOfParser() == nice; })) << priority;
+        ASSERT_TRUE(parser->Stop());
+    }
 }
 
 }  // namespace
