@@ -146,7 +146,7 @@ TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
     // Leaving it while it is made drops it.
     Open(Reply("Content-Type: text/html", page + "<p>never shown</p></body></html>"));
     content->Clear();
-    QTest::qWait(2000);
+    ASSERT_TRUE(WaitFor([&] { return Html().IsSettled(); }));
     EXPECT_FALSE(Html().Browser().toPlainText().contains("never shown"));
 }
 

@@ -125,6 +125,13 @@ void BoundImages(QTextDocument& document) {
     }
 }
 
+std::unique_ptr<QTextDocument> TextDocument(const QString& text) {
+    auto document = std::make_unique<PageDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
+    return document;
+}
+
 /// Reaches nothing of the window, so that it can be made on another thread.
 std::unique_ptr<QTextDocument> MakePage(const HtmlPage& page, const std::string& charset, const QFont& font) {
     auto document = std::make_unique<PageDocument>();
@@ -200,6 +207,10 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
     connect(m_fetch, &HostFetch::Finished, this, &CHTMLView::OnFetched);
     connect(m_builder, &DocumentBuilder::Built, this,
             [this](QTextDocument* document) { SetDocument(std::unique_ptr<QTextDocument>(document)); });
+    connect(m_builder, &DocumentBuilder::Failed, this, [this] {
+        ClearContent();
+        FallBack();
+    });
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -241,15 +252,22 @@ void CHTMLView::Render() {
         m_builder->Cancel();
         return SetDocument(MakePage(m_page, charset, ZoomedFont()));
     }
-    m_browser->setPlainText("Loading the page...");
+    ReplaceDocument(TextDocument("Loading the page..."));
     m_title->hide();
     m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
 }
 
-void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
-    // The browser deletes the document that it had, which is its child.
+void CHTMLView::ReplaceDocument(std::unique_ptr<QTextDocument> document) {
+    // The browser would delete only its first document, and on this thread: the one shown goes away here.
+    std::unique_ptr<QTextDocument> shown(m_browser->document());
+    shown->setParent(nullptr);
     document->setParent(m_browser);
     m_browser->setDocument(document.release());
+    m_builder->Dispose(std::move(shown));
+}
+
+void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
+    ReplaceDocument(std::move(document));
     // The zoom may have changed while it was made.
     ApplyZoom();
     m_browser->moveCursor(QTextCursor::Start);
@@ -262,7 +280,7 @@ void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
 void CHTMLView::ClearContent() {
     m_fetch->Cancel();
     m_builder->Cancel();
-    m_browser->clear();
+    ReplaceDocument(TextDocument({}));
     m_urlEdit->clear();
     m_title->clear();
     m_title->hide();

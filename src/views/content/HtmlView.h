@@ -59,6 +59,8 @@ public:
 
     bool ShowLog(SessionFile& log, const ShownLog& shown) override;
     bool IsBuilding() const override { return m_builder->IsBuilding(); }
+    /// Nothing is being made for it, and nothing made waits to be shown or dropped.
+    bool IsSettled() const { return m_builder->IsIdle(); }
     void ClearContent() override;
     QList<QAction*> MenuActions() override;
     void Print(QPrinter& printer) override;
@@ -88,8 +90,9 @@ private:
 
     bool Show(HtmlPage page);
     void Render();
-    /// Takes the place of the document shown before.
+    /// Takes the place of the document shown before, and shows it from the top.
     void SetDocument(std::unique_ptr<QTextDocument> document);
+    void ReplaceDocument(std::unique_ptr<QTextDocument> document);
     QFont ZoomedFont() const;
     void OnFetched(FetchedDocument document);
     void OnLinkClicked(const QUrl& url);

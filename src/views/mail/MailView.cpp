@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -56,20 +57,25 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), stock));
 }
 
+/// With the text box's font and wrapping, so that it need not lay out all the lines again when it takes the document.
+std::unique_ptr<QTextDocument> PlainDocument(const QFont& font, QTextOption::WrapMode wrap) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(wrap);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
 /// The text of a plain body, with the notice in red ahead of it. It reaches nothing of the window, so that it can be
 /// made on another thread.
 std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden, const QFont& font,
                                         QTextOption::WrapMode wrap) {
     QString text = DisplayText(plain);
     if (hidden) text = Asterisks(text);
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
-    // Laid out here, and with the text box's wrapping, so that the text box need not lay out all its lines again.
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    QTextOption option = document->defaultTextOption();
-    option.setWrapMode(wrap);
-    document->setDefaultTextOption(option);
+    std::unique_ptr<QTextDocument> document = PlainDocument(font, wrap);
     // The document keeps one character of each line end, so the notice is coloured by its length without '\r'.
     const QString lead = QString(notice).remove(u'\r');
     document->setPlainText(lead + text);
@@ -80,6 +86,8 @@ std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString&
         red.setForeground(QColor(255, 0, 0));
         cursor.mergeCharFormat(red);
     }
+    // The text box would make the layout of every line on the window's thread, which takes long for a long text.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) block.layout();
     return document;
 }
 
@@ -225,6 +233,10 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowAttachmentMenu(m_attachments->viewport()->mapToGlobal(point)); });
     connect(m_builder, &DocumentBuilder::Built, this, &CMailView::OnBuilt);
+    connect(m_builder, &DocumentBuilder::Failed, this, [this] {
+        Clear(false);
+        emit LoadFailed();
+    });
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
 }
@@ -235,7 +247,7 @@ void CMailView::Clear(bool keepFlags) {
     m_builder->Cancel();
     m_loading.reset();
     m_header->Clear();
-    m_text->clear();
+    SetBodyDocument(PlainDocument(m_text->font(), TextWrap()));
     m_browser->clear();
     m_attachments->clear();
     m_attachments->hide();
@@ -368,10 +380,13 @@ QTextOption::WrapMode CMailView::TextWrap() const {
 }
 
 void CMailView::SetBodyDocument(std::unique_ptr<QTextDocument> document) {
-    // The text box deletes the document that it had, which is its child.
+    // The text box would delete only its first document, and on this thread: the one shown goes away here.
+    std::unique_ptr<QTextDocument> shown(m_text->document());
+    shown->setParent(nullptr);
     document->setParent(m_text);
     m_text->setDocument(document.release());
     m_text->moveCursor(QTextCursor::Start);
+    m_builder->Dispose(std::move(shown));
 }
 
 void CMailView::ResolveCidParts(WalkedMessage& walked) {

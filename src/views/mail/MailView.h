@@ -86,7 +86,7 @@ public:
 
 signals:
     void MessageShown();
-    /// A message loaded away from the window turned out to be none that the view can show.
+    /// A message loaded away from the window turned out to be none that the view can show, or could not be made.
     void LoadFailed();
 
 private:
