@@ -1,7 +1,7 @@
+#include "views/content/LogView.h"
 #include "views/mail/MailView.h"
 
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -120,16 +120,12 @@ TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
                  LogFlag::kHiddenContent);
     ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
     EXPECT_FALSE(view.IsShowingHtml());
-    EXPECT_TRUE(view.BodyText().endsWith("****** *****\n"));
+    EXPECT_TRUE(view.BodyText().endsWith("****** *****"));
     EXPECT_TRUE(view.BodyText().startsWith("This log file is truncated"));
-    const auto colourAt = [&](int position) {
-        QTextCursor cursor(view.findChild<QPlainTextEdit*>()->document());
-        cursor.setPosition(position);
-        return cursor.charFormat().foreground().color();
-    };
-    const int body = static_cast<int>(view.BodyText().indexOf('*'));
-    EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
-    EXPECT_NE(colourAt(body + 1), QColor(255, 0, 0)) << "the notice alone is red";
+    const LogText& lines = view.findChild<LogView*>()->GetText();
+    ASSERT_GE(lines.LineCount(), 3U);
+    EXPECT_EQ(lines.Line(0).style, LineStyle::Notice);
+    EXPECT_EQ(lines.Line(lines.LineCount() - 1).style, LineStyle::Plain) << "the notice alone is red";
 }
 
 TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {
@@ -180,8 +176,6 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     ASSERT_TRUE(view.ShowFromSessionFile(none, CodePage::Western, MailFraming::Protocol));
     ASSERT_TRUE(WaitFor([&] { return failed.count() == 1; })) << "the pane shows it as text";
     EXPECT_FALSE(view.IsBuilding());
-    EXPECT_EQ(view.findChild<QPlainTextEdit*>()->font().family(),
-              view.findChild<QPlainTextEdit*>()->document()->defaultFont().family());
 }
 
 TEST(MailBrowser, LoadsNothingFromOutside) {

@@ -78,19 +78,34 @@ QImage Placeholder() {
     return image;
 }
 
-/// All the server's messages of the log: the head and the content of its reply.
-std::optional<std::string> ReadReply(SessionFile& log, std::optional<UrlRecord>& url, bool& ownHost) {
-    std::string reply;
+/// What ShowLog learns of a log before it reads the reply.
+struct ReplyInfo {
+    std::optional<UrlRecord> url;
+    bool ownHost = false;
+    uint64_t size = 0;  ///< of all the server's messages
+};
+
+ReplyInfo ScanReply(SessionFile& log) {
+    ReplyInfo info;
     for (bool more = log.FirstRecord(); more; more = log.NextRecord()) {
         const LogRecordType type = log.GetRecordType();
         if (type == LogRecordType::AlertUrlByStation || type == LogRecordType::AlertUrlByHostName) {
-            if (!url) {
-                url = log.ReadValue<UrlRecord>();
-                ownHost = type == LogRecordType::AlertUrlByHostName;
+            if (!info.url) {
+                info.url = log.ReadValue<UrlRecord>();
+                info.ownHost = type == LogRecordType::AlertUrlByHostName;
             }
-            continue;
+        } else if (type == LogRecordType::ServerMessage) {
+            info.size += log.GetRecordLength();
         }
-        if (type != LogRecordType::ServerMessage) continue;
+    }
+    return info;
+}
+
+/// All the server's messages of the log: the head and the content of its reply.
+std::optional<std::string> ReadReply(SessionFile& log) {
+    std::string reply;
+    for (bool more = log.FirstRecord(); more; more = log.NextRecord()) {
+        if (log.GetRecordType() != LogRecordType::ServerMessage) continue;
         if (reply.size() + log.GetRecordLength() > kLargestReply) return std::nullopt;
         const std::optional<ByteBuffer> data = log.ReadRecord();
         if (!data) return std::nullopt;
@@ -205,10 +220,14 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
     if (!CharsetOfCodePage(m_codePage)) m_codePage = 0;
     connect(m_browser, &QTextBrowser::anchorClicked, this, &CHTMLView::OnLinkClicked);
     connect(m_fetch, &HostFetch::Finished, this, &CHTMLView::OnFetched);
-    connect(m_builder, &DocumentBuilder::Built, this,
-            [this](QTextDocument* document) { SetDocument(std::unique_ptr<QTextDocument>(document)); });
+    connect(m_builder, &DocumentBuilder::Built, this, [this](QTextDocument* document) {
+        if (m_loading) m_page = std::move(*std::exchange(m_loading, nullptr));
+        SetDocument(std::unique_ptr<QTextDocument>(document));
+    });
     connect(m_builder, &DocumentBuilder::Failed, this, [this] {
+        const PageFault fault = m_loading ? m_loading->fault : PageFault::None;
         ClearContent();
+        m_lastFault = fault;
         FallBack();
     });
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
@@ -218,15 +237,18 @@ CHTMLView::~CHTMLView() {
     m_app.Settings().Write({{"Window", "IEScaleSize", m_zoom}, {"Window", "IECodePage", m_codePage}});
 }
 
-bool CHTMLView::ShowLog(SessionFile& log, const ShownLog&) {
+bool CHTMLView::ShowLog(SessionFile& log, const ShownLog& shown) {
     ClearContent();
-    std::optional<UrlRecord> url;
-    bool ownHost = false;
-    const std::optional<std::string> reply = ReadReply(log, url, ownHost);
-    if (url) {
-        m_pageUrl = m_labels.FormatUrlRecord(*url, ownHost);
-        m_urlRecord.emplace(*url, ownHost);
+    const ReplyInfo info = ScanReply(log);
+    if (info.url) {
+        m_pageUrl = m_labels.FormatUrlRecord(*info.url, info.ownHost);
+        m_urlRecord.emplace(*info.url, info.ownHost);
     }
+    if (info.size >= kBuildInPlace && info.size <= kLargestReply) {
+        StartLoading(shown.log);
+        return true;
+    }
+    const std::optional<std::string> reply = info.size <= kLargestReply ? ReadReply(log) : std::nullopt;
     if (!reply) {
         m_lastFault = PageFault::TooLarge;
         return false;
@@ -234,19 +256,49 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog&) {
     return Show(SplitHttpResponse(*reply));
 }
 
+void CHTMLView::StartLoading(LogId log) {
+    ShowUrl();
+    ReplaceDocument(TextDocument("Loading the page..."));
+    m_title->hide();
+    auto loading = std::make_shared<HtmlPage>();
+    m_loading = loading;
+    m_builder->Start([loading, &logs = m_app.Data().logs, log, charset = ChosenCharset(),
+                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+        SessionFile file(logs);
+        if (file.OpenById(log) != LogOpenResult::Opened) return nullptr;
+        const std::optional<std::string> reply = ReadReply(file);
+        file.Close();
+        if (!reply) {
+            loading->fault = PageFault::TooLarge;
+            return nullptr;
+        }
+        *loading = SplitHttpResponse(*reply);
+        if (loading->fault != PageFault::None) return nullptr;
+        return MakePage(*loading, charset, font);
+    });
+}
+
+void CHTMLView::ShowUrl() {
+    m_urlEdit->setText(DisplayLine(m_pageUrl));
+    m_urlEdit->setCursorPosition(0);
+}
+
+std::string CHTMLView::ChosenCharset() const {
+    const PageCharset* chosen = CharsetOfCodePage(m_codePage);
+    return chosen ? chosen->name : "";
+}
+
 bool CHTMLView::Show(HtmlPage page) {
     m_lastFault = page.fault;
     if (page.fault != PageFault::None) return false;
     m_page = std::move(page);
-    m_urlEdit->setText(DisplayLine(m_pageUrl));
-    m_urlEdit->setCursorPosition(0);
+    ShowUrl();
     Render();
     return true;
 }
 
 void CHTMLView::Render() {
-    const PageCharset* chosen = CharsetOfCodePage(m_codePage);
-    const std::string charset = chosen ? chosen->name : "";
+    const std::string charset = ChosenCharset();
     if (m_page.markup.size() < kBuildInPlace) {
         // A long page still being made, such as the logged one before Load from Host, must not replace this one.
         m_builder->Cancel();
@@ -280,6 +332,7 @@ void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
 void CHTMLView::ClearContent() {
     m_fetch->Cancel();
     m_builder->Cancel();
+    m_loading.reset();
     ReplaceDocument(TextDocument({}));
     m_urlEdit->clear();
     m_title->clear();

@@ -89,6 +89,11 @@ private:
     SearchStep SearchOn(const Keyword& keyword) override;
 
     bool Show(HtmlPage page);
+    /// Reads a long reply and makes its page away from the window.
+    void StartLoading(LogId log);
+    void ShowUrl();
+    /// Of the Language menu; empty for the page's own.
+    std::string ChosenCharset() const;
     void Render();
     /// Takes the place of the document shown before, and shows it from the top.
     void SetDocument(std::unique_ptr<QTextDocument> document);
@@ -110,6 +115,8 @@ private:
     QList<QAction*> m_actions;
 
     HtmlPage m_page;
+    /// The page being read away from the window; none once it is shown or its reading was cancelled.
+    std::shared_ptr<HtmlPage> m_loading;
     std::string m_pageUrl;
     std::optional<std::pair<UrlRecord, bool>> m_urlRecord;
     bool m_fromHost = false;

@@ -1,17 +1,16 @@
 #include "views/mail/MailView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeDatabase>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTextBlock>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -27,6 +26,8 @@
 #include "store/log/SessionFile.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/DocumentBuilder.h"
+#include "views/content/LogView.h"
+#include "views/log/LogFormatter.h"
 #include "views/mail/MailBrowser.h"
 
 namespace ql {
@@ -41,11 +42,9 @@ QString HeaderText(std::string_view text, CodePage page) {
     return DisplayLine(ToDisplayUtf8(DecodeEncodedWords(text, page), page));
 }
 
-QString Asterisks(QString text) {
-    for (QChar& character : text) {
-        if (!QStringView(u"\t\n\v\f\r ").contains(character)) character = u'*';
-    }
-    return text;
+/// Of UTF-8, whose bytes of one character become as many asterisks.
+char HideCharacter(char byte) {
+    return std::string_view("\t\n\v\f\r ").find(byte) == std::string_view::npos ? '*' : byte;
 }
 
 QIcon AttachmentIcon(const MailAttachment& attachment) {
@@ -57,38 +56,29 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), stock));
 }
 
-/// With the text box's font and wrapping, so that it need not lay out all the lines again when it takes the document.
-std::unique_ptr<QTextDocument> PlainDocument(const QFont& font, QTextOption::WrapMode wrap) {
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    QTextOption option = document->defaultTextOption();
-    option.setWrapMode(wrap);
-    document->setDefaultTextOption(option);
-    return document;
+/// The lines of a plain body, with the notice in red ahead of them. Only the lines in sight are ever laid out, so
+/// that a long body opens at once.
+LogLines MakeBody(const std::string& plain, const QString& notice, bool hidden) {
+    std::string text = ToDisplayUtf8(plain);
+    if (hidden) std::ranges::transform(text, text.begin(), HideCharacter);
+    LogFormatter lines(LogDisplay::Ascii);
+    lines.AppendText(notice.toStdString(), LineStyle::Notice);
+    lines.AppendText(text, LineStyle::Plain);
+    return lines.Take();
 }
 
-/// The text of a plain body, with the notice in red ahead of it. It reaches nothing of the window, so that it can be
-/// made on another thread.
-std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden, const QFont& font,
-                                        QTextOption::WrapMode wrap) {
-    QString text = DisplayText(plain);
-    if (hidden) text = Asterisks(text);
-    std::unique_ptr<QTextDocument> document = PlainDocument(font, wrap);
-    // The document keeps one character of each line end, so the notice is coloured by its length without '\r'.
-    const QString lead = QString(notice).remove(u'\r');
-    document->setPlainText(lead + text);
-    if (!lead.isEmpty()) {
-        QTextCursor cursor(document.get());
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(lead.size()));
-        QTextCharFormat red;
-        red.setForeground(QColor(255, 0, 0));
-        cursor.mergeCharFormat(red);
-    }
-    // The text box would make the layout of every line on the window's thread, which takes long for a long text.
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) block.layout();
-    return document;
+/// How a body is shown: as a page, or as text after the notice.
+struct BodyForm {
+    bool isPage;
+    QString notice;
+};
+
+BodyForm FormOf(const WalkedMessage& walked, bool truncated) {
+    QString notice = truncated ? QText(Str::MessageTruncated) : QString();
+    const bool isHtml = walked.isHtml && walked.hasText;
+    if (isHtml && IsShowablePage(walked.html)) return {true, notice};
+    if (isHtml) notice += QText(Str::PageShownAsText) + "\n\n";
+    return {false, notice};
 }
 
 /// Reads and parses the message of the record; null when it cannot be read, or when it is text without a single
@@ -114,7 +104,7 @@ std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffse
 struct CMailView::Loaded {
     std::shared_ptr<MailMessage> message;  ///< null when there is none to show
     WalkedMessage walked;
-    std::unique_ptr<QTextDocument> plainBody;  ///< of a body shown as text
+    std::optional<LogLines> plainBody;  ///< of a body shown as text
 };
 
 CMailHeaderWnd::CMailHeaderWnd(bool news, QWidget* parent)
@@ -198,7 +188,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
       m_news(news),
       m_header(new CMailHeaderWnd(news, this)),
       m_body(new QStackedWidget(this)),
-      m_text(new QPlainTextEdit(this)),
+      m_text(new LogView(this)),
       m_browser(new MailBrowser(this)),
       m_attachments(new QListWidget(this)),
       m_builder(new DocumentBuilder(this)) {
@@ -209,9 +199,9 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     layout->addWidget(m_body, 1);
     layout->addWidget(m_attachments);
 
-    m_text->setReadOnly(true);
     m_text->setFont(MonospaceFont());
-    m_text->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_text->SetWrapping(true);
+    m_text->setAccessibleName("Message body");
     m_browser->setContextMenuPolicy(Qt::CustomContextMenu);
     m_browser->SetImageSource([this](const QString& id) { return CidImage(id); });
     m_body->addWidget(m_text);
@@ -226,8 +216,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     m_attachments->setFixedHeight(2 * (fontMetrics().height() + 8) + 4);
     m_attachments->hide();
 
-    connect(m_text, &QWidget::customContextMenuRequested, this,
-            [this](QPoint point) { ShowBodyMenu(m_text->mapToGlobal(point)); });
+    connect(m_text, &LogView::MenuRequested, this, &CMailView::ShowBodyMenu);
     connect(m_browser, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
@@ -247,7 +236,7 @@ void CMailView::Clear(bool keepFlags) {
     m_builder->Cancel();
     m_loading.reset();
     m_header->Clear();
-    SetBodyDocument(PlainDocument(m_text->font(), TextWrap()));
+    m_text->Clear();
     m_browser->clear();
     m_attachments->clear();
     m_attachments->hide();
@@ -298,36 +287,38 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
 }
 
 void CMailView::StartLoading() {
-    m_text->setPlainText("Loading the message...");
+    m_text->Clear("Loading the message...");
     auto loaded = std::make_shared<Loaded>();
     m_loading = loaded;
-    m_builder->Start([loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden,
-                      notice = m_truncated ? QText(Str::MessageTruncated) : QString(), font = m_text->font(),
-                      wrap = TextWrap()]() -> std::unique_ptr<QTextDocument> {
-        SessionFile file(logs);
-        if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
-        loaded->message = ReadMessage(file, source.recordOffset, source.framing);
-        file.Close();
-        if (!loaded->message) return std::make_unique<QTextDocument>();
-        loaded->walked = WalkMessage(loaded->message->body, page);
-        WalkedMessage& walked = loaded->walked;
-        if (hidden) walked.isHtml = false;
-        // A page is drawn by the window, which draws its images.
-        if (walked.isHtml && walked.hasText) return std::make_unique<QTextDocument>();
-        return MakeBody(walked.plain, notice, hidden, font, wrap);
-    });
+    m_builder->Start(
+        [loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden, truncated = m_truncated]() {
+            SessionFile file(logs);
+            if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
+            loaded->message = ReadMessage(file, source.recordOffset, source.framing);
+            file.Close();
+            if (!loaded->message) return std::make_unique<QTextDocument>();
+            loaded->walked = WalkMessage(loaded->message->body, page);
+            WalkedMessage& walked = loaded->walked;
+            if (hidden) walked.isHtml = false;
+            // A page is drawn by the window, which draws its images.
+            if (const BodyForm form = FormOf(walked, truncated); !form.isPage) {
+                loaded->plainBody = MakeBody(walked.plain, form.notice, hidden);
+            }
+            // What was made waits in `loaded`.
+            return std::make_unique<QTextDocument>();
+        });
 }
 
 void CMailView::OnBuilt(QTextDocument* built) {
-    std::unique_ptr<QTextDocument> document(built);
+    // The document only tells that the loading is done: what it made waits in m_loading.
+    delete built;
     const std::shared_ptr<Loaded> loaded = std::exchange(m_loading, nullptr);
-    if (!loaded) return SetBodyDocument(std::move(document));
+    if (!loaded) return;
     if (!loaded->message) {
         Clear(false);
         emit LoadFailed();
         return;
     }
-    if (!loaded->walked.isHtml || !loaded->walked.hasText) loaded->plainBody = std::move(document);
     Show(std::move(loaded->message), 0, loaded.get());
 }
 
@@ -342,51 +333,27 @@ bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset,
         const QString id = QString::fromStdString(cid.id).toLower();
         if (!m_cids.emplace(id, cid.attachment).second) walked.attachments.push_back(cid.attachment);
     }
-    ShowBody(walked, loaded ? std::move(loaded->plainBody) : nullptr);
+    ShowBody(walked, loaded ? std::move(loaded->plainBody) : std::nullopt);
     ResolveCidParts(walked);
     ListAttachments(walked.attachments);
     emit MessageShown();
     return true;
 }
 
-void CMailView::ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody) {
-    m_isHtml = walked.isHtml && walked.hasText;
+void CMailView::ShowBody(const WalkedMessage& walked, std::optional<LogLines> plainBody) {
+    const BodyForm form = FormOf(walked, m_truncated);
+    m_isHtml = form.isPage;
     m_html = walked.html;
-    QString notice = m_truncated ? QText(Str::MessageTruncated) : QString();
-    if (m_isHtml && !IsShowablePage(walked.html)) {
-        m_isHtml = false;
-        notice += QText(Str::PageShownAsText) + "\n\n";
-    }
+    m_text->Clear();
     if (m_isHtml) {
         QString page = QString::fromStdString(walked.html);
-        if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
+        if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + form.notice.toHtmlEscaped() + "</p>");
         m_browser->setHtml(page);
         m_body->setCurrentWidget(m_browser);
         return;
     }
     m_body->setCurrentWidget(m_text);
-    if (plainBody) return SetBodyDocument(std::move(plainBody));
-    if (walked.plain.size() < kBuildInPlace) {
-        return SetBodyDocument(MakeBody(walked.plain, notice, m_hidden, m_text->font(), TextWrap()));
-    }
-    m_text->setPlainText("Loading the message...");
-    m_builder->Start([plain = walked.plain, notice, hidden = m_hidden, font = m_text->font(), wrap = TextWrap()] {
-        return MakeBody(plain, notice, hidden, font, wrap);
-    });
-}
-
-QTextOption::WrapMode CMailView::TextWrap() const {
-    return m_text->lineWrapMode() == QPlainTextEdit::NoWrap ? QTextOption::NoWrap : m_text->wordWrapMode();
-}
-
-void CMailView::SetBodyDocument(std::unique_ptr<QTextDocument> document) {
-    // The text box would delete only its first document, and on this thread: the one shown goes away here.
-    std::unique_ptr<QTextDocument> shown(m_text->document());
-    shown->setParent(nullptr);
-    document->setParent(m_text);
-    m_text->setDocument(document.release());
-    m_text->moveCursor(QTextCursor::Start);
-    m_builder->Dispose(std::move(shown));
+    m_text->Add(plainBody ? std::move(*plainBody) : MakeBody(walked.plain, form.notice, m_hidden));
 }
 
 void CMailView::ResolveCidParts(WalkedMessage& walked) {
@@ -493,7 +460,7 @@ bool CMailView::IsBuilding() const {
 }
 
 QString CMailView::BodyText() const {
-    return m_isHtml ? m_browser->toPlainText() : m_text->toPlainText();
+    return m_isHtml ? m_browser->toPlainText() : m_text->PlainText();
 }
 
 QStringList CMailView::AttachmentNames() const {
@@ -503,17 +470,18 @@ QStringList CMailView::AttachmentNames() const {
 }
 
 bool CMailView::HasSelection() const {
-    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
+    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->HasSelection();
 }
 
 void CMailView::CopySelection() const {
-    m_isHtml ? m_browser->copy() : m_text->copy();
+    if (m_isHtml) return m_browser->copy();
+    QGuiApplication::clipboard()->setText(m_text->SelectedText(std::numeric_limits<qsizetype>::max()));
 }
 
 void CMailView::SelectAll() {
     QWidget* body = m_isHtml ? static_cast<QWidget*>(m_browser) : m_text;
     body->setFocus();
-    m_isHtml ? m_browser->selectAll() : m_text->selectAll();
+    m_isHtml ? m_browser->selectAll() : m_text->SelectAll();
 }
 
 void CMailView::ShowBodyMenu(QPoint global) {

@@ -2,7 +2,6 @@
 // attachments, which open and save.
 #pragma once
 
-#include <QTextOption>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -11,12 +10,12 @@
 
 #include "core/Ids.h"
 #include "core/text/CodePage.h"
+#include "views/log/LogText.h"
 #include "views/mail/MessageWalk.h"
 
 class QListWidget;
 class QTextDocument;
 class QListWidgetItem;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTableWidget;
 
@@ -24,6 +23,7 @@ namespace ql {
 
 class CAttachmentDecoder;
 class DocumentBuilder;
+class LogView;
 class MailBrowser;
 class SessionLogFolder;
 
@@ -103,12 +103,8 @@ private:
     void OnBuilt(QTextDocument* document);
     /// With the walk and the plain body made already for a message loaded away from the window.
     bool Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded = nullptr);
-    void ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody);
+    void ShowBody(const WalkedMessage& walked, std::optional<LogLines> plainBody);
     void ResolveCidParts(WalkedMessage& walked);
-    /// How the plain body wraps its lines.
-    QTextOption::WrapMode TextWrap() const;
-    /// Takes the place of the plain body shown before.
-    void SetBodyDocument(std::unique_ptr<QTextDocument> document);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
     std::optional<QByteArray> CidImage(const QString& id);
     struct SessionFilePart PartOf(const MailAttachment& attachment) const;
@@ -120,10 +116,10 @@ private:
     bool m_news;
     CMailHeaderWnd* m_header;
     QStackedWidget* m_body;
-    QPlainTextEdit* m_text;
+    LogView* m_text;
     MailBrowser* m_browser;
     QListWidget* m_attachments;
-    /// Makes the text of a long plain body.
+    /// Reads and parses a long message, and makes the lines of its body.
     DocumentBuilder* m_builder;
 
     Source m_source;
