@@ -1,6 +1,8 @@
 #include "views/content/LogView.h"
 #include "views/mail/MailView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -126,6 +128,26 @@ TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
     ASSERT_GE(lines.LineCount(), 3U);
     EXPECT_EQ(lines.Line(0).style, LineStyle::Notice);
     EXPECT_EQ(lines.Line(lines.LineCount() - 1).style, LineStyle::Plain) << "the notice alone is red";
+}
+
+TEST_F(MailViewTest, FindsInABodyAsTextAndAsAPageAndCopiesWhatItFinds) {
+    const struct {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"text", "Subject: s\r\n\r\nfirst line\r\na needle here\r\n"},
+        {"page", "Subject: s\r\nContent-Type: text/html\r\n\r\n<html><p>first</p><p>a needle here</p></html>\r\n"},
+    };
+    view.show();
+    for (const auto& test : cases) {
+        const LogId log = WriteLog(app.Data().logs, {{ClientMessage, test.message}});
+        ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol)) << test.what;
+        view.Find();
+        Find(view, "NEEDLE");
+        EXPECT_TRUE(WaitFor([&] { return view.HasSelection(); })) << test.what;
+        view.CopySelection();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "needle") << test.what;
+    }
 }
 
 TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {

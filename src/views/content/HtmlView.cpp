@@ -27,7 +27,6 @@ namespace {
 constexpr int kPlaceholderSize = 16;
 constexpr int kLargestImageSide = 1024;
 constexpr size_t kLargestReply = 64 << 20;
-constexpr int kBlocksPerSearchStep = 2000;
 constexpr int kDefaultZoom = 2;
 
 constexpr PageCharset kCharsets[] = {
@@ -186,7 +185,8 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
       m_urlEdit(new QLineEdit),
       m_title(new QLabel),
       m_browser(new PageBrowser),
-      m_findBar(new FindBar("Find in the page", *this, m_browser)),
+      m_search(*m_browser),
+      m_findBar(new FindBar("Find in the page", m_search, m_browser)),
       m_fetch(new HostFetch(this)),
       m_builder(new DocumentBuilder(this)) {
     m_urlEdit->setReadOnly(true);
@@ -326,7 +326,7 @@ void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
     const QString title = PageTitle();
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
-    RestartSearch();
+    m_search.RestartSearch();
 }
 
 void CHTMLView::ClearContent() {
@@ -485,39 +485,6 @@ void CHTMLView::Do(EditCommand command) {
         default:
             return;
     }
-}
-
-SearchStep CHTMLView::SearchOn(const Keyword& keyword) {
-    QTextDocument& document = *m_browser->document();
-    const QTextCursor selection = m_browser->textCursor();
-    QTextBlock block =
-        m_searchBlock < 0 ? document.findBlock(selection.selectionEnd()) : document.findBlockByNumber(m_searchBlock);
-    const int from = m_searchBlock < 0 ? selection.selectionEnd() - block.position() : 0;
-    for (int step = 0; block.isValid() && step < kBlocksPerSearchStep; block = block.next(), ++step) {
-        const QString text = block.text();
-        const int start = step == 0 ? std::clamp(from, 0, static_cast<int>(text.size())) : 0;
-        const QByteArray utf8 = text.toUtf8();
-        const size_t byteStart = static_cast<size_t>(text.left(start).toUtf8().size());
-        const std::optional<TextMatch> match =
-            keyword.Find({utf8.constData(), static_cast<size_t>(utf8.size())}, byteStart);
-        if (!match) continue;
-        const auto position = [&](size_t bytes) {
-            return block.position() +
-                   static_cast<int>(QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(bytes)).size());
-        };
-        QTextCursor found(&document);
-        found.setPosition(position(match->start));
-        found.setPosition(position(match->end), QTextCursor::KeepAnchor);
-        m_browser->setTextCursor(found);
-        m_searchBlock = -1;
-        return SearchStep::Found;
-    }
-    if (!block.isValid()) {
-        m_searchBlock = -1;
-        return SearchStep::Completed;
-    }
-    m_searchBlock = block.blockNumber();
-    return SearchStep::Unfinished;
 }
 
 }  // namespace ql

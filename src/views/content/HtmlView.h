@@ -6,6 +6,7 @@
 
 #include "core/Records.h"
 #include "views/FindBar.h"
+#include "views/content/BrowserSearch.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/DocumentBuilder.h"
 #include "views/content/HostFetch.h"
@@ -50,7 +51,7 @@ struct PageCharset {
 };
 std::span<const PageCharset> PageCharsets();
 
-class CHTMLView final : public ContentChild, private Searchable {
+class CHTMLView final : public ContentChild {
     Q_OBJECT
 
 public:
@@ -85,9 +86,6 @@ public:
     PageFault LastFault() const { return m_lastFault; }
 
 private:
-    void RestartSearch() override { m_searchBlock = -1; }
-    SearchStep SearchOn(const Keyword& keyword) override;
-
     bool Show(HtmlPage page);
     /// Reads a long reply and makes its page away from the window.
     void StartLoading(LogId log);
@@ -109,6 +107,7 @@ private:
     QLineEdit* const m_urlEdit;
     QLabel* const m_title;
     PageBrowser* const m_browser;
+    BrowserSearch m_search;
     FindBar* const m_findBar;
     HostFetch* const m_fetch;
     DocumentBuilder* const m_builder;
@@ -123,7 +122,6 @@ private:
     PageFault m_lastFault = PageFault::None;
     int m_zoom = 2;
     int m_codePage = 0;
-    int m_searchBlock = -1;
 };
 
 }  // namespace ql

@@ -190,6 +190,8 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
       m_body(new QStackedWidget(this)),
       m_text(new LogView(this)),
       m_browser(new MailBrowser(this)),
+      m_pageSearch(*m_browser),
+      m_findBar(new FindBar("Find in the message", *this, this)),
       m_attachments(new QListWidget(this)),
       m_builder(new DocumentBuilder(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -197,6 +199,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     layout->setSpacing(3);
     layout->addWidget(m_header);
     layout->addWidget(m_body, 1);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_attachments);
 
     m_text->setFont(MonospaceFont());
@@ -206,6 +209,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     m_browser->SetImageSource([this](const QString& id) { return CidImage(id); });
     m_body->addWidget(m_text);
     m_body->addWidget(m_browser);
+    setFocusProxy(m_text);
 
     m_attachments->setViewMode(QListView::ListMode);
     m_attachments->setFlow(QListView::LeftToRight);
@@ -240,6 +244,7 @@ void CMailView::Clear(bool keepFlags) {
     m_browser->clear();
     m_attachments->clear();
     m_attachments->hide();
+    m_findBar->hide();
     m_listed.clear();
     m_cids.clear();
     m_images.clear();
@@ -350,9 +355,11 @@ void CMailView::ShowBody(const WalkedMessage& walked, std::optional<LogLines> pl
         if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + form.notice.toHtmlEscaped() + "</p>");
         m_browser->setHtml(page);
         m_body->setCurrentWidget(m_browser);
+        setFocusProxy(m_browser);
         return;
     }
     m_body->setCurrentWidget(m_text);
+    setFocusProxy(m_text);
     m_text->Add(plainBody ? std::move(*plainBody) : MakeBody(walked.plain, form.notice, m_hidden));
 }
 
@@ -482,6 +489,23 @@ void CMailView::SelectAll() {
     QWidget* body = m_isHtml ? static_cast<QWidget*>(m_browser) : m_text;
     body->setFocus();
     m_isHtml ? m_browser->selectAll() : m_text->SelectAll();
+}
+
+void CMailView::Find() {
+    m_findBar->OpenOrFindNext();
+}
+
+void CMailView::RestartSearch() {
+    m_text->RestartSearch();
+    m_pageSearch.RestartSearch();
+}
+
+SearchStep CMailView::SearchOn(const Keyword& keyword) {
+    return m_isHtml ? m_pageSearch.SearchOn(keyword) : m_text->SearchOn(keyword);
+}
+
+void CMailView::SetTextFont(const QFont& font) {
+    m_text->setFont(font);
 }
 
 void CMailView::ShowBodyMenu(QPoint global) {

@@ -10,6 +10,7 @@
 
 #include "core/Ids.h"
 #include "core/text/CodePage.h"
+#include "views/content/BrowserSearch.h"
 #include "views/log/LogText.h"
 #include "views/mail/MessageWalk.h"
 
@@ -49,7 +50,7 @@ private:
 /// The program's one decoder of attachments.
 CAttachmentDecoder& MailAttachmentDecoder();
 
-class CMailView : public QWidget {
+class CMailView : public QWidget, private Searchable {
     Q_OBJECT
 
 public:
@@ -79,6 +80,10 @@ public:
     bool HasSelection() const;
     void CopySelection() const;
     void SelectAll();
+    /// Opens the find bar below the body, or finds the next.
+    void Find();
+    /// Of the body as text.
+    void SetTextFont(const QFont& font);
 
     void OpenAttachment(int row);
     /// To a path of the user's choosing; asks for it when none is given.
@@ -111,6 +116,8 @@ private:
     void ShowBodyMenu(QPoint global);
     void ShowAttachmentMenu(QPoint global);
     void ViewSource();
+    void RestartSearch() override;
+    SearchStep SearchOn(const Keyword& keyword) override;
 
     SessionLogFolder& m_logs;
     bool m_news;
@@ -118,6 +125,8 @@ private:
     QStackedWidget* m_body;
     LogView* m_text;
     MailBrowser* m_browser;
+    BrowserSearch m_pageSearch;
+    FindBar* m_findBar;
     QListWidget* m_attachments;
     /// Reads and parses a long message, and makes the lines of its body.
     DocumentBuilder* m_builder;
