@@ -8,6 +8,9 @@
 #include "core/strings/Views.h"
 #include "views/content/HtmlPage.h"
 #include "views/content/HtmlView.h"
+#include "views/content/MailtoLink.h"
+#include "views/mail/MailBrowser.h"
+#include "views/mail/MailView.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -127,6 +130,51 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     // A logged page leads nowhere.
     Html().Browser().anchorClicked(QUrl("http://elsewhere.test/"));
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
+}
+
+TEST(MailtoLinkTest, LosesWhatWouldAttachAFile) {
+    const struct {
+        const char* link;
+        std::optional<QString> opened;
+    } cases[] = {
+        {"mailto:a@b.example?subject=Hi&attach=/etc/passwd", "mailto:a@b.example?subject=Hi"},
+        {"MAILTO:a@b.example?Attachment=%2Fetc%2Fshadow&%61ttach=~/.ssh/id_rsa", "mailto:a@b.example"},
+        {"mailto:a@b.example?body=attach%3Dnothing", "mailto:a@b.example?body=attach%3Dnothing"},
+        {"mailto:a@b.example", "mailto:a@b.example"},
+        {"http://a.example/?attach=x", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        const std::optional<QUrl> safe = MailtoWithoutAttachments(QUrl(test.link));
+        EXPECT_EQ(safe.has_value(), test.opened.has_value()) << test.link;
+        if (safe && test.opened) {
+            EXPECT_EQ(safe->toString(QUrl::FullyEncoded), *test.opened) << test.link;
+        }
+    }
+}
+
+TEST_F(HtmlViewTest, AMailtoLinkOpensOnAClickInAPageOrAMessage) {
+    QList<QUrl> opened;
+    const LinkLauncher system = std::exchange(MailtoLauncher(), [&](const QUrl& link) {
+        opened << link;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] { MailtoLauncher() = system; });
+    Open(Reply("Content-Type: text/html", "<html><a href=\"mailto:x@y.example?attach=/etc/passwd\">w</a></html>"));
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_TRUE(opened.isEmpty()) << "not by showing it";
+    Html().Browser().anchorClicked(QUrl("mailto:x@y.example?attach=/etc/passwd"));
+    ASSERT_EQ(opened, QList<QUrl>{QUrl("mailto:x@y.example")});
+
+    CMailView mail(app.Data().logs, false);
+    const LogId log = WriteLog(app.Data().logs, {{ClientMessage,
+                                                  "Subject: s\r\nContent-Type: text/html\r\n\r\n"
+                                                  "<html><a href=\"mailto:z@y.example\">w</a></html>"}});
+    ASSERT_TRUE(mail.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(mail.IsShowingHtml());
+    mail.findChild<MailBrowser*>()->anchorClicked(QUrl("mailto:z@y.example?attachment=a"));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.back(), QUrl("mailto:z@y.example"));
 }
 
 TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {

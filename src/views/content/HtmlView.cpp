@@ -20,6 +20,7 @@
 #include "core/strings/Views.h"
 #include "store/log/SessionFile.h"
 #include "views/NodeLabels.h"
+#include "views/content/MailtoLink.h"
 
 namespace ql {
 namespace {
@@ -373,6 +374,8 @@ void CHTMLView::OnFetched(FetchedDocument document) {
 }
 
 void CHTMLView::OnLinkClicked(const QUrl& url) {
+    // Whether the page was logged or fetched, a mailto link opens on a click, and only then.
+    if (OpenMailto(url)) return;
     // A logged page stays as it was logged; a fetched one leads only to other documents on the web.
     const std::string absolute = url.isRelative() && m_fromHost
                                      ? QUrl(QString::fromStdString(m_pageUrl)).resolved(url).toString().toStdString()

@@ -27,6 +27,7 @@
 #include "views/content/ContentKinds.h"
 #include "views/content/DocumentBuilder.h"
 #include "views/content/LogView.h"
+#include "views/content/MailtoLink.h"
 #include "views/log/LogFormatter.h"
 #include "views/mail/MailBrowser.h"
 
@@ -221,6 +222,7 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     m_attachments->hide();
 
     connect(m_text, &LogView::MenuRequested, this, &CMailView::ShowBodyMenu);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [](const QUrl& link) { OpenMailto(link); });
     connect(m_browser, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
