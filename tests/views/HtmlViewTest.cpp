@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
 
 #include "core/strings/Views.h"
@@ -126,6 +127,24 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     EXPECT_TRUE(Html().Browser().toPlainText().contains("Schöne Grüße."));
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
     Screenshot(window, "page");
+    // Its text takes the palette's colour, so that it stays readable in a dark one.
+    for (const bool dark : {false, true}) {
+        QPalette palette = window.palette();
+        if (dark) {
+            palette.setColor(QPalette::Base, QColor(30, 30, 30));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+        }
+        window.setPalette(palette);
+        const QImage shot = Html().Browser().viewport()->grab().toImage();
+        const int background = palette.color(QPalette::Base).lightness();
+        int contrasting = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                contrasting += std::abs(shot.pixelColor(x, y).lightness() - background) > 120;
+            }
+        }
+        EXPECT_GT(contrasting, 100) << (dark ? "dark" : "light");
+    }
 
     // A logged page leads nowhere.
     Html().Browser().anchorClicked(QUrl("http://elsewhere.test/"));
