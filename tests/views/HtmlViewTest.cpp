@@ -151,6 +151,16 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
 }
 
+TEST(HostFetchTest, OnlyWebAndFtpDocumentsAreFetched) {
+    for (const char* url : {"http://a.example/", "HTTPS://a.example/x", "ftp://a.example/f"}) {
+        EXPECT_TRUE(HostFetch::IsFetchable(url)) << url;
+    }
+    for (const char* url : {"file:///etc/passwd", "mailto:a@b.example", "javascript:alert(1)", "data:text/html,x",
+                            "/etc/passwd", "index.html", "gopher://a.example/"}) {
+        EXPECT_FALSE(HostFetch::IsFetchable(url)) << url;
+    }
+}
+
 TEST(MailtoLinkTest, LosesWhatWouldAttachAFile) {
     const struct {
         const char* link;
