@@ -209,14 +209,18 @@ TEST_F(HtmlViewTest, AMailtoLinkOpensOnAClickInAPageOrAMessage) {
 TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
     std::string page = "<html><head><title>Long</title></head><body><img src=\"file:///dev/zero\">";
     while (page.size() < (1 << 20)) page += "<p>A paragraph of a long page.</p>\n";
-    Open(Reply("Content-Type: text/html", page + "<p>the end</p></body></html>"));
+    Open(Reply("Content-Type: text/html", page + "<p>the end: caf\xe9</p></body></html>"));
     ASSERT_EQ(content->ShownKind(), PaneKind::Html);
     EXPECT_TRUE(Html().IsBuilding());
-    // A zoom meanwhile holds for the page once it is shown.
+    // A zoom and a language chosen meanwhile hold for the page once it is shown.
     Html().SetZoom(0);
+    Html().SetEncoding(20866);
     ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
     EXPECT_EQ(Html().PageTitle(), "Long");
-    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end"));
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end: cafИ"));
+    Html().SetEncoding(0);
+    ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end: café"));
     const qreal zoomed = Html().Browser().document()->defaultFont().pointSizeF();
     Html().SetZoom(0);
     EXPECT_EQ(Html().Browser().document()->defaultFont().pointSizeF(), zoomed);

@@ -222,8 +222,11 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
     connect(m_browser, &QTextBrowser::anchorClicked, this, &CHTMLView::OnLinkClicked);
     connect(m_fetch, &HostFetch::Finished, this, &CHTMLView::OnFetched);
     connect(m_builder, &DocumentBuilder::Built, this, [this](QTextDocument* document) {
+        // A language chosen while the page was read is applied now.
+        const bool stale = m_loading && m_loadingCharset != ChosenCharset();
         if (m_loading) m_page = std::move(*std::exchange(m_loading, nullptr));
         SetDocument(std::unique_ptr<QTextDocument>(document));
+        if (stale) Render();
     });
     connect(m_builder, &DocumentBuilder::Failed, this, [this] {
         const PageFault fault = m_loading ? m_loading->fault : PageFault::None;
@@ -263,7 +266,8 @@ void CHTMLView::StartLoading(LogId log) {
     m_title->hide();
     auto loading = std::make_shared<HtmlPage>();
     m_loading = loading;
-    m_builder->Start([loading, &logs = m_app.Data().logs, log, charset = ChosenCharset(),
+    m_loadingCharset = ChosenCharset();
+    m_builder->Start([loading, &logs = m_app.Data().logs, log, charset = m_loadingCharset,
                       font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
         SessionFile file(logs);
         if (file.OpenById(log) != LogOpenResult::Opened) return nullptr;

@@ -116,6 +116,7 @@ private:
     HtmlPage m_page;
     /// The page being read away from the window; none once it is shown or its reading was cancelled.
     std::shared_ptr<HtmlPage> m_loading;
+    std::string m_loadingCharset;
     std::string m_pageUrl;
     std::optional<std::pair<UrlRecord, bool>> m_urlRecord;
     bool m_fromHost = false;
