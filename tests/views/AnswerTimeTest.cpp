@@ -282,6 +282,7 @@ TEST_F(DISABLED_ContentAnswerTime, TenMegabytesOfAPageOrAMessage) {
     const std::string head = "From: a@example.test\r\nTo: b@example.test\r\nSubject: Long\r\n";
     Open("a mail of 10 MB of text",
          Mail(head + "\r\n" + TenMegabytesOf("A line of the body of a long message, Grüße.\r\n")), PaneKind::Mail);
+    Screenshot(window, "mail-of-10-MB");
     content->Do(EditCommand::Find);
     Measure("searching the mail in vain", [&] { Find(*content, "nowhere"); });
     Open("a mail of 10 MB of HTML",

@@ -238,6 +238,9 @@ TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
         uint32_t flags;
         QString status;
     } cases[] = {
+        // Found out away from the window.
+        {"a long image", Reply("Content-Type: image/png", "\x89PNG\r\n" + std::string(1 << 20, 'x')), 0,
+         QText(Str::ViewerFailed)},
         {"an image", Reply("Content-Type: image/png", "\x89PNG\r\n"), 0, QText(Str::ViewerFailed)},
         {"broken gzip", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", "\x1f\x8b rubbish"), 0,
          QText(Str::ViewerFailed)},
@@ -246,7 +249,7 @@ TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
     for (const auto& test : cases) {
         frame.status.clear();
         Open(test.reply, test.flags);
-        EXPECT_EQ(content->ShownKind(), PaneKind::Text) << test.what;
+        EXPECT_TRUE(WaitFor([&] { return content->ShownKind() == PaneKind::Text; })) << test.what;
         EXPECT_EQ(frame.status, test.status) << test.what;
     }
     ASSERT_TRUE(Shows("GET /index.html"));
