@@ -118,7 +118,7 @@ TEST_F(MailViewTest, TheSizeOfAnHtmlBodyHoldsForTheNextMessage) {
 TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
     const LogId log =
         WriteLog(app.Data().logs,
-                 {{ServerMessage, "Subject: s\r\n\r\nsecret words\r\n"}, {AlertTruncated, std::string("\1\0\0\0", 4)}},
+                 {{ServerMessage, "Subject: s\r\n\r\nsecret wörds\r\n"}, {AlertTruncated, std::string("\1\0\0\0", 4)}},
                  LogFlag::kHiddenContent);
     ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
     EXPECT_FALSE(view.IsShowingHtml());

@@ -43,9 +43,16 @@ QString HeaderText(std::string_view text, CodePage page) {
     return DisplayLine(ToDisplayUtf8(DecodeEncodedWords(text, page), page));
 }
 
-/// Of UTF-8, whose bytes of one character become as many asterisks.
-char HideCharacter(char byte) {
-    return std::string_view("\t\n\v\f\r ").find(byte) == std::string_view::npos ? '*' : byte;
+/// Each character of UTF-8 text but white space becomes one asterisk.
+std::string Masked(std::string_view text) {
+    std::string masked;
+    masked.reserve(text.size());
+    for (const char byte : text) {
+        const bool continuesACharacter = (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
+        if (continuesACharacter) continue;
+        masked += std::string_view("\t\n\v\f\r ").find(byte) == std::string_view::npos ? '*' : byte;
+    }
+    return masked;
 }
 
 QIcon AttachmentIcon(const MailAttachment& attachment) {
@@ -60,8 +67,7 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
 /// The lines of a plain body, with the notice in red ahead of them. Only the lines in sight are ever laid out, so
 /// that a long body opens at once.
 LogLines MakeBody(const std::string& plain, const QString& notice, bool hidden) {
-    std::string text = ToDisplayUtf8(plain);
-    if (hidden) std::ranges::transform(text, text.begin(), HideCharacter);
+    const std::string text = hidden ? Masked(ToDisplayUtf8(plain)) : ToDisplayUtf8(plain);
     LogFormatter lines(LogDisplay::Ascii);
     lines.AppendText(notice.toStdString(), LineStyle::Notice);
     lines.AppendText(text, LineStyle::Plain);
