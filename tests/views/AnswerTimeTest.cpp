@@ -13,6 +13,8 @@
 #include "store/log/SessionFile.h"
 #include "views/content/HtmlPage.h"
 #include "views/content/LargeLogBar.h"
+#include "views/mail/MailChild.h"
+#include "views/mail/MailView.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -285,6 +287,12 @@ TEST_F(DISABLED_ContentAnswerTime, TenMegabytesOfAPageOrAMessage) {
     Screenshot(window, "mail-of-10-MB");
     content->Do(EditCommand::Find);
     Measure("searching the mail in vain", [&] { Find(*content, "nowhere"); });
+    Open("a mail of HTML just below the bound of a page",
+         Mail(head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
+              Filled(PageLimits{}.largestPage * 9 / 10, "<p>A line of <i>the body</i> of a long message.</p>\r\n") +
+              "</body></html>\r\n"),
+         PaneKind::Mail);
+    EXPECT_TRUE(static_cast<MailChild*>(content->Child(PaneKind::Mail))->View().IsShowingHtml());
     Open("a mail of 10 MB of HTML",
          Mail(head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
               TenMegabytesOf("<p>A line of <i>the body</i> of a long message.</p>\r\n") + "</body></html>\r\n"),

@@ -47,6 +47,15 @@ void DocumentBuilder::Dispose(std::unique_ptr<QTextDocument> document) {
     m_wake.notify_all();
 }
 
+void DocumentBuilder::Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document) {
+    // The view would delete only its first document, and on this thread.
+    std::unique_ptr<QTextDocument> shown(view.document());
+    shown->setParent(nullptr);
+    document->setParent(&view);
+    view.setDocument(document.release());
+    Dispose(std::move(shown));
+}
+
 std::unique_ptr<QTextDocument> DocumentBuilder::MakeSafely(const Make& make) {
     try {
         return make();

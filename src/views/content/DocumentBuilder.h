@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     bool IsIdle() const;
     /// Deletes the document on the builder's thread, where taking apart a long one holds up nothing.
     void Dispose(std::unique_ptr<QTextDocument> document);
+    /// Gives the view the document; the one that it showed is disposed of.
+    void Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document);
 
 signals:
     /// The receiver takes the document, which now belongs to the window's thread.

@@ -262,7 +262,7 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog& shown) {
 
 void CHTMLView::StartLoading(LogId log) {
     ShowUrl();
-    ReplaceDocument(TextDocument("Loading the page..."));
+    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
     m_title->hide();
     auto loading = std::make_shared<HtmlPage>();
     m_loading = loading;
@@ -309,22 +309,13 @@ void CHTMLView::Render() {
         m_builder->Cancel();
         return SetDocument(MakePage(m_page, charset, ZoomedFont()));
     }
-    ReplaceDocument(TextDocument("Loading the page..."));
+    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
     m_title->hide();
     m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
 }
 
-void CHTMLView::ReplaceDocument(std::unique_ptr<QTextDocument> document) {
-    // The browser would delete only its first document, and on this thread: the one shown goes away here.
-    std::unique_ptr<QTextDocument> shown(m_browser->document());
-    shown->setParent(nullptr);
-    document->setParent(m_browser);
-    m_browser->setDocument(document.release());
-    m_builder->Dispose(std::move(shown));
-}
-
 void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
-    ReplaceDocument(std::move(document));
+    m_builder->Replace(*m_browser, std::move(document));
     // The zoom may have changed while it was made.
     ApplyZoom();
     m_browser->moveCursor(QTextCursor::Start);
@@ -338,7 +329,7 @@ void CHTMLView::ClearContent() {
     m_fetch->Cancel();
     m_builder->Cancel();
     m_loading.reset();
-    ReplaceDocument(TextDocument({}));
+    m_builder->Replace(*m_browser, TextDocument({}));
     m_urlEdit->clear();
     m_title->clear();
     m_title->hide();

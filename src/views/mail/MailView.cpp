@@ -88,6 +88,13 @@ BodyForm FormOf(const WalkedMessage& walked, bool truncated) {
     return {false, notice};
 }
 
+/// The page of an HTML body, with the notice in red above it.
+QString PageMarkup(const std::string& html, const QString& notice) {
+    QString page = QString::fromStdString(html);
+    if (!notice.isEmpty()) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
+    return page;
+}
+
 /// Reads and parses the message of the record; null when it cannot be read, or when it is text without a single
 /// header field, which is no message that a reader would know: the log view shows it.
 std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffset, MailFraming framing) {
@@ -111,7 +118,8 @@ std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffse
 struct CMailView::Loaded {
     std::shared_ptr<MailMessage> message;  ///< null when there is none to show
     WalkedMessage walked;
-    std::optional<LogLines> plainBody;  ///< of a body shown as text
+    std::optional<LogLines> plainBody;    ///< of a body shown as text
+    std::unique_ptr<QTextDocument> page;  ///< of a body shown as a page
 };
 
 CMailHeaderWnd::CMailHeaderWnd(bool news, QWidget* parent)
@@ -249,7 +257,7 @@ void CMailView::Clear(bool keepFlags) {
     m_loading.reset();
     m_header->Clear();
     m_text->Clear();
-    m_browser->clear();
+    SetPage(std::make_unique<MailPageDocument>());
     m_attachments->clear();
     m_attachments->hide();
     m_findBar->hide();
@@ -303,28 +311,26 @@ void CMailView::StartLoading() {
     m_text->Clear("Loading the message...");
     auto loaded = std::make_shared<Loaded>();
     m_loading = loaded;
-    m_builder->Start(
-        [loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden, truncated = m_truncated]() {
-            SessionFile file(logs);
-            if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
-            loaded->message = ReadMessage(file, source.recordOffset, source.framing);
-            file.Close();
-            if (!loaded->message) return std::make_unique<QTextDocument>();
-            loaded->walked = WalkMessage(loaded->message->body, page);
-            WalkedMessage& walked = loaded->walked;
-            if (hidden) walked.isHtml = false;
-            // A page is drawn by the window, which draws its images.
-            if (const BodyForm form = FormOf(walked, truncated); !form.isPage) {
-                loaded->plainBody = MakeBody(walked.plain, form.notice, hidden);
-            }
-            // What was made waits in `loaded`.
-            return std::make_unique<QTextDocument>();
-        });
+    m_builder->Start([loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden,
+                      truncated = m_truncated, font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+        SessionFile file(logs);
+        if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
+        loaded->message = ReadMessage(file, source.recordOffset, source.framing);
+        file.Close();
+        if (!loaded->message) return std::make_unique<QTextDocument>();
+        loaded->walked = WalkMessage(loaded->message->body, page);
+        WalkedMessage& walked = loaded->walked;
+        if (hidden) walked.isHtml = false;
+        const BodyForm form = FormOf(walked, truncated);
+        if (form.isPage) return MakeMailPage(PageMarkup(walked.html, form.notice), font);
+        loaded->plainBody = MakeBody(walked.plain, form.notice, hidden);
+        // The lines wait in `loaded`.
+        return std::make_unique<QTextDocument>();
+    });
 }
 
 void CMailView::OnBuilt(QTextDocument* built) {
-    // The document only tells that the loading is done: what it made waits in m_loading.
-    delete built;
+    std::unique_ptr<QTextDocument> document(built);
     const std::shared_ptr<Loaded> loaded = std::exchange(m_loading, nullptr);
     if (!loaded) return;
     if (!loaded->message) {
@@ -332,6 +338,8 @@ void CMailView::OnBuilt(QTextDocument* built) {
         emit LoadFailed();
         return;
     }
+    // For a body shown as text the document only tells that the loading is done.
+    if (!loaded->plainBody) loaded->page = std::move(document);
     Show(std::move(loaded->message), 0, loaded.get());
 }
 
@@ -346,29 +354,33 @@ bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset,
         const QString id = QString::fromStdString(cid.id).toLower();
         if (!m_cids.emplace(id, cid.attachment).second) walked.attachments.push_back(cid.attachment);
     }
-    ShowBody(walked, loaded ? std::move(loaded->plainBody) : std::nullopt);
+    ShowBody(walked, loaded);
     ResolveCidParts(walked);
     ListAttachments(walked.attachments);
     emit MessageShown();
     return true;
 }
 
-void CMailView::ShowBody(const WalkedMessage& walked, std::optional<LogLines> plainBody) {
+void CMailView::ShowBody(const WalkedMessage& walked, Loaded* loaded) {
     const BodyForm form = FormOf(walked, m_truncated);
     m_isHtml = form.isPage;
     m_html = walked.html;
     m_text->Clear();
     if (m_isHtml) {
-        QString page = QString::fromStdString(walked.html);
-        if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + form.notice.toHtmlEscaped() + "</p>");
-        m_browser->setHtml(page);
+        SetPage(loaded && loaded->page ? std::move(loaded->page)
+                                       : MakeMailPage(PageMarkup(walked.html, form.notice), ZoomedFont()));
         m_body->setCurrentWidget(m_browser);
         setFocusProxy(m_browser);
         return;
     }
     m_body->setCurrentWidget(m_text);
     setFocusProxy(m_text);
-    m_text->Add(plainBody ? std::move(*plainBody) : MakeBody(walked.plain, form.notice, m_hidden));
+    m_text->Add(loaded && loaded->plainBody ? std::move(*loaded->plainBody)
+                                            : MakeBody(walked.plain, form.notice, m_hidden));
+}
+
+void CMailView::SetPage(std::unique_ptr<QTextDocument> document) {
+    m_builder->Replace(*m_browser, std::move(document));
 }
 
 void CMailView::ResolveCidParts(WalkedMessage& walked) {
@@ -465,9 +477,13 @@ bool CMailView::IsShowingHtml() const {
 
 void CMailView::SetZoom(int level) {
     m_zoom = std::clamp(level, 0, static_cast<int>(kZoomFactors.size()) - 1);
+    m_browser->document()->setDefaultFont(ZoomedFont());
+}
+
+QFont CMailView::ZoomedFont() const {
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
-    m_browser->document()->setDefaultFont(font);
+    return font;
 }
 
 bool CMailView::IsBuilding() const {

@@ -108,7 +108,12 @@ private:
     void OnBuilt(QTextDocument* document);
     /// With the walk and the plain body made already for a message loaded away from the window.
     bool Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded = nullptr);
-    void ShowBody(const WalkedMessage& walked, std::optional<LogLines> plainBody);
+    /// With the lines or the page made already for a message loaded away from the window.
+    void ShowBody(const WalkedMessage& walked, Loaded* loaded);
+    /// Takes the place of the page shown before.
+    void SetPage(std::unique_ptr<QTextDocument> document);
+    /// Of the page, by the zoom.
+    QFont ZoomedFont() const;
     void ResolveCidParts(WalkedMessage& walked);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
     std::optional<QByteArray> CidImage(const QString& id);
