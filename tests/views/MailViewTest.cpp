@@ -183,7 +183,7 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
     EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
     EXPECT_TRUE(view.BodyText().endsWith("the end"));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return view.IsSettled(); }));
     EXPECT_FALSE(view.BodyText().startsWith("first"));
     EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
 
@@ -191,7 +191,7 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     ASSERT_TRUE(view.ShowFromSessionFile(first, CodePage::Western, MailFraming::Protocol));
     view.ClearContent();
     EXPECT_FALSE(view.IsBuilding());
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitFor([&] { return view.IsSettled(); }));
     EXPECT_TRUE(view.HeaderRows().isEmpty());
     EXPECT_EQ(view.BodyText(), "");
 

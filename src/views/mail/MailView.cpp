@@ -490,6 +490,10 @@ bool CMailView::IsBuilding() const {
     return m_builder->IsBuilding();
 }
 
+bool CMailView::IsSettled() const {
+    return m_builder->IsIdle();
+}
+
 QString CMailView::BodyText() const {
     return m_isHtml ? m_browser->toPlainText() : m_text->PlainText();
 }

@@ -72,6 +72,8 @@ public:
     QString BodyText() const;
     /// While a long body is being made.
     bool IsBuilding() const;
+    /// Nothing is being made for it, and nothing made waits to be shown or dropped.
+    bool IsSettled() const;
     QStringList AttachmentNames() const;
     QStringList HeaderRows() const { return m_header->Rows(); }
 
