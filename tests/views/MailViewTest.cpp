@@ -200,6 +200,29 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     EXPECT_FALSE(view.IsBuilding());
 }
 
+TEST_F(MailViewTest, ALongAttachedMessageIsReadAwayFromTheWindowAndTheViewReturns) {
+    std::string body;
+    while (body.size() < (1 << 20)) body += "A line of a long attached message.\r\n";
+    const LogId log = WriteLog(app.Data().logs, {{ClientMessage,
+                                                  "Subject: outer\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                                                  "--b\r\nContent-Type: text/plain\r\n\r\nouter text\r\n"
+                                                  "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\n" +
+                                                      body + "the inner end\r\n--b--\r\n"}});
+    ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    ASSERT_EQ(view.AttachmentNames().size(), 1);
+    view.OpenAttachment(0);
+    EXPECT_TRUE(view.IsBuilding()) << "read by the window";
+    ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    EXPECT_TRUE(view.NestedMessageShown());
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: inner"));
+    EXPECT_TRUE(view.BodyText().endsWith("the inner end"));
+    view.ShowOriginalMessage();
+    EXPECT_FALSE(view.NestedMessageShown());
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: outer"));
+    EXPECT_EQ(view.BodyText(), "outer text");
+}
+
 TEST(MailBrowser, LoadsNothingFromOutside) {
     MailBrowser browser;
     for (const char* name : {"file:///dev/zero", "http://example.com/a.png", "/etc/passwd", "cid:none"}) {

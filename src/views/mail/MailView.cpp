@@ -116,6 +116,8 @@ std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffse
 
 /// What the builder's thread made of a long message.
 struct CMailView::Loaded {
+    size_t nestingOffset = 0;
+    bool nested = false;                   ///< an attached message, shown in place of the one that holds it
     std::shared_ptr<MailMessage> message;  ///< null when there is none to show
     WalkedMessage walked;
     std::optional<LogLines> plainBody;    ///< of a body shown as text
@@ -299,7 +301,13 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
     if (!length) return false;
     if (*length >= kBuildInPlace) {
         file.Close();
-        StartLoading();
+        StartLoading(
+            [&logs = m_logs, source = m_source]() -> std::shared_ptr<MailMessage> {
+                SessionFile log(logs);
+                if (log.OpenById(source.log) != LogOpenResult::Opened) return nullptr;
+                return ReadMessage(log, source.recordOffset, source.framing);
+            },
+            0, false);
         return true;
     }
     std::shared_ptr<MailMessage> message = ReadMessage(file, m_source.recordOffset, framing);
@@ -307,16 +315,15 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
     return message && Show(std::move(message), 0);
 }
 
-void CMailView::StartLoading() {
+void CMailView::StartLoading(std::function<std::shared_ptr<MailMessage>()> read, size_t nestingOffset, bool nested) {
     m_text->Clear("Loading the message...");
     auto loaded = std::make_shared<Loaded>();
+    loaded->nestingOffset = nestingOffset;
+    loaded->nested = nested;
     m_loading = loaded;
-    m_builder->Start([loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden,
-                      truncated = m_truncated, font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
-        SessionFile file(logs);
-        if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
-        loaded->message = ReadMessage(file, source.recordOffset, source.framing);
-        file.Close();
+    m_builder->Start([loaded, read = std::move(read), page = m_page, hidden = m_hidden, truncated = m_truncated,
+                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+        loaded->message = read();
         if (!loaded->message) return std::make_unique<QTextDocument>();
         loaded->walked = WalkMessage(loaded->message->body, page);
         WalkedMessage& walked = loaded->walked;
@@ -340,7 +347,8 @@ void CMailView::OnBuilt(QTextDocument* built) {
     }
     // For a body shown as text the document only tells that the loading is done.
     if (!loaded->plainBody) loaded->page = std::move(document);
-    Show(std::move(loaded->message), 0, loaded.get());
+    Show(std::move(loaded->message), loaded->nestingOffset, loaded.get());
+    m_nestedShown = loaded->nested;
 }
 
 bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded) {
@@ -425,12 +433,18 @@ void CMailView::OpenAttachment(int row) {
     if (attachment.isMessage) {
         const SessionFilePart part = PartOf(attachment);
         if (!m_original) m_original = m_message;
+        std::string text(attachment.part->content);
         const bool keepFlags = true;
         Clear(keepFlags);
-        m_nestedShown = Show(
-            std::make_shared<MailMessage>(ParseMailMessage(std::string(attachment.part->content), MailFraming::None)),
-            part.partOffset);
-        if (!m_nestedShown) ShowInformation(this, QText(Str::AttachmentError));
+        if (text.size() >= kBuildInPlace) {
+            return StartLoading(
+                [text = std::move(text)]() mutable {
+                    return std::make_shared<MailMessage>(ParseMailMessage(std::move(text), MailFraming::None));
+                },
+                part.partOffset, true);
+        }
+        m_nestedShown =
+            Show(std::make_shared<MailMessage>(ParseMailMessage(std::move(text), MailFraming::None)), part.partOffset);
         return;
     }
     if (m_hidden) return;

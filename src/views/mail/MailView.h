@@ -105,8 +105,8 @@ private:
     struct Loaded;
 
     void Clear(bool keepFlags);
-    /// Reads, parses and walks a long message on the builder's thread.
-    void StartLoading();
+    /// Reads, parses and walks a long message on the builder's thread, and makes its body.
+    void StartLoading(std::function<std::shared_ptr<MailMessage>()> read, size_t nestingOffset, bool nested);
     void OnBuilt(QTextDocument* document);
     /// With the walk and the plain body made already for a message loaded away from the window.
     bool Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded = nullptr);
