@@ -229,9 +229,7 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
         if (stale) Render();
     });
     connect(m_builder, &DocumentBuilder::Failed, this, [this] {
-        const PageFault fault = m_loading ? m_loading->fault : PageFault::None;
         ClearContent();
-        m_lastFault = fault;
         FallBack();
     });
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
@@ -253,11 +251,7 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog& shown) {
         return true;
     }
     const std::optional<std::string> reply = info.size <= kLargestReply ? ReadReply(log) : std::nullopt;
-    if (!reply) {
-        m_lastFault = PageFault::TooLarge;
-        return false;
-    }
-    return Show(SplitHttpResponse(*reply));
+    return reply && Show(SplitHttpResponse(*reply));
 }
 
 void CHTMLView::StartLoading(LogId log) {
@@ -273,10 +267,7 @@ void CHTMLView::StartLoading(LogId log) {
         if (file.OpenById(log) != LogOpenResult::Opened) return nullptr;
         const std::optional<std::string> reply = ReadReply(file);
         file.Close();
-        if (!reply) {
-            loading->fault = PageFault::TooLarge;
-            return nullptr;
-        }
+        if (!reply) return nullptr;
         *loading = SplitHttpResponse(*reply);
         if (loading->fault != PageFault::None) return nullptr;
         return MakePage(*loading, charset, font);
@@ -294,7 +285,6 @@ std::string CHTMLView::ChosenCharset() const {
 }
 
 bool CHTMLView::Show(HtmlPage page) {
-    m_lastFault = page.fault;
     if (page.fault != PageFault::None) return false;
     m_page = std::move(page);
     ShowUrl();

@@ -82,8 +82,6 @@ public:
     QString PageUrl() const;
     /// The logged page's URL, and whether its host is a text rather than a server station.
     const std::optional<std::pair<UrlRecord, bool>>& PageUrlRecord() const { return m_urlRecord; }
-    /// Why the last page could not be shown.
-    PageFault LastFault() const { return m_lastFault; }
 
 private:
     bool Show(HtmlPage page);
@@ -119,7 +117,6 @@ private:
     std::string m_pageUrl;
     std::optional<std::pair<UrlRecord, bool>> m_urlRecord;
     bool m_fromHost = false;
-    PageFault m_lastFault = PageFault::None;
     int m_zoom = 2;
     int m_codePage = 0;
 };
