@@ -13,6 +13,8 @@
 #include "store/log/SessionFile.h"
 #include "views/content/HtmlPage.h"
 #include "views/content/LargeLogBar.h"
+#include "views/mail/MailChild.h"
+#include "views/mail/MailView.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -237,6 +239,15 @@ protected:
         EXPECT_LT(timer.elapsed(), 1000) << what;
         EXPECT_EQ(content->ShownKind(), kind) << what;
     }
+    /// Answers the question of a long log with Load All.
+    void ReadAll(const char* what) {
+        ASSERT_TRUE(content->findChild<LargeLogBar*>()->isVisible()) << what;
+        QElapsedTimer timer;
+        timer.start();
+        Measure(
+            what, [&] { ClickButton(*content, "Load All"); }, [&] { return content->IsLoadComplete(); });
+        EXPECT_LT(timer.elapsed(), 1000) << what;
+    }
 };
 
 /// The line again and again, to the size.
@@ -257,14 +268,31 @@ TEST_F(DISABLED_ContentAnswerTime, TenMegabytesOfAPageOrAMessage) {
               Filled(PageLimits{}.largestPage * 9 / 10, "<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") +
               "</body></html>"),
          PaneKind::Html);
-    // Beyond the bound of a page, its log is shown as text.
+    // Beyond the bound of a page, its log is shown as text, which asks before it reads all of a long log.
     Open("a page of 10 MB",
          Page("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
               TenMegabytesOf("<p>Grüße aus <b>Köln</b>, a paragraph of a long page.</p>\n") + "</body></html>"),
          PaneKind::Text);
+    ReadAll("the page of 10 MB read as text");
+    const LogId log =
+        WriteLog(app.Data().logs, {{LogRecordType::ServerData, TenMegabytesOf("226 Transfer done, Grüße.\r\n")}});
+    Open("a log of 10 MB", File(FtpSession("client", 0, log)), PaneKind::Text);
+    ReadAll("the log of 10 MB read as text");
+    content->Do(EditCommand::Find);
+    Measure("searching the log in vain", [&] { Find(*content, "nowhere"); });
+
     const std::string head = "From: a@example.test\r\nTo: b@example.test\r\nSubject: Long\r\n";
     Open("a mail of 10 MB of text",
          Mail(head + "\r\n" + TenMegabytesOf("A line of the body of a long message, Grüße.\r\n")), PaneKind::Mail);
+    Screenshot(window, "mail-of-10-MB");
+    content->Do(EditCommand::Find);
+    Measure("searching the mail in vain", [&] { Find(*content, "nowhere"); });
+    Open("a mail of HTML just below the bound of a page",
+         Mail(head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
+              Filled(PageLimits{}.largestPage * 9 / 10, "<p>A line of <i>the body</i> of a long message.</p>\r\n") +
+              "</body></html>\r\n"),
+         PaneKind::Mail);
+    EXPECT_TRUE(static_cast<MailChild*>(content->Child(PaneKind::Mail))->View().IsShowingHtml());
     Open("a mail of 10 MB of HTML",
          Mail(head + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" +
               TenMegabytesOf("<p>A line of <i>the body</i> of a long message.</p>\r\n") + "</body></html>\r\n"),

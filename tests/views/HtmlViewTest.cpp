@@ -3,11 +3,15 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
 
 #include "core/strings/Views.h"
 #include "views/content/HtmlPage.h"
 #include "views/content/HtmlView.h"
+#include "views/content/MailtoLink.h"
+#include "views/mail/MailBrowser.h"
+#include "views/mail/MailView.h"
 #include "views/support/ViewsFixture.h"
 
 namespace ql::test {
@@ -123,30 +127,107 @@ TEST_F(HtmlViewTest, ACompressedUtf8PageShowsItsTextTitleAndUrl) {
     EXPECT_TRUE(Html().Browser().toPlainText().contains("Schöne Grüße."));
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
     Screenshot(window, "page");
+    // Its text takes the palette's colour, so that it stays readable in a dark one.
+    for (const bool dark : {false, true}) {
+        QPalette palette = window.palette();
+        if (dark) {
+            palette.setColor(QPalette::Base, QColor(30, 30, 30));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+        }
+        window.setPalette(palette);
+        const QImage shot = Html().Browser().viewport()->grab().toImage();
+        const int background = palette.color(QPalette::Base).lightness();
+        int contrasting = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                contrasting += std::abs(shot.pixelColor(x, y).lightness() - background) > 120;
+            }
+        }
+        EXPECT_GT(contrasting, 100) << (dark ? "dark" : "light");
+    }
 
     // A logged page leads nowhere.
     Html().Browser().anchorClicked(QUrl("http://elsewhere.test/"));
     EXPECT_EQ(Html().PageUrl(), "http://www.example.test:80/index.html");
 }
 
+TEST(HostFetchTest, OnlyWebAndFtpDocumentsAreFetched) {
+    for (const char* url : {"http://a.example/", "HTTPS://a.example/x", "ftp://a.example/f"}) {
+        EXPECT_TRUE(HostFetch::IsFetchable(url)) << url;
+    }
+    for (const char* url : {"file:///etc/passwd", "mailto:a@b.example", "javascript:alert(1)", "data:text/html,x",
+                            "/etc/passwd", "index.html", "gopher://a.example/"}) {
+        EXPECT_FALSE(HostFetch::IsFetchable(url)) << url;
+    }
+}
+
+TEST(MailtoLinkTest, LosesWhatWouldAttachAFile) {
+    const struct {
+        const char* link;
+        std::optional<QString> opened;
+    } cases[] = {
+        {"mailto:a@b.example?subject=Hi&attach=/etc/passwd", "mailto:a@b.example?subject=Hi"},
+        {"MAILTO:a@b.example?Attachment=%2Fetc%2Fshadow&%61ttach=~/.ssh/id_rsa", "mailto:a@b.example"},
+        {"mailto:a@b.example?body=attach%3Dnothing", "mailto:a@b.example?body=attach%3Dnothing"},
+        {"mailto:a@b.example", "mailto:a@b.example"},
+        {"http://a.example/?attach=x", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        const std::optional<QUrl> safe = MailtoWithoutAttachments(QUrl(test.link));
+        EXPECT_EQ(safe.has_value(), test.opened.has_value()) << test.link;
+        if (safe && test.opened) {
+            EXPECT_EQ(safe->toString(QUrl::FullyEncoded), *test.opened) << test.link;
+        }
+    }
+}
+
+TEST_F(HtmlViewTest, AMailtoLinkOpensOnAClickInAPageOrAMessage) {
+    QList<QUrl> opened;
+    const LinkLauncher system = std::exchange(MailtoLauncher(), [&](const QUrl& link) {
+        opened << link;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] { MailtoLauncher() = system; });
+    Open(Reply("Content-Type: text/html", "<html><a href=\"mailto:x@y.example?attach=/etc/passwd\">w</a></html>"));
+    ASSERT_EQ(content->ShownKind(), PaneKind::Html);
+    EXPECT_TRUE(opened.isEmpty()) << "not by showing it";
+    Html().Browser().anchorClicked(QUrl("mailto:x@y.example?attach=/etc/passwd"));
+    ASSERT_EQ(opened, QList<QUrl>{QUrl("mailto:x@y.example")});
+
+    CMailView mail(app.Data().logs, false);
+    const LogId log = WriteLog(app.Data().logs, {{ClientMessage,
+                                                  "Subject: s\r\nContent-Type: text/html\r\n\r\n"
+                                                  "<html><a href=\"mailto:z@y.example\">w</a></html>"}});
+    ASSERT_TRUE(mail.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(mail.IsShowingHtml());
+    mail.findChild<MailBrowser*>()->anchorClicked(QUrl("mailto:z@y.example?attachment=a"));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.back(), QUrl("mailto:z@y.example"));
+}
+
 TEST_F(HtmlViewTest, ALongPageIsMadeAwayFromTheWindowAndOpensNothing) {
     std::string page = "<html><head><title>Long</title></head><body><img src=\"file:///dev/zero\">";
     while (page.size() < (1 << 20)) page += "<p>A paragraph of a long page.</p>\n";
-    Open(Reply("Content-Type: text/html", page + "<p>the end</p></body></html>"));
+    Open(Reply("Content-Type: text/html", page + "<p>the end: caf\xe9</p></body></html>"));
     ASSERT_EQ(content->ShownKind(), PaneKind::Html);
     EXPECT_TRUE(Html().IsBuilding());
-    // A zoom meanwhile holds for the page once it is shown.
+    // A zoom and a language chosen meanwhile hold for the page once it is shown.
     Html().SetZoom(0);
+    Html().SetEncoding(20866);
     ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
     EXPECT_EQ(Html().PageTitle(), "Long");
-    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end"));
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end: cafИ"));
+    Html().SetEncoding(0);
+    ASSERT_TRUE(WaitFor([&] { return !Html().IsBuilding(); }));
+    EXPECT_TRUE(Html().Browser().toPlainText().endsWith("the end: café"));
     const qreal zoomed = Html().Browser().document()->defaultFont().pointSizeF();
     Html().SetZoom(0);
     EXPECT_EQ(Html().Browser().document()->defaultFont().pointSizeF(), zoomed);
     // Leaving it while it is made drops it.
     Open(Reply("Content-Type: text/html", page + "<p>never shown</p></body></html>"));
     content->Clear();
-    QTest::qWait(2000);
+    ASSERT_TRUE(WaitFor([&] { return Html().IsSettled(); }));
     EXPECT_FALSE(Html().Browser().toPlainText().contains("never shown"));
 }
 
@@ -157,6 +238,9 @@ TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
         uint32_t flags;
         QString status;
     } cases[] = {
+        // Found out away from the window.
+        {"a long image", Reply("Content-Type: image/png", "\x89PNG\r\n" + std::string(1 << 20, 'x')), 0,
+         QText(Str::ViewerFailed)},
         {"an image", Reply("Content-Type: image/png", "\x89PNG\r\n"), 0, QText(Str::ViewerFailed)},
         {"broken gzip", Reply("Content-Type: text/html\r\nContent-Encoding: gzip", "\x1f\x8b rubbish"), 0,
          QText(Str::ViewerFailed)},
@@ -165,7 +249,7 @@ TEST_F(HtmlViewTest, WhatCannotBeShownAsAPageIsShownAsText) {
     for (const auto& test : cases) {
         frame.status.clear();
         Open(test.reply, test.flags);
-        EXPECT_EQ(content->ShownKind(), PaneKind::Text) << test.what;
+        EXPECT_TRUE(WaitFor([&] { return content->ShownKind() == PaneKind::Text; })) << test.what;
         EXPECT_EQ(frame.status, test.status) << test.what;
     }
     ASSERT_TRUE(Shows("GET /index.html"));

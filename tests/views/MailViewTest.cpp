@@ -1,7 +1,9 @@
+#include "views/content/LogView.h"
 #include "views/mail/MailView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -116,20 +118,36 @@ TEST_F(MailViewTest, TheSizeOfAnHtmlBodyHoldsForTheNextMessage) {
 TEST_F(MailViewTest, HiddenContentIsMaskedAndNeitherOpensNorSaves) {
     const LogId log =
         WriteLog(app.Data().logs,
-                 {{ServerMessage, "Subject: s\r\n\r\nsecret words\r\n"}, {AlertTruncated, std::string("\1\0\0\0", 4)}},
+                 {{ServerMessage, "Subject: s\r\n\r\nsecret wörds\r\n"}, {AlertTruncated, std::string("\1\0\0\0", 4)}},
                  LogFlag::kHiddenContent);
     ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
     EXPECT_FALSE(view.IsShowingHtml());
-    EXPECT_TRUE(view.BodyText().endsWith("****** *****\n"));
+    EXPECT_TRUE(view.BodyText().endsWith("****** *****"));
     EXPECT_TRUE(view.BodyText().startsWith("This log file is truncated"));
-    const auto colourAt = [&](int position) {
-        QTextCursor cursor(view.findChild<QPlainTextEdit*>()->document());
-        cursor.setPosition(position);
-        return cursor.charFormat().foreground().color();
+    const LogText& lines = view.findChild<LogView*>()->GetText();
+    ASSERT_GE(lines.LineCount(), 3U);
+    EXPECT_EQ(lines.Line(0).style, LineStyle::Notice);
+    EXPECT_EQ(lines.Line(lines.LineCount() - 1).style, LineStyle::Plain) << "the notice alone is red";
+}
+
+TEST_F(MailViewTest, FindsInABodyAsTextAndAsAPageAndCopiesWhatItFinds) {
+    const struct {
+        const char* what;
+        std::string message;
+    } cases[] = {
+        {"text", "Subject: s\r\n\r\nfirst line\r\na needle here\r\n"},
+        {"page", "Subject: s\r\nContent-Type: text/html\r\n\r\n<html><p>first</p><p>a needle here</p></html>\r\n"},
     };
-    const int body = static_cast<int>(view.BodyText().indexOf('*'));
-    EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
-    EXPECT_NE(colourAt(body + 1), QColor(255, 0, 0)) << "the notice alone is red";
+    view.show();
+    for (const auto& test : cases) {
+        const LogId log = WriteLog(app.Data().logs, {{ClientMessage, test.message}});
+        ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol)) << test.what;
+        view.Find();
+        Find(view, "NEEDLE");
+        EXPECT_TRUE(WaitFor([&] { return view.HasSelection(); })) << test.what;
+        view.CopySelection();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "needle") << test.what;
+    }
 }
 
 TEST_F(MailViewTest, HostileMessagesNeitherHangNorCrash) {
@@ -165,7 +183,7 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
     EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
     EXPECT_TRUE(view.BodyText().endsWith("the end"));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return view.IsSettled(); }));
     EXPECT_FALSE(view.BodyText().startsWith("first"));
     EXPECT_TRUE(view.HeaderRows().contains("Subject: second"));
 
@@ -173,15 +191,36 @@ TEST_F(MailViewTest, ALongMessageIsReadAwayFromTheWindowAndOnlyTheLastOneShows) 
     ASSERT_TRUE(view.ShowFromSessionFile(first, CodePage::Western, MailFraming::Protocol));
     view.ClearContent();
     EXPECT_FALSE(view.IsBuilding());
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitFor([&] { return view.IsSettled(); }));
     EXPECT_TRUE(view.HeaderRows().isEmpty());
     EXPECT_EQ(view.BodyText(), "");
 
     ASSERT_TRUE(view.ShowFromSessionFile(none, CodePage::Western, MailFraming::Protocol));
     ASSERT_TRUE(WaitFor([&] { return failed.count() == 1; })) << "the pane shows it as text";
     EXPECT_FALSE(view.IsBuilding());
-    EXPECT_EQ(view.findChild<QPlainTextEdit*>()->font().family(),
-              view.findChild<QPlainTextEdit*>()->document()->defaultFont().family());
+}
+
+TEST_F(MailViewTest, ALongAttachedMessageIsReadAwayFromTheWindowAndTheViewReturns) {
+    std::string body;
+    while (body.size() < (1 << 20)) body += "A line of a long attached message.\r\n";
+    const LogId log = WriteLog(app.Data().logs, {{ClientMessage,
+                                                  "Subject: outer\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                                                  "--b\r\nContent-Type: text/plain\r\n\r\nouter text\r\n"
+                                                  "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\n" +
+                                                      body + "the inner end\r\n--b--\r\n"}});
+    ASSERT_TRUE(view.ShowFromSessionFile(log, CodePage::Western, MailFraming::Protocol));
+    ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    ASSERT_EQ(view.AttachmentNames().size(), 1);
+    view.OpenAttachment(0);
+    EXPECT_TRUE(view.IsBuilding()) << "read by the window";
+    ASSERT_TRUE(WaitFor([&] { return !view.IsBuilding(); }));
+    EXPECT_TRUE(view.NestedMessageShown());
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: inner"));
+    EXPECT_TRUE(view.BodyText().endsWith("the inner end"));
+    view.ShowOriginalMessage();
+    EXPECT_FALSE(view.NestedMessageShown());
+    EXPECT_TRUE(view.HeaderRows().contains("Subject: outer"));
+    EXPECT_EQ(view.BodyText(), "outer text");
 }
 
 TEST(MailBrowser, LoadsNothingFromOutside) {

@@ -4,9 +4,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QTextEdit>
 #include <map>
 
 #include "platform/support/TempFolder.h"
@@ -108,7 +108,7 @@ protected:
         if (kind == PaneKind::Text) return content->Log();
         if (kind == PaneKind::Html) return static_cast<CHTMLView*>(content->Child(kind))->Browser();
         for (auto* body : content->Child(kind)->findChildren<QAbstractScrollArea*>()) {
-            if (body->isVisible() && (qobject_cast<QPlainTextEdit*>(body) || qobject_cast<QTextEdit*>(body))) {
+            if (body->isVisible() && (qobject_cast<LogView*>(body) || qobject_cast<QTextEdit*>(body))) {
                 return *body;
             }
         }

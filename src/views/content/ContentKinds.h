@@ -62,6 +62,8 @@ public:
     /// Of what it shows as a page, 0 to 4 (kZoomLevels); none while it shows no page.
     virtual std::optional<int> ZoomLevel() const { return std::nullopt; }
     virtual void SetZoom(int /*level*/) {}
+    /// The font of what it shows as text, which the pane's font command sets.
+    virtual void SetTextFont(const QFont& /*font*/) {}
 
     /// The pane's commands, which the view's own context menus show after its own.
     void SetPaneMenu(std::function<QList<QAction*>()> actions) { m_paneMenu = std::move(actions); }

@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include "core/Trace.h"
+
 namespace ql {
 
 DocumentBuilder::DocumentBuilder(QObject* parent)
@@ -28,25 +30,70 @@ void DocumentBuilder::Cancel() {
     m_wanted = 0;
 }
 
+bool DocumentBuilder::IsIdle() const {
+    const std::scoped_lock hold(m_lock);
+    return !m_next && m_unsettled == 0;
+}
+
+void DocumentBuilder::Dispose(std::unique_ptr<QTextDocument> document) {
+    if (!document) return;
+    document->setParent(nullptr);
+    // Without a thread of its own it may be deleted on any.
+    document->moveToThread(nullptr);
+    {
+        const std::scoped_lock hold(m_lock);
+        m_disposals.push_back(std::move(document));
+    }
+    m_wake.notify_all();
+}
+
+void DocumentBuilder::Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document) {
+    // The view would delete only its first document, and on this thread.
+    std::unique_ptr<QTextDocument> shown(view.document());
+    shown->setParent(nullptr);
+    document->setParent(&view);
+    view.setDocument(document.release());
+    Dispose(std::move(shown));
+}
+
+std::unique_ptr<QTextDocument> DocumentBuilder::MakeSafely(const Make& make) {
+    try {
+        return make();
+    } catch (const std::exception& error) {
+        TraceWrite("DocumentBuilder: the document could not be made: %s\r\n", error.what());
+    } catch (...) {
+        TraceWrite("DocumentBuilder: the document could not be made\r\n");
+    }
+    return nullptr;
+}
+
 void DocumentBuilder::Run(const std::stop_token& stop) {
     std::unique_lock hold(m_lock);
-    while (m_wake.wait(hold, stop, [this] { return m_next != nullptr; })) {
+    while (m_wake.wait(hold, stop, [this] { return m_next != nullptr || !m_disposals.empty(); })) {
+        if (!m_disposals.empty()) {
+            std::vector<std::unique_ptr<QTextDocument>> disposals = std::exchange(m_disposals, {});
+            hold.unlock();
+            disposals.clear();
+            hold.lock();
+            continue;
+        }
         const Make make = std::exchange(m_next, nullptr);
         const uint64_t number = m_nextNumber;
+        ++m_unsettled;
         hold.unlock();
         // Should the delivery never run, the document goes with it.
-        auto document = std::make_shared<std::unique_ptr<QTextDocument>>();
-        try {
-            *document = make();
-        } catch (const std::bad_alloc&) {
-            *document = std::make_unique<QTextDocument>("The document is too large to be shown.");
-        }
-        (*document)->moveToThread(m_home);
+        auto document = std::make_shared<std::unique_ptr<QTextDocument>>(MakeSafely(make));
+        if (*document) (*document)->moveToThread(m_home);
         QMetaObject::invokeMethod(
             this,
             [this, document, number] {
-                if (number != m_wanted) return;
+                {
+                    const std::scoped_lock settled(m_lock);
+                    --m_unsettled;
+                }
+                if (number != m_wanted) return Dispose(std::move(*document));
                 m_wanted = 0;
+                if (!*document) return emit Failed();
                 emit Built(document->release());
             },
             Qt::QueuedConnection);

@@ -1,13 +1,16 @@
-// Builds a large document away from the window's thread, so that the window answers while it is made.
+// Builds a large document away from the window's thread, so that the window answers while it is made, and deletes
+// large documents there too.
 #pragma once
 
 #include <QObject>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ql {
 
@@ -29,20 +32,32 @@ public:
     void Start(Make make);
     void Cancel();
     bool IsBuilding() const { return m_wanted != 0; }
+    /// Nothing is being made, and nothing made waits to be delivered or dropped.
+    bool IsIdle() const;
+    /// Deletes the document on the builder's thread, where taking apart a long one holds up nothing.
+    void Dispose(std::unique_ptr<QTextDocument> document);
+    /// Gives the view the document; the one that it showed is disposed of.
+    void Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document);
 
 signals:
     /// The receiver takes the document, which now belongs to the window's thread.
     void Built(QTextDocument* document);
+    /// The document of the last request could not be made; the reason has gone to the trace log.
+    void Failed();
 
 private:
     void Run(const std::stop_token& stop);
+    /// Null when it fails.
+    static std::unique_ptr<QTextDocument> MakeSafely(const Make& make);
 
     QThread* const m_home;
     uint64_t m_wanted = 0;  ///< of the window's thread; 0 for none
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable_any m_wake;
     Make m_next;
     uint64_t m_nextNumber = 0;
+    int m_unsettled = 0;  ///< taken by the worker, and not yet delivered or dropped
+    std::vector<std::unique_ptr<QTextDocument>> m_disposals;
     std::jthread m_worker;  ///< last, so that it ends first
 };
 

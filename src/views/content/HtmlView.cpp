@@ -20,6 +20,7 @@
 #include "core/strings/Views.h"
 #include "store/log/SessionFile.h"
 #include "views/NodeLabels.h"
+#include "views/content/MailtoLink.h"
 
 namespace ql {
 namespace {
@@ -27,7 +28,6 @@ namespace {
 constexpr int kPlaceholderSize = 16;
 constexpr int kLargestImageSide = 1024;
 constexpr size_t kLargestReply = 64 << 20;
-constexpr int kBlocksPerSearchStep = 2000;
 constexpr int kDefaultZoom = 2;
 
 constexpr PageCharset kCharsets[] = {
@@ -78,19 +78,34 @@ QImage Placeholder() {
     return image;
 }
 
-/// All the server's messages of the log: the head and the content of its reply.
-std::optional<std::string> ReadReply(SessionFile& log, std::optional<UrlRecord>& url, bool& ownHost) {
-    std::string reply;
+/// What ShowLog learns of a log before it reads the reply.
+struct ReplyInfo {
+    std::optional<UrlRecord> url;
+    bool ownHost = false;
+    uint64_t size = 0;  ///< of all the server's messages
+};
+
+ReplyInfo ScanReply(SessionFile& log) {
+    ReplyInfo info;
     for (bool more = log.FirstRecord(); more; more = log.NextRecord()) {
         const LogRecordType type = log.GetRecordType();
         if (type == LogRecordType::AlertUrlByStation || type == LogRecordType::AlertUrlByHostName) {
-            if (!url) {
-                url = log.ReadValue<UrlRecord>();
-                ownHost = type == LogRecordType::AlertUrlByHostName;
+            if (!info.url) {
+                info.url = log.ReadValue<UrlRecord>();
+                info.ownHost = type == LogRecordType::AlertUrlByHostName;
             }
-            continue;
+        } else if (type == LogRecordType::ServerMessage) {
+            info.size += log.GetRecordLength();
         }
-        if (type != LogRecordType::ServerMessage) continue;
+    }
+    return info;
+}
+
+/// All the server's messages of the log: the head and the content of its reply.
+std::optional<std::string> ReadReply(SessionFile& log) {
+    std::string reply;
+    for (bool more = log.FirstRecord(); more; more = log.NextRecord()) {
+        if (log.GetRecordType() != LogRecordType::ServerMessage) continue;
         if (reply.size() + log.GetRecordLength() > kLargestReply) return std::nullopt;
         const std::optional<ByteBuffer> data = log.ReadRecord();
         if (!data) return std::nullopt;
@@ -123,6 +138,13 @@ void BoundImages(QTextDocument& document) {
             cursor.setCharFormat(image);
         }
     }
+}
+
+std::unique_ptr<QTextDocument> TextDocument(const QString& text) {
+    auto document = std::make_unique<PageDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
+    return document;
 }
 
 /// Reaches nothing of the window, so that it can be made on another thread.
@@ -164,7 +186,8 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
       m_urlEdit(new QLineEdit),
       m_title(new QLabel),
       m_browser(new PageBrowser),
-      m_findBar(new FindBar("Find in the page", *this, m_browser)),
+      m_search(*m_browser),
+      m_findBar(new FindBar("Find in the page", m_search, m_browser)),
       m_fetch(new HostFetch(this)),
       m_builder(new DocumentBuilder(this)) {
     m_urlEdit->setReadOnly(true);
@@ -198,8 +221,17 @@ CHTMLView::CHTMLView(CKTAApp& app, FrameServices& frame, const NodeLabels& label
     if (!CharsetOfCodePage(m_codePage)) m_codePage = 0;
     connect(m_browser, &QTextBrowser::anchorClicked, this, &CHTMLView::OnLinkClicked);
     connect(m_fetch, &HostFetch::Finished, this, &CHTMLView::OnFetched);
-    connect(m_builder, &DocumentBuilder::Built, this,
-            [this](QTextDocument* document) { SetDocument(std::unique_ptr<QTextDocument>(document)); });
+    connect(m_builder, &DocumentBuilder::Built, this, [this](QTextDocument* document) {
+        // A language chosen while the page was read is applied now.
+        const bool stale = m_loading && m_loadingCharset != ChosenCharset();
+        if (m_loading) m_page = std::move(*std::exchange(m_loading, nullptr));
+        SetDocument(std::unique_ptr<QTextDocument>(document));
+        if (stale) Render();
+    });
+    connect(m_builder, &DocumentBuilder::Failed, this, [this] {
+        ClearContent();
+        FallBack();
+    });
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -207,62 +239,87 @@ CHTMLView::~CHTMLView() {
     m_app.Settings().Write({{"Window", "IEScaleSize", m_zoom}, {"Window", "IECodePage", m_codePage}});
 }
 
-bool CHTMLView::ShowLog(SessionFile& log, const ShownLog&) {
+bool CHTMLView::ShowLog(SessionFile& log, const ShownLog& shown) {
     ClearContent();
-    std::optional<UrlRecord> url;
-    bool ownHost = false;
-    const std::optional<std::string> reply = ReadReply(log, url, ownHost);
-    if (url) {
-        m_pageUrl = m_labels.FormatUrlRecord(*url, ownHost);
-        m_urlRecord.emplace(*url, ownHost);
+    const ReplyInfo info = ScanReply(log);
+    if (info.url) {
+        m_pageUrl = m_labels.FormatUrlRecord(*info.url, info.ownHost);
+        m_urlRecord.emplace(*info.url, info.ownHost);
     }
-    if (!reply) {
-        m_lastFault = PageFault::TooLarge;
-        return false;
+    if (info.size >= kBuildInPlace && info.size <= kLargestReply) {
+        StartLoading(shown.log);
+        return true;
     }
-    return Show(SplitHttpResponse(*reply));
+    const std::optional<std::string> reply = info.size <= kLargestReply ? ReadReply(log) : std::nullopt;
+    return reply && Show(SplitHttpResponse(*reply));
+}
+
+void CHTMLView::StartLoading(LogId log) {
+    ShowUrl();
+    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
+    m_title->hide();
+    auto loading = std::make_shared<HtmlPage>();
+    m_loading = loading;
+    m_loadingCharset = ChosenCharset();
+    m_builder->Start([loading, &logs = m_app.Data().logs, log, charset = m_loadingCharset,
+                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+        SessionFile file(logs);
+        if (file.OpenById(log) != LogOpenResult::Opened) return nullptr;
+        const std::optional<std::string> reply = ReadReply(file);
+        file.Close();
+        if (!reply) return nullptr;
+        *loading = SplitHttpResponse(*reply);
+        if (loading->fault != PageFault::None) return nullptr;
+        return MakePage(*loading, charset, font);
+    });
+}
+
+void CHTMLView::ShowUrl() {
+    m_urlEdit->setText(DisplayLine(m_pageUrl));
+    m_urlEdit->setCursorPosition(0);
+}
+
+std::string CHTMLView::ChosenCharset() const {
+    const PageCharset* chosen = CharsetOfCodePage(m_codePage);
+    return chosen ? chosen->name : "";
 }
 
 bool CHTMLView::Show(HtmlPage page) {
-    m_lastFault = page.fault;
     if (page.fault != PageFault::None) return false;
     m_page = std::move(page);
-    m_urlEdit->setText(DisplayLine(m_pageUrl));
-    m_urlEdit->setCursorPosition(0);
+    ShowUrl();
     Render();
     return true;
 }
 
 void CHTMLView::Render() {
-    const PageCharset* chosen = CharsetOfCodePage(m_codePage);
-    const std::string charset = chosen ? chosen->name : "";
+    const std::string charset = ChosenCharset();
     if (m_page.markup.size() < kBuildInPlace) {
         // A long page still being made, such as the logged one before Load from Host, must not replace this one.
         m_builder->Cancel();
         return SetDocument(MakePage(m_page, charset, ZoomedFont()));
     }
-    m_browser->setPlainText("Loading the page...");
+    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
     m_title->hide();
     m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
 }
 
 void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
-    // The browser deletes the document that it had, which is its child.
-    document->setParent(m_browser);
-    m_browser->setDocument(document.release());
+    m_builder->Replace(*m_browser, std::move(document));
     // The zoom may have changed while it was made.
     ApplyZoom();
     m_browser->moveCursor(QTextCursor::Start);
     const QString title = PageTitle();
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
-    RestartSearch();
+    m_search.RestartSearch();
 }
 
 void CHTMLView::ClearContent() {
     m_fetch->Cancel();
     m_builder->Cancel();
-    m_browser->clear();
+    m_loading.reset();
+    m_builder->Replace(*m_browser, TextDocument({}));
     m_urlEdit->clear();
     m_title->clear();
     m_title->hide();
@@ -302,6 +359,8 @@ void CHTMLView::OnFetched(FetchedDocument document) {
 }
 
 void CHTMLView::OnLinkClicked(const QUrl& url) {
+    // Whether the page was logged or fetched, a mailto link opens on a click, and only then.
+    if (OpenMailto(url)) return;
     // A logged page stays as it was logged; a fetched one leads only to other documents on the web.
     const std::string absolute = url.isRelative() && m_fromHost
                                      ? QUrl(QString::fromStdString(m_pageUrl)).resolved(url).toString().toStdString()
@@ -414,39 +473,6 @@ void CHTMLView::Do(EditCommand command) {
         default:
             return;
     }
-}
-
-SearchStep CHTMLView::SearchOn(const Keyword& keyword) {
-    QTextDocument& document = *m_browser->document();
-    const QTextCursor selection = m_browser->textCursor();
-    QTextBlock block =
-        m_searchBlock < 0 ? document.findBlock(selection.selectionEnd()) : document.findBlockByNumber(m_searchBlock);
-    const int from = m_searchBlock < 0 ? selection.selectionEnd() - block.position() : 0;
-    for (int step = 0; block.isValid() && step < kBlocksPerSearchStep; block = block.next(), ++step) {
-        const QString text = block.text();
-        const int start = step == 0 ? std::clamp(from, 0, static_cast<int>(text.size())) : 0;
-        const QByteArray utf8 = text.toUtf8();
-        const size_t byteStart = static_cast<size_t>(text.left(start).toUtf8().size());
-        const std::optional<TextMatch> match =
-            keyword.Find({utf8.constData(), static_cast<size_t>(utf8.size())}, byteStart);
-        if (!match) continue;
-        const auto position = [&](size_t bytes) {
-            return block.position() +
-                   static_cast<int>(QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(bytes)).size());
-        };
-        QTextCursor found(&document);
-        found.setPosition(position(match->start));
-        found.setPosition(position(match->end), QTextCursor::KeepAnchor);
-        m_browser->setTextCursor(found);
-        m_searchBlock = -1;
-        return SearchStep::Found;
-    }
-    if (!block.isValid()) {
-        m_searchBlock = -1;
-        return SearchStep::Completed;
-    }
-    m_searchBlock = block.blockNumber();
-    return SearchStep::Unfinished;
 }
 
 }  // namespace ql

@@ -6,6 +6,7 @@
 
 #include "core/Records.h"
 #include "views/FindBar.h"
+#include "views/content/BrowserSearch.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/DocumentBuilder.h"
 #include "views/content/HostFetch.h"
@@ -50,7 +51,7 @@ struct PageCharset {
 };
 std::span<const PageCharset> PageCharsets();
 
-class CHTMLView final : public ContentChild, private Searchable {
+class CHTMLView final : public ContentChild {
     Q_OBJECT
 
 public:
@@ -59,6 +60,8 @@ public:
 
     bool ShowLog(SessionFile& log, const ShownLog& shown) override;
     bool IsBuilding() const override { return m_builder->IsBuilding(); }
+    /// Nothing is being made for it, and nothing made waits to be shown or dropped.
+    bool IsSettled() const { return m_builder->IsIdle(); }
     void ClearContent() override;
     QList<QAction*> MenuActions() override;
     void Print(QPrinter& printer) override;
@@ -79,16 +82,16 @@ public:
     QString PageUrl() const;
     /// The logged page's URL, and whether its host is a text rather than a server station.
     const std::optional<std::pair<UrlRecord, bool>>& PageUrlRecord() const { return m_urlRecord; }
-    /// Why the last page could not be shown.
-    PageFault LastFault() const { return m_lastFault; }
 
 private:
-    void RestartSearch() override { m_searchBlock = -1; }
-    SearchStep SearchOn(const Keyword& keyword) override;
-
     bool Show(HtmlPage page);
+    /// Reads a long reply and makes its page away from the window.
+    void StartLoading(LogId log);
+    void ShowUrl();
+    /// Of the Language menu; empty for the page's own.
+    std::string ChosenCharset() const;
     void Render();
-    /// Takes the place of the document shown before.
+    /// Takes the place of the document shown before, and shows it from the top.
     void SetDocument(std::unique_ptr<QTextDocument> document);
     QFont ZoomedFont() const;
     void OnFetched(FetchedDocument document);
@@ -101,19 +104,21 @@ private:
     QLineEdit* const m_urlEdit;
     QLabel* const m_title;
     PageBrowser* const m_browser;
+    BrowserSearch m_search;
     FindBar* const m_findBar;
     HostFetch* const m_fetch;
     DocumentBuilder* const m_builder;
     QList<QAction*> m_actions;
 
     HtmlPage m_page;
+    /// The page being read away from the window; none once it is shown or its reading was cancelled.
+    std::shared_ptr<HtmlPage> m_loading;
+    std::string m_loadingCharset;
     std::string m_pageUrl;
     std::optional<std::pair<UrlRecord, bool>> m_urlRecord;
     bool m_fromHost = false;
-    PageFault m_lastFault = PageFault::None;
     int m_zoom = 2;
     int m_codePage = 0;
-    int m_searchBlock = -1;
 };
 
 }  // namespace ql

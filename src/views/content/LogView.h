@@ -30,6 +30,8 @@ public:
     void SelectAll();
     /// Stops soon after `limit` characters.
     QString SelectedText(qsizetype limit) const;
+    /// All the lines, joined by line feeds.
+    QString PlainText() const;
     /// Empty for a line that is not in sight.
     QRect LineRect(size_t line) const;
 
@@ -83,6 +85,7 @@ private:
     void FollowNearestLink();
     void ExtendSelection();
     void Select(Place anchor, Place cursor);
+    QString TextBetween(Place from, Place to, qsizetype limit) const;
     bool SelectMatch(const Keyword& keyword, Place from);
     void BringIntoSight(Place place);
 

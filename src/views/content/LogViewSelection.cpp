@@ -36,6 +36,17 @@ void LogView::SelectAll() {
 
 QString LogView::SelectedText(qsizetype limit) const {
     const auto [from, to] = std::minmax(m_anchor, m_cursor);
+    return TextBetween(from, to, limit);
+}
+
+QString LogView::PlainText() const {
+    if (m_text.LineCount() == 0) return {};
+    const size_t last = m_text.LineCount() - 1;
+    const auto end = static_cast<int>(QString::fromStdString(m_text.Line(last).text).size());
+    return TextBetween({}, {last, end}, std::numeric_limits<qsizetype>::max());
+}
+
+QString LogView::TextBetween(Place from, Place to, qsizetype limit) const {
     QString text;
     for (size_t index = from.line; index <= to.line && index < m_text.LineCount() && text.size() <= limit; ++index) {
         const LogLine line = m_text.Line(index);

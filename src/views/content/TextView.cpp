@@ -157,6 +157,9 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         }
     }
     add(PaneKind::Html, std::make_unique<CHTMLView>(m_app, m_frame, m_labels));
+    for (ContentChild* child : m_children) {
+        if (child) child->SetTextFont(LogFont(m_app.Settings()));
+    }
 }
 
 ContentChild* CTextView::Child(PaneKind kind) const {
@@ -347,6 +350,9 @@ QFont CTextView::GetLogFont() const {
 
 void CTextView::SetCharFormat(const QFont& font) {
     m_log->setFont(font);
+    for (ContentChild* child : m_children) {
+        if (child) child->SetTextFont(font);
+    }
     m_app.Settings().Write({{"Window", "EditFont", font.family().toStdString()},
                             {"Window", "EditFontHeight", qRound64(font.pointSizeF() * kTwipsPerPoint)}});
 }

@@ -10,7 +10,17 @@
 
 namespace ql {
 
-enum class LineStyle : uint8_t { Plain, ClientHeading, ServerHeading, Client, Server, Link, Url, Addresses };
+enum class LineStyle : uint8_t {
+    Plain,
+    ClientHeading,
+    ServerHeading,
+    Client,
+    Server,
+    Link,
+    Url,
+    Addresses,
+    Notice,  ///< red, such as the word that a message is cut short
+};
 
 enum class LineForm : uint8_t {
     Text,

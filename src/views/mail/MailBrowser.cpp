@@ -8,11 +8,11 @@
 #include <QTextFragment>
 
 #include "core/Ascii.h"
+#include "views/content/HtmlPage.h"
 
 namespace ql {
 namespace {
 
-constexpr size_t kLargestPage = size_t{4} << 20;
 constexpr int kDeepestNesting = 200;
 constexpr int kWidestImage = 4096;
 constexpr int kPlaceholderSize = 16;
@@ -62,6 +62,19 @@ QVariant MailBrowser::loadResource(int type, const QUrl& name) {
     return Placeholder();
 }
 
+QVariant MailPageDocument::loadResource(int type, const QUrl& name) {
+    if (auto* browser = qobject_cast<MailBrowser*>(parent())) return browser->loadResource(type, name);
+    return type == QTextDocument::ImageResource ? QVariant(Placeholder()) : QVariant(QString(" "));
+}
+
+std::unique_ptr<QTextDocument> MakeMailPage(const QString& html, const QFont& font) {
+    auto document = std::make_unique<MailPageDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    document->setHtml(html);
+    return document;
+}
+
 QStringList MailBrowser::DrawnContentIds() const {
     QStringList ids;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -76,7 +89,8 @@ QStringList MailBrowser::DrawnContentIds() const {
 }
 
 bool IsShowablePage(std::string_view html) {
-    if (html.size() > kLargestPage) return false;
+    // A larger one takes the renderer longer than the user waits.
+    if (html.size() > PageLimits{}.largestPage) return false;
     int depth = 0;
     for (size_t open = html.find('<'); open != std::string_view::npos; open = html.find('<', open + 1)) {
         std::string_view tag = html.substr(open + 1, 16);

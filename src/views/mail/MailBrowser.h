@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ql {
@@ -25,6 +27,21 @@ public:
 private:
     ImageSource m_images;
 };
+
+/// The document of a page that may be made away from the window: it loads nothing until a browser takes it, which
+/// then answers for it.
+class MailPageDocument final : public QTextDocument {
+    Q_OBJECT
+
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+/// Reaches nothing of the window, so that it can be made on another thread.
+std::unique_ptr<QTextDocument> MakeMailPage(const QString& html, const QFont& font);
 
 /// Whether a page is small and flat enough to be laid out quickly.
 bool IsShowablePage(std::string_view html);

@@ -23,6 +23,7 @@ bool MailChild::CanDo(EditCommand command) const {
         case EditCommand::Copy:
             return m_view->HasSelection();
         case EditCommand::SelectAll:
+        case EditCommand::Find:
         case EditCommand::Print:
         case EditCommand::PrintPreview:
             return true;
@@ -34,6 +35,7 @@ bool MailChild::CanDo(EditCommand command) const {
 void MailChild::Do(EditCommand command) {
     if (command == EditCommand::Copy) m_view->CopySelection();
     if (command == EditCommand::SelectAll) m_view->SelectAll();
+    if (command == EditCommand::Find) m_view->Find();
 }
 
 bool MailChild::ShowLog(SessionFile& /*log*/, const ShownLog& shown) {
@@ -55,6 +57,10 @@ void MailChild::Print(QPrinter& printer) {
     QTextDocument document;
     document.setPlainText(m_view->HeaderRows().join('\n') + "\n\n" + m_view->BodyText());
     document.print(&printer);
+}
+
+void MailChild::SetTextFont(const QFont& font) {
+    m_view->SetTextFont(font);
 }
 
 std::optional<int> MailChild::ZoomLevel() const {

@@ -21,6 +21,7 @@ public:
     void Do(EditCommand command) override;
     std::optional<int> ZoomLevel() const override;
     void SetZoom(int level) override;
+    void SetTextFont(const QFont& font) override;
 
     CMailView& View() const { return *m_view; }
 

@@ -1,13 +1,13 @@
 #include "views/mail/MailView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeDatabase>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -26,6 +26,9 @@
 #include "store/log/SessionFile.h"
 #include "views/content/ContentKinds.h"
 #include "views/content/DocumentBuilder.h"
+#include "views/content/LogView.h"
+#include "views/content/MailtoLink.h"
+#include "views/log/LogFormatter.h"
 #include "views/mail/MailBrowser.h"
 
 namespace ql {
@@ -40,11 +43,16 @@ QString HeaderText(std::string_view text, CodePage page) {
     return DisplayLine(ToDisplayUtf8(DecodeEncodedWords(text, page), page));
 }
 
-QString Asterisks(QString text) {
-    for (QChar& character : text) {
-        if (!QStringView(u"\t\n\v\f\r ").contains(character)) character = u'*';
+/// Each character of UTF-8 text but white space becomes one asterisk.
+std::string Masked(std::string_view text) {
+    std::string masked;
+    masked.reserve(text.size());
+    for (const char byte : text) {
+        const bool continuesACharacter = (static_cast<uint8_t>(byte) & 0xC0) == 0x80;
+        if (continuesACharacter) continue;
+        masked += std::string_view("\t\n\v\f\r ").find(byte) == std::string_view::npos ? '*' : byte;
     }
-    return text;
+    return masked;
 }
 
 QIcon AttachmentIcon(const MailAttachment& attachment) {
@@ -56,31 +64,35 @@ QIcon AttachmentIcon(const MailAttachment& attachment) {
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), stock));
 }
 
-/// The text of a plain body, with the notice in red ahead of it. It reaches nothing of the window, so that it can be
-/// made on another thread.
-std::unique_ptr<QTextDocument> MakeBody(const std::string& plain, const QString& notice, bool hidden, const QFont& font,
-                                        QTextOption::WrapMode wrap) {
-    QString text = DisplayText(plain);
-    if (hidden) text = Asterisks(text);
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
-    // Laid out here, and with the text box's wrapping, so that the text box need not lay out all its lines again.
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    QTextOption option = document->defaultTextOption();
-    option.setWrapMode(wrap);
-    document->setDefaultTextOption(option);
-    // The document keeps one character of each line end, so the notice is coloured by its length without '\r'.
-    const QString lead = QString(notice).remove(u'\r');
-    document->setPlainText(lead + text);
-    if (!lead.isEmpty()) {
-        QTextCursor cursor(document.get());
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, static_cast<int>(lead.size()));
-        QTextCharFormat red;
-        red.setForeground(QColor(255, 0, 0));
-        cursor.mergeCharFormat(red);
-    }
-    return document;
+/// The lines of a plain body, with the notice in red ahead of them. Only the lines in sight are ever laid out, so
+/// that a long body opens at once.
+LogLines MakeBody(const std::string& plain, const QString& notice, bool hidden) {
+    const std::string text = hidden ? Masked(ToDisplayUtf8(plain)) : ToDisplayUtf8(plain);
+    LogFormatter lines(LogDisplay::Ascii);
+    lines.AppendText(notice.toStdString(), LineStyle::Notice);
+    lines.AppendText(text, LineStyle::Plain);
+    return lines.Take();
+}
+
+/// How a body is shown: as a page, or as text after the notice.
+struct BodyForm {
+    bool isPage;
+    QString notice;
+};
+
+BodyForm FormOf(const WalkedMessage& walked, bool truncated) {
+    QString notice = truncated ? QText(Str::MessageTruncated) : QString();
+    const bool isHtml = walked.isHtml && walked.hasText;
+    if (isHtml && IsShowablePage(walked.html)) return {true, notice};
+    if (isHtml) notice += QText(Str::PageShownAsText) + "\n\n";
+    return {false, notice};
+}
+
+/// The page of an HTML body, with the notice in red above it.
+QString PageMarkup(const std::string& html, const QString& notice) {
+    QString page = QString::fromStdString(html);
+    if (!notice.isEmpty()) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
+    return page;
 }
 
 /// Reads and parses the message of the record; null when it cannot be read, or when it is text without a single
@@ -104,9 +116,12 @@ std::shared_ptr<MailMessage> ReadMessage(SessionFile& file, uint64_t recordOffse
 
 /// What the builder's thread made of a long message.
 struct CMailView::Loaded {
+    size_t nestingOffset = 0;
+    bool nested = false;                   ///< an attached message, shown in place of the one that holds it
     std::shared_ptr<MailMessage> message;  ///< null when there is none to show
     WalkedMessage walked;
-    std::unique_ptr<QTextDocument> plainBody;  ///< of a body shown as text
+    std::optional<LogLines> plainBody;    ///< of a body shown as text
+    std::unique_ptr<QTextDocument> page;  ///< of a body shown as a page
 };
 
 CMailHeaderWnd::CMailHeaderWnd(bool news, QWidget* parent)
@@ -190,8 +205,10 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
       m_news(news),
       m_header(new CMailHeaderWnd(news, this)),
       m_body(new QStackedWidget(this)),
-      m_text(new QPlainTextEdit(this)),
+      m_text(new LogView(this)),
       m_browser(new MailBrowser(this)),
+      m_pageSearch(*m_browser),
+      m_findBar(new FindBar("Find in the message", *this, this)),
       m_attachments(new QListWidget(this)),
       m_builder(new DocumentBuilder(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -199,15 +216,17 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     layout->setSpacing(3);
     layout->addWidget(m_header);
     layout->addWidget(m_body, 1);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_attachments);
 
-    m_text->setReadOnly(true);
     m_text->setFont(MonospaceFont());
-    m_text->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_text->SetWrapping(true);
+    m_text->setAccessibleName("Message body");
     m_browser->setContextMenuPolicy(Qt::CustomContextMenu);
     m_browser->SetImageSource([this](const QString& id) { return CidImage(id); });
     m_body->addWidget(m_text);
     m_body->addWidget(m_browser);
+    setFocusProxy(m_text);
 
     m_attachments->setViewMode(QListView::ListMode);
     m_attachments->setFlow(QListView::LeftToRight);
@@ -218,13 +237,17 @@ CMailView::CMailView(SessionLogFolder& logs, bool news, QWidget* parent)
     m_attachments->setFixedHeight(2 * (fontMetrics().height() + 8) + 4);
     m_attachments->hide();
 
-    connect(m_text, &QWidget::customContextMenuRequested, this,
-            [this](QPoint point) { ShowBodyMenu(m_text->mapToGlobal(point)); });
+    connect(m_text, &LogView::MenuRequested, this, &CMailView::ShowBodyMenu);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [](const QUrl& link) { OpenMailto(link); });
     connect(m_browser, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowBodyMenu(m_browser->mapToGlobal(point)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { ShowAttachmentMenu(m_attachments->viewport()->mapToGlobal(point)); });
     connect(m_builder, &DocumentBuilder::Built, this, &CMailView::OnBuilt);
+    connect(m_builder, &DocumentBuilder::Failed, this, [this] {
+        Clear(false);
+        emit LoadFailed();
+    });
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
 }
@@ -235,10 +258,11 @@ void CMailView::Clear(bool keepFlags) {
     m_builder->Cancel();
     m_loading.reset();
     m_header->Clear();
-    m_text->clear();
-    m_browser->clear();
+    m_text->Clear();
+    SetPage(std::make_unique<MailPageDocument>());
     m_attachments->clear();
     m_attachments->hide();
+    m_findBar->hide();
     m_listed.clear();
     m_cids.clear();
     m_images.clear();
@@ -277,7 +301,13 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
     if (!length) return false;
     if (*length >= kBuildInPlace) {
         file.Close();
-        StartLoading();
+        StartLoading(
+            [&logs = m_logs, source = m_source]() -> std::shared_ptr<MailMessage> {
+                SessionFile log(logs);
+                if (log.OpenById(source.log) != LogOpenResult::Opened) return nullptr;
+                return ReadMessage(log, source.recordOffset, source.framing);
+            },
+            0, false);
         return true;
     }
     std::shared_ptr<MailMessage> message = ReadMessage(file, m_source.recordOffset, framing);
@@ -285,38 +315,40 @@ bool CMailView::ShowFromSessionFile(LogId log, CodePage page, MailFraming framin
     return message && Show(std::move(message), 0);
 }
 
-void CMailView::StartLoading() {
-    m_text->setPlainText("Loading the message...");
+void CMailView::StartLoading(std::function<std::shared_ptr<MailMessage>()> read, size_t nestingOffset, bool nested) {
+    m_text->Clear("Loading the message...");
     auto loaded = std::make_shared<Loaded>();
+    loaded->nestingOffset = nestingOffset;
+    loaded->nested = nested;
     m_loading = loaded;
-    m_builder->Start([loaded, &logs = m_logs, source = m_source, page = m_page, hidden = m_hidden,
-                      notice = m_truncated ? QText(Str::MessageTruncated) : QString(), font = m_text->font(),
-                      wrap = TextWrap()]() -> std::unique_ptr<QTextDocument> {
-        SessionFile file(logs);
-        if (file.OpenById(source.log) != LogOpenResult::Opened) return std::make_unique<QTextDocument>();
-        loaded->message = ReadMessage(file, source.recordOffset, source.framing);
-        file.Close();
+    m_builder->Start([loaded, read = std::move(read), page = m_page, hidden = m_hidden, truncated = m_truncated,
+                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+        loaded->message = read();
         if (!loaded->message) return std::make_unique<QTextDocument>();
         loaded->walked = WalkMessage(loaded->message->body, page);
         WalkedMessage& walked = loaded->walked;
         if (hidden) walked.isHtml = false;
-        // A page is drawn by the window, which draws its images.
-        if (walked.isHtml && walked.hasText) return std::make_unique<QTextDocument>();
-        return MakeBody(walked.plain, notice, hidden, font, wrap);
+        const BodyForm form = FormOf(walked, truncated);
+        if (form.isPage) return MakeMailPage(PageMarkup(walked.html, form.notice), font);
+        loaded->plainBody = MakeBody(walked.plain, form.notice, hidden);
+        // The lines wait in `loaded`.
+        return std::make_unique<QTextDocument>();
     });
 }
 
 void CMailView::OnBuilt(QTextDocument* built) {
     std::unique_ptr<QTextDocument> document(built);
     const std::shared_ptr<Loaded> loaded = std::exchange(m_loading, nullptr);
-    if (!loaded) return SetBodyDocument(std::move(document));
+    if (!loaded) return;
     if (!loaded->message) {
         Clear(false);
         emit LoadFailed();
         return;
     }
-    if (!loaded->walked.isHtml || !loaded->walked.hasText) loaded->plainBody = std::move(document);
-    Show(std::move(loaded->message), 0, loaded.get());
+    // For a body shown as text the document only tells that the loading is done.
+    if (!loaded->plainBody) loaded->page = std::move(document);
+    Show(std::move(loaded->message), loaded->nestingOffset, loaded.get());
+    m_nestedShown = loaded->nested;
 }
 
 bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded) {
@@ -330,48 +362,33 @@ bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset,
         const QString id = QString::fromStdString(cid.id).toLower();
         if (!m_cids.emplace(id, cid.attachment).second) walked.attachments.push_back(cid.attachment);
     }
-    ShowBody(walked, loaded ? std::move(loaded->plainBody) : nullptr);
+    ShowBody(walked, loaded);
     ResolveCidParts(walked);
     ListAttachments(walked.attachments);
     emit MessageShown();
     return true;
 }
 
-void CMailView::ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody) {
-    m_isHtml = walked.isHtml && walked.hasText;
+void CMailView::ShowBody(const WalkedMessage& walked, Loaded* loaded) {
+    const BodyForm form = FormOf(walked, m_truncated);
+    m_isHtml = form.isPage;
     m_html = walked.html;
-    QString notice = m_truncated ? QText(Str::MessageTruncated) : QString();
-    if (m_isHtml && !IsShowablePage(walked.html)) {
-        m_isHtml = false;
-        notice += QText(Str::PageShownAsText) + "\n\n";
-    }
+    m_text->Clear();
     if (m_isHtml) {
-        QString page = QString::fromStdString(walked.html);
-        if (m_truncated) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
-        m_browser->setHtml(page);
+        SetPage(loaded && loaded->page ? std::move(loaded->page)
+                                       : MakeMailPage(PageMarkup(walked.html, form.notice), ZoomedFont()));
         m_body->setCurrentWidget(m_browser);
+        setFocusProxy(m_browser);
         return;
     }
     m_body->setCurrentWidget(m_text);
-    if (plainBody) return SetBodyDocument(std::move(plainBody));
-    if (walked.plain.size() < kBuildInPlace) {
-        return SetBodyDocument(MakeBody(walked.plain, notice, m_hidden, m_text->font(), TextWrap()));
-    }
-    m_text->setPlainText("Loading the message...");
-    m_builder->Start([plain = walked.plain, notice, hidden = m_hidden, font = m_text->font(), wrap = TextWrap()] {
-        return MakeBody(plain, notice, hidden, font, wrap);
-    });
+    setFocusProxy(m_text);
+    m_text->Add(loaded && loaded->plainBody ? std::move(*loaded->plainBody)
+                                            : MakeBody(walked.plain, form.notice, m_hidden));
 }
 
-QTextOption::WrapMode CMailView::TextWrap() const {
-    return m_text->lineWrapMode() == QPlainTextEdit::NoWrap ? QTextOption::NoWrap : m_text->wordWrapMode();
-}
-
-void CMailView::SetBodyDocument(std::unique_ptr<QTextDocument> document) {
-    // The text box deletes the document that it had, which is its child.
-    document->setParent(m_text);
-    m_text->setDocument(document.release());
-    m_text->moveCursor(QTextCursor::Start);
+void CMailView::SetPage(std::unique_ptr<QTextDocument> document) {
+    m_builder->Replace(*m_browser, std::move(document));
 }
 
 void CMailView::ResolveCidParts(WalkedMessage& walked) {
@@ -416,12 +433,18 @@ void CMailView::OpenAttachment(int row) {
     if (attachment.isMessage) {
         const SessionFilePart part = PartOf(attachment);
         if (!m_original) m_original = m_message;
+        std::string text(attachment.part->content);
         const bool keepFlags = true;
         Clear(keepFlags);
-        m_nestedShown = Show(
-            std::make_shared<MailMessage>(ParseMailMessage(std::string(attachment.part->content), MailFraming::None)),
-            part.partOffset);
-        if (!m_nestedShown) ShowInformation(this, QText(Str::AttachmentError));
+        if (text.size() >= kBuildInPlace) {
+            return StartLoading(
+                [text = std::move(text)]() mutable {
+                    return std::make_shared<MailMessage>(ParseMailMessage(std::move(text), MailFraming::None));
+                },
+                part.partOffset, true);
+        }
+        m_nestedShown =
+            Show(std::make_shared<MailMessage>(ParseMailMessage(std::move(text), MailFraming::None)), part.partOffset);
         return;
     }
     if (m_hidden) return;
@@ -468,17 +491,25 @@ bool CMailView::IsShowingHtml() const {
 
 void CMailView::SetZoom(int level) {
     m_zoom = std::clamp(level, 0, static_cast<int>(kZoomFactors.size()) - 1);
+    m_browser->document()->setDefaultFont(ZoomedFont());
+}
+
+QFont CMailView::ZoomedFont() const {
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
-    m_browser->document()->setDefaultFont(font);
+    return font;
 }
 
 bool CMailView::IsBuilding() const {
     return m_builder->IsBuilding();
 }
 
+bool CMailView::IsSettled() const {
+    return m_builder->IsIdle();
+}
+
 QString CMailView::BodyText() const {
-    return m_isHtml ? m_browser->toPlainText() : m_text->toPlainText();
+    return m_isHtml ? m_browser->toPlainText() : m_text->PlainText();
 }
 
 QStringList CMailView::AttachmentNames() const {
@@ -488,17 +519,35 @@ QStringList CMailView::AttachmentNames() const {
 }
 
 bool CMailView::HasSelection() const {
-    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->textCursor().hasSelection();
+    return m_isHtml ? m_browser->textCursor().hasSelection() : m_text->HasSelection();
 }
 
 void CMailView::CopySelection() const {
-    m_isHtml ? m_browser->copy() : m_text->copy();
+    if (m_isHtml) return m_browser->copy();
+    QGuiApplication::clipboard()->setText(m_text->SelectedText(std::numeric_limits<qsizetype>::max()));
 }
 
 void CMailView::SelectAll() {
     QWidget* body = m_isHtml ? static_cast<QWidget*>(m_browser) : m_text;
     body->setFocus();
-    m_isHtml ? m_browser->selectAll() : m_text->selectAll();
+    m_isHtml ? m_browser->selectAll() : m_text->SelectAll();
+}
+
+void CMailView::Find() {
+    m_findBar->OpenOrFindNext();
+}
+
+void CMailView::RestartSearch() {
+    m_text->RestartSearch();
+    m_pageSearch.RestartSearch();
+}
+
+SearchStep CMailView::SearchOn(const Keyword& keyword) {
+    return m_isHtml ? m_pageSearch.SearchOn(keyword) : m_text->SearchOn(keyword);
+}
+
+void CMailView::SetTextFont(const QFont& font) {
+    m_text->setFont(font);
 }
 
 void CMailView::ShowBodyMenu(QPoint global) {

@@ -2,7 +2,6 @@
 // attachments, which open and save.
 #pragma once
 
-#include <QTextOption>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -11,12 +10,13 @@
 
 #include "core/Ids.h"
 #include "core/text/CodePage.h"
+#include "views/content/BrowserSearch.h"
+#include "views/log/LogText.h"
 #include "views/mail/MessageWalk.h"
 
 class QListWidget;
 class QTextDocument;
 class QListWidgetItem;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTableWidget;
 
@@ -24,6 +24,7 @@ namespace ql {
 
 class CAttachmentDecoder;
 class DocumentBuilder;
+class LogView;
 class MailBrowser;
 class SessionLogFolder;
 
@@ -49,7 +50,7 @@ private:
 /// The program's one decoder of attachments.
 CAttachmentDecoder& MailAttachmentDecoder();
 
-class CMailView : public QWidget {
+class CMailView : public QWidget, private Searchable {
     Q_OBJECT
 
 public:
@@ -71,6 +72,8 @@ public:
     QString BodyText() const;
     /// While a long body is being made.
     bool IsBuilding() const;
+    /// Nothing is being made for it, and nothing made waits to be shown or dropped.
+    bool IsSettled() const;
     QStringList AttachmentNames() const;
     QStringList HeaderRows() const { return m_header->Rows(); }
 
@@ -79,6 +82,10 @@ public:
     bool HasSelection() const;
     void CopySelection() const;
     void SelectAll();
+    /// Opens the find bar below the body, or finds the next.
+    void Find();
+    /// Of the body as text.
+    void SetTextFont(const QFont& font);
 
     void OpenAttachment(int row);
     /// To a path of the user's choosing; asks for it when none is given.
@@ -86,7 +93,7 @@ public:
 
 signals:
     void MessageShown();
-    /// A message loaded away from the window turned out to be none that the view can show.
+    /// A message loaded away from the window turned out to be none that the view can show, or could not be made.
     void LoadFailed();
 
 private:
@@ -98,32 +105,37 @@ private:
     struct Loaded;
 
     void Clear(bool keepFlags);
-    /// Reads, parses and walks a long message on the builder's thread.
-    void StartLoading();
+    /// Reads, parses and walks a long message on the builder's thread, and makes its body.
+    void StartLoading(std::function<std::shared_ptr<MailMessage>()> read, size_t nestingOffset, bool nested);
     void OnBuilt(QTextDocument* document);
     /// With the walk and the plain body made already for a message loaded away from the window.
     bool Show(std::shared_ptr<MailMessage> message, size_t nestingOffset, Loaded* loaded = nullptr);
-    void ShowBody(const WalkedMessage& walked, std::unique_ptr<QTextDocument> plainBody);
+    /// With the lines or the page made already for a message loaded away from the window.
+    void ShowBody(const WalkedMessage& walked, Loaded* loaded);
+    /// Takes the place of the page shown before.
+    void SetPage(std::unique_ptr<QTextDocument> document);
+    /// Of the page, by the zoom.
+    QFont ZoomedFont() const;
     void ResolveCidParts(WalkedMessage& walked);
-    /// How the plain body wraps its lines.
-    QTextOption::WrapMode TextWrap() const;
-    /// Takes the place of the plain body shown before.
-    void SetBodyDocument(std::unique_ptr<QTextDocument> document);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
     std::optional<QByteArray> CidImage(const QString& id);
     struct SessionFilePart PartOf(const MailAttachment& attachment) const;
     void ShowBodyMenu(QPoint global);
     void ShowAttachmentMenu(QPoint global);
     void ViewSource();
+    void RestartSearch() override;
+    SearchStep SearchOn(const Keyword& keyword) override;
 
     SessionLogFolder& m_logs;
     bool m_news;
     CMailHeaderWnd* m_header;
     QStackedWidget* m_body;
-    QPlainTextEdit* m_text;
+    LogView* m_text;
     MailBrowser* m_browser;
+    BrowserSearch m_pageSearch;
+    FindBar* m_findBar;
     QListWidget* m_attachments;
-    /// Makes the text of a long plain body.
+    /// Reads and parses a long message, and makes the lines of its body.
     DocumentBuilder* m_builder;
 
     Source m_source;
