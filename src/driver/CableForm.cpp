@@ -33,6 +33,14 @@ FrameFate FateOf(bool stored) {
     return stored ? FrameFate::Delivered : FrameFate::Dropped;
 }
 
+// Only what may be parsed is worth the sum; pieces and fragments are left to the analyzer.
+ChecksumVerdict CheckTransport(const CaptureRecord& record) {
+    if (record.statisticsOnly) return ChecksumVerdict::Unchecked;
+    const auto ip = ReadIpHeader(record.datagram);
+    if (!ip || ip->IsFragment()) return ChecksumVerdict::Unchecked;
+    return HasRightTransportChecksum(*ip) ? ChecksumVerdict::Right : ChecksumVerdict::Wrong;
+}
+
 }  // namespace
 
 FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink) {
@@ -43,7 +51,10 @@ FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink
     if (!fits && frame.tcp && !frame.ip.IsFragment()) return FateOf(CutIntoSegments(frame, record, sink));
 
     if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
-    if (fits) return FateOf(sink.StorePacket(record));
+    if (fits) {
+        record.transportChecksum = CheckTransport(record);
+        return FateOf(sink.StorePacket(record));
+    }
     const auto ip = ReadIpHeader(record.datagram);
     return ip ? FateOf(CutIntoFragments(*ip, record, sink)) : FrameFate::Damaged;
 }
