@@ -13,17 +13,18 @@ uint16_t Fold(uint64_t sum) {
     return static_cast<uint16_t>(sum);
 }
 
-// The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once.
+// The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once. A 128-bit
+// total of 64-bit words keeps every carry, and the fold adds them back in.
 uint16_t Sum(ByteView data) {
-    constexpr size_t kBlockWords = 8;
-    uint64_t lanes[kBlockWords] = {};
-    uint32_t words[kBlockWords];
-    for (; data.size() >= sizeof words; data = data.subspan(sizeof words)) {
-        std::memcpy(words, data.data(), sizeof words);
-        for (size_t i = 0; i < kBlockWords; ++i) lanes[i] += words[i];
+    unsigned __int128 total = 0;
+    for (; data.size() >= sizeof(uint64_t); data = data.subspan(sizeof(uint64_t))) {
+        uint64_t word;
+        std::memcpy(&word, data.data(), sizeof word);
+        total += word;
     }
-    uint64_t sum = 0;
-    for (const uint64_t lane : lanes) sum += lane;
+    const auto low = static_cast<uint64_t>(total);
+    const auto carries = static_cast<uint64_t>(total >> 64);
+    uint64_t sum = Fold(low) + Fold(carries);
     for (; data.size() >= 2; data = data.subspan(2)) sum += static_cast<uint32_t>(data[0] | data[1] << 8);
     if (!data.empty()) sum += data[0];
     return std::rotl(Fold(sum), 8);
