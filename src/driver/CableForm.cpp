@@ -34,9 +34,11 @@ FrameFate FateOf(bool stored) {
 }
 
 // Only what may be parsed is worth the sum; pieces and fragments are left to the analyzer.
-ChecksumVerdict CheckTransport(const CaptureRecord& record) {
+ChecksumVerdict CheckTransport(const Frame& frame, const CaptureRecord& record) {
     if (record.statisticsOnly) return ChecksumVerdict::Unchecked;
-    const auto ip = ReadIpHeader(record.datagram);
+    // A datagram that was finished here is read anew.
+    const bool asCaptured = record.datagram.data() == frame.ip.header.data();
+    const auto ip = asCaptured ? std::optional(frame.ip) : ReadIpHeader(record.datagram);
     if (!ip || ip->IsFragment()) return ChecksumVerdict::Unchecked;
     return HasRightTransportChecksum(*ip) ? ChecksumVerdict::Right : ChecksumVerdict::Wrong;
 }
@@ -52,7 +54,7 @@ FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink
 
     if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
     if (fits) {
-        record.transportChecksum = CheckTransport(record);
+        record.transportChecksum = CheckTransport(frame, record);
         return FateOf(sink.StorePacket(record));
     }
     const auto ip = ReadIpHeader(record.datagram);
