@@ -33,6 +33,7 @@ int main() {
         while (i % 128 == 0 && !rig.grabber.WaitForRoom(1s)) continue;
         CaptureRecord record = RecordOf(frames[i % frames.size()]);
         record.fromFile = true;
+        record.transportChecksum = ChecksumVerdict::Right;  // the driver sums it as it stores the frame
         rig.grabber.StorePacket(record);
         bytes += frames[i % frames.size()].size();
     }

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "capture/intake/CopyInto.h"
+#include "capture/intake/PacketPages.h"
 #include "core/MemoryPool.h"
 
 namespace ql {
@@ -11,6 +12,13 @@ static_assert(std::is_trivially_destructible_v<CPacket>);
 
 void PacketDeleter::operator()(CPacket* packet) const {
     pool->Free(packet);
+    if (page) page->GiveBack();
+}
+
+PacketPtr CPacket::BorrowFrom(PacketPage& page, CMemoryPool& pool) const {
+    void* block = pool.Alloc();
+    if (!block) return nullptr;
+    return PacketPtr(std::construct_at(static_cast<CPacket*>(block), *this), PacketDeleter{&pool, &page});
 }
 
 PacketPtr CPacket::CopyTo(CMemoryPool& pool) const {

@@ -10,12 +10,14 @@
 namespace ql {
 
 class CMemoryPool;
+class PacketPage;
 struct CService;
 struct CPacket;
 
-// Returns a packet to the pool that it came from.
+// Returns a packet to the pool that it came from, and the frame that it borrowed to its page.
 struct PacketDeleter {
     CMemoryPool* pool = nullptr;
+    PacketPage* page = nullptr;
     void operator()(CPacket* packet) const;
 };
 using PacketPtr = std::unique_ptr<CPacket, PacketDeleter>;
@@ -53,6 +55,9 @@ struct CPacket {
 
     // A copy that holds its own frame, in one block of the pool when it fits; null when memory is exhausted.
     PacketPtr CopyTo(CMemoryPool& pool) const;
+    // A copy that shares the frame with the page that holds it, which must have lent it; null when memory is
+    // exhausted.
+    PacketPtr BorrowFrom(PacketPage& page, CMemoryPool& pool) const;
 };
 
 }  // namespace ql

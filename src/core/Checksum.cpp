@@ -13,17 +13,26 @@ uint16_t Fold(uint64_t sum) {
     return static_cast<uint16_t>(sum);
 }
 
-// The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once.
+// The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once. Two 128-bit
+// totals of 64-bit words keep every carry, which the fold adds back in; two, so that their additions overlap.
 uint16_t Sum(ByteView data) {
-    constexpr size_t kBlockWords = 8;
-    uint64_t lanes[kBlockWords] = {};
-    uint32_t words[kBlockWords];
-    for (; data.size() >= sizeof words; data = data.subspan(sizeof words)) {
+    constexpr size_t kWord = sizeof(uint64_t);
+    unsigned __int128 even = 0;
+    unsigned __int128 odd = 0;
+    for (; data.size() >= 2 * kWord; data = data.subspan(2 * kWord)) {
+        uint64_t words[2];
         std::memcpy(words, data.data(), sizeof words);
-        for (size_t i = 0; i < kBlockWords; ++i) lanes[i] += words[i];
+        even += words[0];
+        odd += words[1];
     }
-    uint64_t sum = 0;
-    for (const uint64_t lane : lanes) sum += lane;
+    unsigned __int128 total = even + odd;
+    if (data.size() >= kWord) {
+        uint64_t word;
+        std::memcpy(&word, data.data(), sizeof word);
+        total += word;
+        data = data.subspan(kWord);
+    }
+    uint64_t sum = Fold(static_cast<uint64_t>(total)) + Fold(static_cast<uint64_t>(total >> 64));
     for (; data.size() >= 2; data = data.subspan(2)) sum += static_cast<uint32_t>(data[0] | data[1] << 8);
     if (!data.empty()) sum += data[0];
     return std::rotl(Fold(sum), 8);

@@ -33,6 +33,16 @@ FrameFate FateOf(bool stored) {
     return stored ? FrameFate::Delivered : FrameFate::Dropped;
 }
 
+// Only what may be parsed is worth the sum; pieces and fragments are left to the analyzer.
+ChecksumVerdict CheckTransport(const Frame& frame, const CaptureRecord& record) {
+    if (record.statisticsOnly) return ChecksumVerdict::Unchecked;
+    // A datagram that was finished here is read anew.
+    const bool asCaptured = record.datagram.data() == frame.ip.header.data();
+    const auto ip = asCaptured ? std::optional(frame.ip) : ReadIpHeader(record.datagram);
+    if (!ip || ip->IsFragment()) return ChecksumVerdict::Unchecked;
+    return HasRightTransportChecksum(*ip) ? ChecksumVerdict::Right : ChecksumVerdict::Wrong;
+}
+
 }  // namespace
 
 FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink& sink) {
@@ -43,7 +53,10 @@ FrameFate CableForm::Deliver(const Frame& frame, CaptureRecord record, FrameSink
     if (!fits && frame.tcp && !frame.ip.IsFragment()) return FateOf(CutIntoSegments(frame, record, sink));
 
     if (frame.HasUnfinishedChecksum() || frame.ip.totalLength == 0) record.datagram = Finished(frame);
-    if (fits) return FateOf(sink.StorePacket(record));
+    if (fits) {
+        record.transportChecksum = CheckTransport(frame, record);
+        return FateOf(sink.StorePacket(record));
+    }
     const auto ip = ReadIpHeader(record.datagram);
     return ip ? FateOf(CutIntoFragments(*ip, record, sink)) : FrameFate::Damaged;
 }

@@ -16,6 +16,9 @@ inline constexpr int32_t kNoDriverMatch = -1;
 
 enum class NetGame : uint8_t { None = 0, Doom = 1, Quake = 2 };
 
+/// The driver sums the bytes while they are still in the cache, so that the analyzer need not read them again.
+enum class ChecksumVerdict : uint8_t { Unchecked, Right, Wrong };
+
 /// One ICMP, TCP or UDP datagram (or a fragment of one) as a cable would have carried it: checksums finished, no
 /// padding, no VLAN tags, and no longer than kMaxDatagramSize.
 struct CaptureRecord {
@@ -26,7 +29,8 @@ struct CaptureRecord {
     bool userNameHint = false;
     bool clientOnly = false;
     bool fromFile = false;  // a file waits for room, so this record is no sign of overload and is never dropped
-    int32_t match = kNoDriverMatch;  // the event whose blocker this frame hit
+    int32_t match = kNoDriverMatch;                                  // the event whose blocker this frame hit
+    ChecksumVerdict transportChecksum = ChecksumVerdict::Unchecked;  // of the ICMP, TCP or UDP datagram as it stands
     ByteView linkHeader;
     ByteView datagram;
 };

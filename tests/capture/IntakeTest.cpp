@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "capture/intake/DescLenHistogram.h"
@@ -121,8 +122,8 @@ TEST_F(Intake, PagesCarryEveryRecordInOrderToAnotherThread) {
     PacketPages pages(valve);
     int32_t expected = 0;
     std::jthread reader([&](const std::stop_token& stop) {
-        for (std::vector<CaptureRecord> records; pages.Read(records, stop);) {
-            for (const CaptureRecord& record : records) {
+        for (PageRecords read; pages.Read(read, stop);) {
+            for (const CaptureRecord& record : read.records) {
                 EXPECT_EQ(record.match, expected);
                 EXPECT_EQ(AsText(record.linkHeader), "link");
                 EXPECT_EQ(ToBuffer(record.datagram), datagramOf(expected++));
@@ -138,6 +139,44 @@ TEST_F(Intake, PagesCarryEveryRecordInOrderToAnotherThread) {
     ASSERT_TRUE(pages.WaitUntilRead(20s, {}));
     EXPECT_EQ(expected, kRecords);
     EXPECT_EQ(valve.BytesInUse(), kPage);
+}
+
+TEST_F(Intake, ALentPageIsWrittenAgainOnlyOnceItIsGivenBackAndLentPagesStayWithinTheQueueLimit) {
+    PacketPages pages(valve);
+    PageRecords read;
+    const auto storeAndRead = [&](uint8_t fill) {  // one record to a page
+        const ByteBuffer datagram(40'000, fill);
+        ASSERT_TRUE(pages.StorePacket({.fromFile = true, .datagram = datagram}));
+        pages.Publish();
+        ASSERT_TRUE(pages.Read(read, {}));
+    };
+    storeAndRead(0xAA);
+    PacketPage* const first = read.lender;
+    ASSERT_NE(first, nullptr);
+    const ByteView borrowed = read.records.at(0).datagram;
+    first->Lend(2);
+
+    std::vector<PacketPage*> lent{first};
+    for (uint8_t fill = 1; fill <= 40; ++fill) {
+        storeAndRead(fill);
+        if (!read.lender) continue;
+        read.lender->Lend(1);
+        lent.push_back(read.lender);
+    }
+    EXPECT_EQ(lent.size(), kLimit / 4 / kPage);
+    EXPECT_EQ(std::ranges::count(borrowed, 0xAA), 40'000);
+    EXPECT_EQ(valve.BytesInUse(), kPage);
+
+    for (PacketPage* page : lent) page->GiveBack();
+    storeAndRead(0);
+    EXPECT_NE(read.lender, nullptr);
+    storeAndRead(0);
+    EXPECT_EQ(std::ranges::count(borrowed, 0xAA), 40'000);
+
+    // The last borrower may come after the pages are released.
+    pages.ReleaseAllPages();
+    EXPECT_EQ(valve.BytesInUse(), 0u);
+    first->GiveBack();
 }
 
 TEST_F(Intake, FullPagesRefuseLiveRecords) {

@@ -256,6 +256,10 @@ TEST_F(BlockingTest, ProxyAndSizeBlockers) {
     EXPECT_EQ(Blocks(mail, {begin, "12345678\r\n.", "\r\n" + begin + "12345678\r\n.\r\nQUIT\r\n"}), 0);
     EXPECT_EQ(Blocks(mail, {begin, "123456789\r\n.\r\n" + begin}), 5);
     EXPECT_EQ(Blocks(mail, {"MAIL FROM:<>\r\nBDAT 6\r\n123456BDAT 5 LAST\r\n12345"}), 5);
+
+    // Tried after the blockers of requests, a connection blocker still hits the segments that carry none.
+    AddConnectionBlocker(driver, {.eventId = 21, .serviceId = kWeb});
+    EXPECT_EQ(ReportedEvent(TcpScript(bob, web).Handshake().frames), 21);
 }
 
 TEST_F(BlockingTest, EveryFrameOfABurstIsKnownAgain) {

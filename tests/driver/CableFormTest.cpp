@@ -21,6 +21,8 @@ ByteBuffer LeftToCard(ByteBuffer frame, size_t checksumField) {
 }
 
 TEST_F(CableFormTest, FinishesChecksumsLeftToTheCardButNoWrongOnes) {
+    AddEvent(driver, 1, kAnyone, kWeb);
+    AddEvent(driver, 2, kAnyone, kDns);
     const ByteBuffer tcp = TcpFrame(alice, web, kAck, 1, 1, "odd");
     const ByteBuffer udp = UdpFrame(alice, dns, "query");
     ByteBuffer wrong = tcp;
@@ -31,8 +33,13 @@ TEST_F(CableFormTest, FinishesChecksumsLeftToTheCardButNoWrongOnes) {
     const auto records =
         Feed({LeftToCard(tcp, HeaderField::kTcpChecksum), LeftToCard(udp, HeaderField::kUdpChecksum), wrong, padded});
     const Frames expected{tcp, udp, wrong, tcp};
+    using enum ChecksumVerdict;
+    const ChecksumVerdict verdicts[] = {Right, Right, Wrong, Right};  // of what is stored, for what is to be parsed
     ASSERT_EQ(records.size(), expected.size());
-    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].datagramBytes, ToBuffer(DatagramOf(expected[i])));
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].datagramBytes, ToBuffer(DatagramOf(expected[i])));
+        EXPECT_EQ(records[i].transportChecksum, verdicts[i]) << i;
+    }
 }
 
 TEST_F(CableFormTest, CutsMergedSegmentsWithoutLosingAByte) {
@@ -60,7 +67,10 @@ TEST_F(CableFormTest, PiecesOfADamagedSegmentAreDamagedAndABlockIsReportedByTheL
     damaged.back() ^= 1;
     const auto pieces = Feed({damaged});
     ASSERT_EQ(pieces.size(), 5);
-    for (const KeptRecord& piece : pieces) EXPECT_FALSE(HasRightTransportChecksum(piece.Ip()));
+    for (const KeptRecord& piece : pieces) {
+        EXPECT_FALSE(HasRightTransportChecksum(piece.Ip()));
+        EXPECT_EQ(piece.transportChecksum, ChecksumVerdict::Unchecked);  // the analyzer sums the pieces itself
+    }
 
     AddConnectionBlocker(driver, {.eventId = 7, .serviceId = kWeb});
     EXPECT_EQ(Marks({TcpFrame(alice, web, kAck, 1, 1, Pattern(10000))}), "PPPPPPp");

@@ -97,6 +97,7 @@ void FragmentTable::Assemble(const IpFragmentEntry& entry, ByteView linkHeader) 
     FinishIpHeader(m_datagram);
 
     m_whole = entry.verdict;
+    m_whole.transportChecksum = ChecksumVerdict::Unchecked;  // the sum of the first fragment alone says nothing
     m_whole.linkHeader = linkHeader;
     m_whole.datagram = m_datagram;
 }

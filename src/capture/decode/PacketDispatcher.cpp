@@ -20,10 +20,22 @@ bool IsHandshakeReply(const CPacket& packet) {
     return packet.tcp.Has(TcpFlag::kSyn | TcpFlag::kAck);
 }
 
+bool HasRightChecksum(const DecodedFrame& frame) {
+    switch (frame.record.transportChecksum) {
+        case ChecksumVerdict::Right:
+            return true;
+        case ChecksumVerdict::Wrong:
+            return false;
+        case ChecksumVerdict::Unchecked:
+            break;
+    }
+    return HasRightTransportChecksum(frame.ip);
+}
+
 // Only what may be parsed is worth the cost of checking.
 bool VerifyChecksum(const DecodedFrame& frame) {
     const bool unknownPorts = !frame.packet.service && frame.packet.protocol != IpProtocol::Icmp;
-    return frame.record.statisticsOnly || frame.broadcast || unknownPorts || HasRightTransportChecksum(frame.ip);
+    return frame.record.statisticsOnly || frame.broadcast || unknownPorts || HasRightChecksum(frame);
 }
 
 }  // namespace
@@ -34,12 +46,15 @@ PacketDispatcher::PacketDispatcher(const CaptureContext& context, CGrabber& grab
       m_post(std::move(post)),
       m_descLen(ReadThrPckDescLen(context.settings)),
       m_pool(sizeof(CPacket) + m_descLen, PoolBlockCount(grabber.Valve().QueueLimit(), sizeof(CPacket) + m_descLen)),
+      m_heads(sizeof(CPacket), PoolBlockCount(grabber.Valve().QueueLimit(), sizeof(CPacket) + m_descLen)),
       m_statistics(context, grabber, users, m_descLen) {}
 
 bool PacketDispatcher::ServeNextPage(const std::stop_token& stop) {
-    if (!m_grabber.Pages().Read(m_records, stop) || !m_grabber.Valve().WaitForQueueRoom(stop)) return false;
+    if (!m_grabber.Pages().Read(m_read, stop) || !m_grabber.Valve().WaitForQueueRoom(stop)) return false;
     RefreshServices();
-    for (const CaptureRecord& record : m_records) GetNextPacket(record);
+    for (const CaptureRecord& record : m_read.records) GetNextPacket(record);
+    // Before any of them can be given back.
+    if (m_borrowed != 0) m_read.lender->Lend(std::exchange(m_borrowed, 0));
     PostBatches();
     return true;
 }
@@ -108,11 +123,20 @@ void PacketDispatcher::Queue(CPacket& packet) {
         return;
     }
     SetLoginUser(packet);
-    if (PacketPtr copy = packet.CopyTo(m_pool)) {
-        m_gathered[parser].push_back(std::move(copy));
+    if (PacketPtr kept = Keep(packet)) {
+        m_gathered[parser].push_back(std::move(kept));
     } else {
         m_grabber.CountRejected(FrameFate::Dropped, 1);
     }
+}
+
+// A frame that is still where the driver stored it is not copied again; a datagram joined from fragments is.
+PacketPtr PacketDispatcher::Keep(const CPacket& packet) {
+    PacketPage* page = m_read.lender;
+    if (!page || !page->Holds(packet.linkHeader) || !page->Holds(packet.datagram)) return packet.CopyTo(m_pool);
+    PacketPtr kept = packet.BorrowFrom(*page, m_heads);
+    if (kept) ++m_borrowed;
+    return kept;
 }
 
 void PacketDispatcher::SetLoginUser(CPacket& packet) const {

@@ -9,6 +9,7 @@
 #include "capture/DriverEvents.h"
 #include "capture/PacketBatch.h"
 #include "capture/decode/PacketStatistics.h"
+#include "capture/intake/PacketPages.h"
 #include "core/MemoryPool.h"
 #include "rules/ParserEntry.h"
 
@@ -37,6 +38,7 @@ private:
     void Classify(CPacket& packet) const;
     void ReportBlock(const DecodedFrame& frame);
     void Queue(CPacket& packet);
+    PacketPtr Keep(const CPacket& packet);
     void SetLoginUser(CPacket& packet) const;
     void PostBatches();
     void CountUnparsedHandshakes(uint32_t count);
@@ -45,9 +47,11 @@ private:
     CGrabber& m_grabber;
     const Post m_post;
     const size_t m_descLen;
-    CMemoryPool m_pool;
+    CMemoryPool m_pool;   // for packets with a frame of their own
+    CMemoryPool m_heads;  // for packets that borrow the frame from its page
 
-    std::vector<CaptureRecord> m_records;
+    PageRecords m_read;
+    uint32_t m_borrowed = 0;  // packets of this read that borrow from its page
     FrameDecoder m_decoder;
     DecodedFrame m_frame;
     PacketStatistics m_statistics;

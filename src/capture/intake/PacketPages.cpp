@@ -16,11 +16,14 @@ constexpr size_t kAlwaysCachedPages = 64;
 
 }  // namespace
 
-// Each record is followed by its link header and its datagram, to which its views point.
-struct PacketPages::Page {
-    std::array<uint8_t, kPageSize> bytes;
-    size_t published;
-};
+bool PacketPage::Holds(ByteView bytes) const {
+    const std::less_equal<> notAfter;
+    return notAfter(m_bytes.data(), bytes.data()) && notAfter(bytes.data() + bytes.size(), m_bytes.data() + kSize);
+}
+
+void PacketPage::GiveBack() {
+    if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) m_owner.Recycle(*this);
+}
 
 PacketPages::PacketPages(OverloadValve& valve) : m_valve(valve) {}
 
@@ -30,7 +33,7 @@ bool PacketPages::StorePacket(const CaptureRecord& record) {
     const size_t size = sizeof record + record.linkHeader.size() + record.datagram.size();
     if (size > kPageSize - m_writeOffset && (size > kPageSize || !AllocPage(record.fromFile))) return false;
 
-    MutableBytes room = std::span(m_writePage->bytes).subspan(m_writeOffset, size);
+    MutableBytes room = std::span(m_writePage->m_bytes).subspan(m_writeOffset, size);
     MutableBytes frameRoom = room.subspan(sizeof record);
     CaptureRecord stored = record;
     stored.linkHeader = CopyInto(frameRoom, record.linkHeader);
@@ -41,23 +44,23 @@ bool PacketPages::StorePacket(const CaptureRecord& record) {
 }
 
 void PacketPages::Publish() {
-    if (!m_writePage || m_writePage->published == m_writeOffset) return;
+    if (!m_writePage || m_writePage->m_published == m_writeOffset) return;
     {
         const std::lock_guard lock(m_mutex);
-        m_writePage->published = m_writeOffset;
+        m_writePage->m_published = m_writeOffset;
     }
     m_published.notify_one();
 }
 
-bool PacketPages::Read(std::vector<CaptureRecord>& records, const std::stop_token& stop) {
-    records.clear();
-    const ByteView unread = TakeUnread(stop);
+bool PacketPages::Read(PageRecords& read, const std::stop_token& stop) {
+    read.records.clear();
+    const ByteView unread = TakeUnread(read, stop);
     Prefetch(unread);  // another core wrote it
     for (ByteReader in(unread); !in.AtEnd();) {
-        const CaptureRecord& record = records.emplace_back(in.Read<CaptureRecord>());
+        const CaptureRecord& record = read.records.emplace_back(in.Read<CaptureRecord>());
         in.Skip(record.linkHeader.size() + record.datagram.size());
     }
-    return !records.empty();
+    return !read.records.empty();
 }
 
 bool PacketPages::WaitUntilRead(Duration timeout, const std::stop_token& stop) {
@@ -80,7 +83,7 @@ bool PacketPages::AllocPage(bool forFile) {
     if (!m_valve.AddPage(kPageSize, forFile)) return false;
     const std::lock_guard lock(m_mutex);
     try {
-        if (m_cachedPages.empty()) m_cachedPages.push_back(std::make_unique_for_overwrite<Page>());
+        if (m_cachedPages.empty()) m_cachedPages.push_back(std::make_unique<Page>(*this));
         m_chain.push_back(std::move(m_cachedPages.back()));
     } catch (const std::bad_alloc&) {
         TraceWrite("CGrabber::AllocPage(): Low memory tmp=%u\n", 0);
@@ -89,33 +92,56 @@ bool PacketPages::AllocPage(bool forFile) {
     }
     m_cachedPages.pop_back();
     m_writePage = m_chain.back().get();
-    m_writePage->published = m_writeOffset = 0;
+    m_writePage->m_published = m_writeOffset = 0;
+    m_writePage->m_holds.store(1, std::memory_order_relaxed);
     return true;
 }
 
 void PacketPages::ReleasePage() {
-    m_cachedPages.push_back(std::move(m_chain.front()));
+    std::unique_ptr<Page> page = std::move(m_chain.front());
     m_chain.pop_front();
     m_readOffset = 0;
-    m_cachedPages.resize(std::min(m_cachedPages.size(), std::max(kAlwaysCachedPages, 2 * m_chain.size())));
     m_valve.RemovePage(kPageSize);
+    if (page->m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Cache(std::move(page));
+    } else {
+        m_lentPages.push_back(std::move(page));
+    }
+}
+
+void PacketPages::Recycle(PacketPage& page) {
+    const std::lock_guard lock(m_mutex);
+    const auto lent = std::ranges::find(m_lentPages, &page, &std::unique_ptr<Page>::get);
+    if (lent == m_lentPages.end()) return;
+    std::unique_ptr<Page> returned = std::move(*lent);
+    *lent = std::move(m_lentPages.back());
+    m_lentPages.pop_back();
+    Cache(std::move(returned));
+}
+
+void PacketPages::Cache(std::unique_ptr<Page> page) {
+    m_cachedPages.push_back(std::move(page));
+    m_cachedPages.resize(std::min(m_cachedPages.size(), std::max(kAlwaysCachedPages, 2 * m_chain.size())));
 }
 
 bool PacketPages::HasUnread() const {
     if (m_chain.empty()) return false;
-    return m_readOffset < m_chain[0]->published || (m_chain.size() > 1 && m_chain[1]->published > 0);
+    return m_readOffset < m_chain[0]->m_published || (m_chain.size() > 1 && m_chain[1]->m_published > 0);
 }
 
-ByteView PacketPages::TakeUnread(const std::stop_token& stop) {
+ByteView PacketPages::TakeUnread(PageRecords& read, const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     m_readerBusy = false;
     if (!HasUnread()) m_readerIdled.notify_all();
     if (!m_published.wait(lock, stop, [this] { return HasUnread(); }) || stop.stop_requested()) return {};
 
-    if (m_readOffset == m_chain.front()->published) ReleasePage();
+    if (m_readOffset == m_chain.front()->m_published) ReleasePage();
     m_readerBusy = true;
-    const Page& page = *m_chain.front();
-    return ByteView(page.bytes).first(page.published).subspan(std::exchange(m_readOffset, page.published));
+    Page& page = *m_chain.front();
+    // What lent pages hold is memory that the packets in the parsers' queues are charged for, so it stays within
+    // what they may hold.
+    read.lender = (m_lentPages.size() + 1) * kPageSize <= m_valve.QueueLimit() ? &page : nullptr;
+    return ByteView(page.m_bytes).first(page.m_published).subspan(std::exchange(m_readOffset, page.m_published));
 }
 
 }  // namespace ql

@@ -1,6 +1,8 @@
 // The chain of 64 KB pages that carries capture records from the driver's thread to the analyzer's.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,11 +16,42 @@
 namespace ql {
 
 class OverloadValve;
+class PacketPages;
+
+// One page of the chain. Packets may borrow its bytes instead of copying them: it is written again only once the
+// reader has left it and the last of them has given it back.
+class PacketPage {
+public:
+    static constexpr size_t kSize = 65536;
+
+    explicit PacketPage(PacketPages& owner) : m_owner(owner) {}
+
+    bool Holds(ByteView bytes) const;
+    // Lets `count` more packets borrow the bytes; each gives them back once.
+    void Lend(uint32_t count) { m_holds.fetch_add(count, std::memory_order_relaxed); }
+    void GiveBack();
+
+private:
+    friend class PacketPages;
+
+    PacketPages& m_owner;
+    std::atomic<uint32_t> m_holds = 0;  // the chain's while in it, and each borrower's
+    size_t m_published = 0;
+    std::array<uint8_t, kSize> m_bytes;  // each record is followed by its link header and its datagram
+};
+
+// What one read of the pages found.
+struct PageRecords {
+    std::vector<CaptureRecord> records;
+    // The page that holds them, while its bytes may be lent; null when lent pages already hold as much memory as the
+    // parsers' queues may.
+    PacketPage* lender = nullptr;
+};
 
 // One thread writes and one reads. They meet under the lock once for a page or a batch, never for a record.
 class PacketPages {
 public:
-    static constexpr size_t kPageSize = 65536;
+    static constexpr size_t kPageSize = PacketPage::kSize;
 
     explicit PacketPages(OverloadValve& valve);
     ~PacketPages();
@@ -28,24 +61,27 @@ public:
     // Lets the reader see what has been stored.
     void Publish();
 
-    // Waits for records and replaces `records` by those of one page. Their views hold until the next call. False at
-    // a stop request.
-    bool Read(std::vector<CaptureRecord>& records, const std::stop_token& stop);
+    // Waits for records and replaces `read` by those of one page. Their views hold until the next call, or for as
+    // long as the page is lent. False at a stop request.
+    bool Read(PageRecords& read, const std::stop_token& stop);
 
     // Waits until the reader has come back for more and found nothing. False after the time-out or at a stop
     // request.
     bool WaitUntilRead(Duration timeout, const std::stop_token& stop);
 
-    // Only while nobody writes or reads.
+    // Only while nobody writes or reads. Lent pages stay until they are given back.
     void ReleaseAllPages();
 
 private:
-    struct Page;
+    friend class PacketPage;
+    using Page = PacketPage;
 
     bool AllocPage(bool forFile);
     void ReleasePage();
+    void Recycle(PacketPage& page);
+    void Cache(std::unique_ptr<Page> page);
     bool HasUnread() const;
-    ByteView TakeUnread(const std::stop_token& stop);
+    ByteView TakeUnread(PageRecords& read, const std::stop_token& stop);
 
     OverloadValve& m_valve;
 
@@ -58,7 +94,8 @@ private:
     std::condition_variable_any m_readerIdled;
     std::deque<std::unique_ptr<Page>> m_chain;
     std::vector<std::unique_ptr<Page>> m_cachedPages;
-    size_t m_readOffset = 0;  // in the oldest page
+    std::vector<std::unique_ptr<Page>> m_lentPages;  // left by the reader, still held by packets
+    size_t m_readOffset = 0;                         // in the oldest page
     bool m_readerBusy = false;
 };
 

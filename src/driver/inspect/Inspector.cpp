@@ -53,7 +53,7 @@ const Blocker* Inspector::InspectAlone(const TcpHeader& segment, const Policy& p
 }
 
 const Blocker* Inspector::FirstHit(const Policy& policy, const Evidence& evidence) const {
-    for (const Blocker* blocker : policy.blockers) {
+    for (const Blocker* blocker : evidence.request ? policy.blockers : policy.blockersWithoutRequest) {
         if (Hits(*blocker, evidence)) return blocker->passThrough ? nullptr : blocker;
     }
     return nullptr;

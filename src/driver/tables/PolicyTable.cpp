@@ -127,6 +127,7 @@ void PolicyTable::WorkOut(const Question& question, Policy& policy) {
     policy.parse = overridden || anyOf(&Candidates::events);
     policy.readsRequests = policy.readsMessages = false;
     policy.blockers.clear();
+    policy.blockersWithoutRequest.clear();
 
     // Both lists are in the order of trial.
     VisitMerged(general.blockers, own.blockers, &PlacedBlocker::turn, [&](const PlacedBlocker& placed) {
@@ -136,7 +137,9 @@ void PolicyTable::WorkOut(const Question& question, Policy& policy) {
             policy.readsMessages = true;
         } else if (placed.blocker->kind != BlockerKind::Connection) {
             policy.readsRequests = true;
+            return;
         }
+        policy.blockersWithoutRequest.push_back(placed.blocker);
     });
 }
 

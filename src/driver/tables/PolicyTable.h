@@ -34,6 +34,8 @@ struct Policy {
     bool readsRequests = false;
     bool readsMessages = false;
     std::vector<const Blocker*> blockers;  ///< the active ones, in the order in which they are tried
+    /// Of those, in the same order, the ones that may hit a segment without a request: most segments carry none.
+    std::vector<const Blocker*> blockersWithoutRequest;
 };
 
 class PolicyTable {
