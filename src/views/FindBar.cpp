@@ -74,7 +74,10 @@ void FindBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void FindBar::hideEvent(QHideEvent*) {
-    OnQueryChanged();
+    // The search begins anew when the bar opens again. The target is not asked here: a bar is hidden also while its
+    // window is taken apart, when the target may be gone.
+    m_steps.stop();
+    SetState({});
 }
 
 void FindBar::Close() {

@@ -1,18 +1,22 @@
 #include "views/content/DocumentBuilder.h"
 
-#include <QThread>
-
 #include "core/Trace.h"
 
 namespace ql {
 
 DocumentBuilder::DocumentBuilder(QObject* parent)
-    : QObject(parent), m_home(thread()), m_worker([this](const std::stop_token& stop) { Run(stop); }) {}
+    : QObject(parent), m_home(thread()), m_worker([this](const std::stop_token& stop) { Run(stop); }) {
+    m_disposer.setObjectName("Documents away");
+    m_disposer.start(QThread::LowPriority);
+}
 
 DocumentBuilder::~DocumentBuilder() {
     Cancel();
     m_worker.request_stop();
     m_wake.notify_all();
+    // Documents still to be deleted go as the thread ends.
+    m_disposer.quit();
+    m_disposer.wait();
 }
 
 void DocumentBuilder::Start(Make make) {
@@ -38,13 +42,8 @@ bool DocumentBuilder::IsIdle() const {
 void DocumentBuilder::Dispose(std::unique_ptr<QTextDocument> document) {
     if (!document) return;
     document->setParent(nullptr);
-    // Without a thread of its own it may be deleted on any.
-    document->moveToThread(nullptr);
-    {
-        const std::scoped_lock hold(m_lock);
-        m_disposals.push_back(std::move(document));
-    }
-    m_wake.notify_all();
+    document->moveToThread(&m_disposer);
+    document.release()->deleteLater();
 }
 
 void DocumentBuilder::Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document) {
@@ -69,14 +68,7 @@ std::unique_ptr<QTextDocument> DocumentBuilder::MakeSafely(const Make& make) {
 
 void DocumentBuilder::Run(const std::stop_token& stop) {
     std::unique_lock hold(m_lock);
-    while (m_wake.wait(hold, stop, [this] { return m_next != nullptr || !m_disposals.empty(); })) {
-        if (!m_disposals.empty()) {
-            std::vector<std::unique_ptr<QTextDocument>> disposals = std::exchange(m_disposals, {});
-            hold.unlock();
-            disposals.clear();
-            hold.lock();
-            continue;
-        }
+    while (m_wake.wait(hold, stop, [this] { return m_next != nullptr; })) {
         const Make make = std::exchange(m_next, nullptr);
         const uint64_t number = m_nextNumber;
         ++m_unsettled;

@@ -1,16 +1,16 @@
 // Builds a large document away from the window's thread, so that the window answers while it is made, and deletes
-// large documents there too.
+// large documents away from it too.
 #pragma once
 
 #include <QObject>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace ql {
 
@@ -34,7 +34,7 @@ public:
     bool IsBuilding() const { return m_wanted != 0; }
     /// Nothing is being made, and nothing made waits to be delivered or dropped.
     bool IsIdle() const;
-    /// Deletes the document on the builder's thread, where taking apart a long one holds up nothing.
+    /// Deletes the document on a thread of its own, where taking apart a long one holds up nothing.
     void Dispose(std::unique_ptr<QTextDocument> document);
     /// Gives the view the document; the one that it showed is disposed of.
     void Replace(QTextEdit& view, std::unique_ptr<QTextDocument> document);
@@ -57,7 +57,8 @@ private:
     Make m_next;
     uint64_t m_nextNumber = 0;
     int m_unsettled = 0;  ///< taken by the worker, and not yet delivered or dropped
-    std::vector<std::unique_ptr<QTextDocument>> m_disposals;
+    /// Takes documents apart; its event loop moves their timers over first.
+    QThread m_disposer;
     std::jthread m_worker;  ///< last, so that it ends first
 };
 
