@@ -180,7 +180,7 @@ class Bench:
         traffic.write_twice(self.web, twice)
         costs = self.side_by_side(lambda: self.ours(*[twice] * 5, sessions=10 * EXCHANGES), lambda: self.ours(self.web))
         twice.unlink()
-        yield ratio("ten times the exchanges", 12, *costs)
+        yield ratio("ten times the exchanges", 11, *costs)
 
     def connections(self):
         for name, media_type, sessions in (
@@ -204,7 +204,7 @@ class Bench:
 
     def events(self):
         costs = self.side_by_side(lambda: self.ours(self.web, sql=THOUSAND_EVENTS), lambda: self.ours(self.web))
-        yield ratio("1,000 events, against the first-run rules", 1.5, *costs)
+        yield ratio("1,000 events, against the first-run rules", 1.1, *costs)
 
     SENDERS = 8
 
