@@ -101,6 +101,15 @@ void CNSession::EndSession() {
     (scanned ? Context().virusCheck : Context().actions).AddAction(std::move(alert));
 }
 
+void CNSession::WriteOn() {
+    if (!m_open) return;
+    CompleteFragment();
+    WriteToSessionFile();
+    // Nor may the log keep it in memory.
+    if (!m_data.Log().Flush()) TraceLogFailure("Error writing fragment to session file.\r\n");
+    m_data.PageOutAll();
+}
+
 void CNSession::PageOut() {
     WriteToSessionFile();
     m_data.PageOut();

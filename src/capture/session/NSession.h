@@ -100,6 +100,10 @@ protected:
     /// A way to show the session that leaves its fragments where they are.
     void PostDataDump();
 
+    /// Writes all that is stored to the log, in a record of its own, and frees it. For a session whose checks cover
+    /// all its data, which they then read back.
+    void WriteOn();
+
     bool MatchSessionEnd(CRulePacket& packet, const RuleParams& params);
 
 private:

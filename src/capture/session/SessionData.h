@@ -41,9 +41,14 @@ public:
     bool MustPageOut() const;
     /// Frees the written fragments, all but the most recent turns.
     void PageOut();
+    /// Memory is short, and the fragments take more than a log would.
+    bool HoldsTooMuchWhileShort() const;
+    /// Frees all that is written, and keeps nothing to look back on.
+    void PageOutAll();
 
 private:
     size_t OpenLength() const;
+    void Declare();
 
     FragmentList m_fragments;
     mutable SessionLog m_log;  ///< reading moves the file's cursor
