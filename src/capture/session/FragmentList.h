@@ -42,6 +42,8 @@ public:
     void DropFrom(FragmentNumber number);
 
     size_t MemoryUse() const;
+    /// All that the side has stored, also what is dropped.
+    uint64_t Stored(Direction direction) const { return m_sides[direction].End(); }
 
 private:
     struct Entry {

@@ -137,7 +137,7 @@ private:
     Seconds m_endTime = 0;
     SessionData m_data;
 
-    RuleCheck m_ruleCheck;
+    std::unique_ptr<RuleCheck> m_ruleCheck;  ///< made by the first check, which most sessions meet only at their end
     FragmentNumber m_checkedEnd = 0;
     EventId m_violatedBy = kNoEvent;
     std::unique_ptr<ActionPacket> m_alert;  ///< a session that has one keeps its log

@@ -35,13 +35,11 @@ FragmentRange SessionData::WithRecentTurns(FragmentRange range) const {
 void SessionData::Append(Direction direction, FragmentKind kind, std::string_view bytes) {
     const FragmentNumber before = m_fragments.End();
     m_fragments.Append(direction, kind, bytes);
-    m_bytes[direction] += bytes.size();
     m_growth += bytes.size() + (m_fragments.End() - before) * kFragmentOverhead;
     Declare();
 }
 
 char SessionData::TakeLastByte() {
-    --m_bytes[m_fragments.Open()->direction];
     return m_fragments.TakeLastByte();
 }
 
@@ -51,7 +49,6 @@ void SessionData::MoveTo(FragmentNumber first, SessionData& target) {
         const CFragment fragment = m_fragments.At(number);
         target.Complete();
         target.Append(fragment.direction, fragment.kind, fragment.text);
-        m_bytes[fragment.direction] -= fragment.text.size();
         m_growth -= std::min(m_growth, fragment.text.size());
     }
     m_fragments.DropFrom(first);

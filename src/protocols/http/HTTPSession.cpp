@@ -47,7 +47,8 @@ void HTTPSession::SetReplyHead(std::string_view head) {
     m_isApplet = !m_isHtml && AsksForApplet();
     m_contentRoom = m_isHtml || m_isApplet ? std::numeric_limits<size_t>::max() : kContentSample;
     m_replyStart = Data().All().end;
-    m_replyHeadLength = head.size();
+    static_assert(HttpHeadReader::kMaxLength <= UINT32_MAX);
+    m_replyHeadLength = static_cast<uint32_t>(head.size());
     Store(Direction::Server, head, FragmentKind::Message);
     KeepWithinMemory();
     CountBytes(head.size());

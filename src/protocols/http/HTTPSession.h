@@ -90,10 +90,10 @@ private:
     HttpMethod m_method = HttpMethod::Other;
     bool m_isHtml = false;
     bool m_isApplet = false;
+    uint32_t m_replyHeadLength = 0;  ///< a head is never longer than its reader allows
     std::string m_request;
 
     FragmentNumber m_replyStart = 0;
-    size_t m_replyHeadLength = 0;
     size_t m_contentRoom = 0;  ///< how much more of the content is stored
 
     uint64_t m_totalBytes = 0;
