@@ -76,8 +76,8 @@ void HTTPSession::CountBytes(uint64_t length) {
     CheckImmediateRules();
 }
 
-/// While memory is short, what comes goes on to the log at once. The checks, which all come at the end and cover the
-/// whole exchange, read it back.
+/// While memory is short, what comes goes on to the log at once. The checks of the data, which all come at the end and
+/// cover the whole exchange, read it back.
 void HTTPSession::KeepWithinMemory() {
     if (Data().HoldsTooMuchWhileShort()) WriteOn();
 }
