@@ -104,9 +104,10 @@ void CNSession::EndSession() {
 void CNSession::WriteOn() {
     if (!m_open) return;
     CompleteFragment();
+    const bool created = !m_data.Log().Exists();
     WriteToSessionFile();
-    // Nor may the log keep it in memory.
-    if (!m_data.Log().Flush()) TraceLogFailure("Error writing fragment to session file.\r\n");
+    // Nor may a new log keep it in memory, as the logs of many others beside it would. Later records gather as usual.
+    if (created && !m_data.Log().Flush()) TraceLogFailure("Error writing fragment to session file.\r\n");
     m_data.PageOutAll();
 }
 
