@@ -4,14 +4,18 @@
 #include "rules/Service.h"
 #include "store/tables/StationTable.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ql {
 namespace {
 
-/// About what a flow, its session and their table entries take. One that has no session yet pays the same, so that a
-/// SYN flood never really fills the budget.
-constexpr size_t kEmptyFlowCost = 1536;
+/// About what a flow's entries in the tables take.
+constexpr size_t kTableEntriesCost = 128;
+/// About what a reader takes, as a session object with its state.
+constexpr size_t kReaderCost = 512;
+/// What a flow pays until it is proven: several times what it takes.
+constexpr size_t kUnprovenFlowCost = 2048;
 
 }  // namespace
 
@@ -21,7 +25,7 @@ Flow::Flow(SessionTable& table, const CPacket& first)
       m_service(first.service->shared_from_this()),
       m_memory(table.Memory()),
       m_lacksStation(first.lacksStation) {
-    ChargeMemory(0);
+    ChargeMemory(sizeof(*this), false);
 }
 
 void Flow::ClaimStations() {
@@ -33,8 +37,9 @@ void Flow::ClaimStations() {
     claim(m_table.Context().servers, m_endpoints.server);
 }
 
-void Flow::ChargeMemory(size_t heldBytes) {
-    m_memory.Set(kEmptyFlowCost + heldBytes);
+void Flow::ChargeMemory(size_t ownBytes, bool proven) {
+    const size_t cost = ownBytes + kTableEntriesCost + kReaderCost;
+    m_memory.Set(proven ? cost : std::max(cost, kUnprovenFlowCost));
 }
 
 }  // namespace ql

@@ -45,8 +45,10 @@ public:
     virtual Duration GetTimeout() const = 0;
 
 protected:
-    /// Declares what the flow holds besides the fragments of its sessions.
-    void ChargeMemory(size_t heldBytes);
+    /// Declares what the flow takes: `ownBytes` for itself and what it holds, to which its table entries and its
+    /// reader object are added; what a reader holds besides, the reader declares. Until it is `proven` to carry a
+    /// conversation, a flow pays several times as much, so that a SYN flood fills only part of the budget.
+    void ChargeMemory(size_t ownBytes, bool proven);
 
 private:
     SessionTable& m_table;

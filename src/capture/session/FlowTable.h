@@ -11,6 +11,9 @@ namespace ql {
 
 class FlowTable {
 public:
+    /// Fuller than the map's default, which at hundreds of thousands of flows leaves megabytes empty.
+    FlowTable() { m_index.max_load_factor(kMaxLoad); }
+
     size_t Count() const { return m_index.size(); }
 
     /// The packet's flow, which now counts as just active; null when there is none.
@@ -32,6 +35,7 @@ public:
 
 private:
     static constexpr size_t kMaxClosedEarly = 1 << 18;
+    static constexpr float kMaxLoad = 0.8F;
 
     struct Key {
         uint64_t client;

@@ -84,7 +84,7 @@ FragmentNumber FragmentList::RecentTurnsBefore(FragmentNumber number) const {
     return number;
 }
 
-void FragmentList::DropBefore(FragmentNumber number) {
+void FragmentList::DropBefore(FragmentNumber number, size_t lookBack) {
     if (number <= m_first) return;
     m_entries = std::vector(m_entries.begin() + static_cast<ptrdiff_t>(number - m_first), m_entries.end());
     m_first = number;
@@ -92,9 +92,11 @@ void FragmentList::DropBefore(FragmentNumber number) {
         Side& side = m_sides[direction];
         const auto oldest = std::ranges::find(m_entries, direction, &Entry::direction);
         const size_t unused = (oldest == m_entries.end() ? side.End() : oldest->offset) - side.offset;
-        if (unused <= CFragment::kLookBack) continue;
-        side.bytes = side.bytes.substr(unused - CFragment::kLookBack);
-        side.offset += unused - CFragment::kLookBack;
+        if (unused <= lookBack) continue;
+        side.bytes.erase(0, unused - lookBack);
+        // Also when little is left: a short string keeps the buffer that it is assigned or cut in.
+        side.bytes.shrink_to_fit();
+        side.offset += unused - lookBack;
     }
 }
 

@@ -36,12 +36,14 @@ public:
     /// Where the few turns of the dialogue that precede `number` begin, as far as they are in memory.
     FragmentNumber RecentTurnsBefore(FragmentNumber number) const;
 
-    /// Forgets completed fragments, all but what the later ones look back on.
-    void DropBefore(FragmentNumber number);
+    /// Forgets completed fragments, all but so much of each side as the later ones look back on.
+    void DropBefore(FragmentNumber number, size_t lookBack = CFragment::kLookBack);
     /// Removes the fragments from `number` on as if they had never been stored.
     void DropFrom(FragmentNumber number);
 
     size_t MemoryUse() const;
+    /// All that the side has stored, also what is dropped.
+    uint64_t Stored(Direction direction) const { return m_sides[direction].End(); }
 
 private:
     struct Entry {

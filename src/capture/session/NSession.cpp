@@ -101,6 +101,16 @@ void CNSession::EndSession() {
     (scanned ? Context().virusCheck : Context().actions).AddAction(std::move(alert));
 }
 
+void CNSession::WriteOn() {
+    if (!m_open) return;
+    CompleteFragment();
+    const bool created = !m_data.Log().Exists();
+    WriteToSessionFile();
+    // Nor may a new log keep it in memory, as the logs of many others beside it would. Later records gather as usual.
+    if (created && !m_data.Log().Flush()) TraceLogFailure("Error writing fragment to session file.\r\n");
+    m_data.PageOutAll();
+}
+
 void CNSession::PageOut() {
     WriteToSessionFile();
     m_data.PageOut();

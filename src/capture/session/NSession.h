@@ -100,6 +100,10 @@ protected:
     /// A way to show the session that leaves its fragments where they are.
     void PostDataDump();
 
+    /// Writes all that is stored to the log, in a record of its own, and frees it. For a session whose checks cover
+    /// all its data, which they then read back.
+    void WriteOn();
+
     bool MatchSessionEnd(CRulePacket& packet, const RuleParams& params);
 
 private:
@@ -133,7 +137,7 @@ private:
     Seconds m_endTime = 0;
     SessionData m_data;
 
-    RuleCheck m_ruleCheck;
+    std::unique_ptr<RuleCheck> m_ruleCheck;  ///< made by the first check, which most sessions meet only at their end
     FragmentNumber m_checkedEnd = 0;
     EventId m_violatedBy = kNoEvent;
     std::unique_ptr<ActionPacket> m_alert;  ///< a session that has one keeps its log

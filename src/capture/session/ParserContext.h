@@ -47,8 +47,9 @@ struct ParserContext {
     /// The action of the overload alert, when the rules have one.
     std::function<std::shared_ptr<const Action>()> overloadAction{};
 
-    /// When all open sessions together hold more bytes than this, the oldest are closed.
-    int64_t memoryLimit = 192 << 20;
+    /// When all open sessions together hold more bytes than this, the oldest are closed. With the analyzer's pool and
+    /// the tables, the program then stays within about 512 MiB.
+    int64_t memoryLimit = 448 << 20;
 
     // What the parsers keep in common.
     std::atomic<int64_t> memoryInUse{0};

@@ -8,6 +8,10 @@ namespace {
 /// A session shorter than this never touches its log before it is known to be kept.
 constexpr size_t kPageOutSize = 64 << 10;
 constexpr size_t kTightPageOutSize = 4 << 10;
+/// About what a log takes in memory while it is open, its bytes aside.
+constexpr size_t kOpenLogCost = 512;
+/// More than an open log takes.
+constexpr size_t kTightHoldSize = 2 * kOpenLogCost;
 constexpr size_t kMaxUncheckedSize = 1 << 20;
 constexpr size_t kFragmentOverhead = 16;
 
@@ -31,13 +35,11 @@ FragmentRange SessionData::WithRecentTurns(FragmentRange range) const {
 void SessionData::Append(Direction direction, FragmentKind kind, std::string_view bytes) {
     const FragmentNumber before = m_fragments.End();
     m_fragments.Append(direction, kind, bytes);
-    m_bytes[direction] += bytes.size();
     m_growth += bytes.size() + (m_fragments.End() - before) * kFragmentOverhead;
-    m_memory.Set(m_fragments.MemoryUse());
+    Declare();
 }
 
 char SessionData::TakeLastByte() {
-    --m_bytes[m_fragments.Open()->direction];
     return m_fragments.TakeLastByte();
 }
 
@@ -47,7 +49,6 @@ void SessionData::MoveTo(FragmentNumber first, SessionData& target) {
         const CFragment fragment = m_fragments.At(number);
         target.Complete();
         target.Append(fragment.direction, fragment.kind, fragment.text);
-        m_bytes[fragment.direction] -= fragment.text.size();
         m_growth -= std::min(m_growth, fragment.text.size());
     }
     m_fragments.DropFrom(first);
@@ -69,7 +70,21 @@ bool SessionData::MustPageOut() const {
 void SessionData::PageOut() {
     m_fragments.DropBefore(m_fragments.RecentTurnsBefore(m_log.WrittenEnd()));
     m_growth = OpenLength();
-    m_memory.Set(m_fragments.MemoryUse());
+    Declare();
+}
+
+bool SessionData::HoldsTooMuchWhileShort() const {
+    return m_memory.Budget().IsTight() && m_fragments.MemoryUse() >= kTightHoldSize;
+}
+
+void SessionData::PageOutAll() {
+    m_fragments.DropBefore(m_log.WrittenEnd(), 0);
+    m_growth = OpenLength();
+    Declare();
+}
+
+void SessionData::Declare() {
+    m_memory.Set(m_fragments.MemoryUse() + (m_log.Exists() ? kOpenLogCost : 0));
 }
 
 }  // namespace ql

@@ -20,8 +20,8 @@ public:
     FragmentRange WithRecentTurns(FragmentRange range) const;
     const FragmentList& InMemory() const { return m_fragments; }
 
-    uint64_t Bytes(Direction direction) const { return m_bytes[direction]; }
-    uint64_t TotalBytes() const { return m_bytes[Direction::Client] + m_bytes[Direction::Server]; }
+    uint64_t Bytes(Direction direction) const { return m_fragments.Stored(direction); }
+    uint64_t TotalBytes() const { return Bytes(Direction::Client) + Bytes(Direction::Server); }
 
     // Storing.
 
@@ -41,14 +41,18 @@ public:
     bool MustPageOut() const;
     /// Frees the written fragments, all but the most recent turns.
     void PageOut();
+    /// Memory is short, and the fragments take more than a log would.
+    bool HoldsTooMuchWhileShort() const;
+    /// Frees all that is written, and keeps nothing to look back on.
+    void PageOutAll();
 
 private:
     size_t OpenLength() const;
+    void Declare();
 
     FragmentList m_fragments;
     mutable SessionLog m_log;  ///< reading moves the file's cursor
     MemoryCharge m_memory;
-    PerDirection<uint64_t> m_bytes;
     size_t m_growth = 0;  ///< memory taken since the last paging out
 };
 

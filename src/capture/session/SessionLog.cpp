@@ -56,21 +56,25 @@ SessionLog::~SessionLog() {
 }
 
 bool SessionLog::Create() {
-    if (!m_file.Create()) return false;
-    m_id = m_file.GetId();
-    return true;
+    return MakeFile([](SessionFile& file) { return file.Create(); });
 }
 
 bool SessionLog::CreateBelow(SessionLog& parent) {
-    if (!parent.Exists() || !parent.m_file.AddChildFile(m_file)) return false;
-    m_id = m_file.GetId();
+    return parent.Exists() && MakeFile([&parent](SessionFile& file) { return parent.m_file->AddChildFile(file); });
+}
+
+bool SessionLog::MakeFile(const std::function<bool(SessionFile&)>& made) {
+    auto file = std::make_unique<SessionFile>(m_folder);
+    if (!made(*file)) return false;
+    m_file = std::move(file);
+    m_id = m_file->GetId();
     return true;
 }
 
 bool SessionLog::WriteHeaderRecord(LogRecordType type, const SessionAddressBlock& addresses,
                                    std::string_view userName) {
-    if (!m_file.AddRecord(type, BytesOf(addresses))) return false;
-    return userName.empty() || m_file.AddRecord(LogRecordType::UserName, AsBytes(userName.substr(0, kMaxUserName)));
+    if (!Exists() || !m_file->AddRecord(type, BytesOf(addresses))) return false;
+    return userName.empty() || m_file->AddRecord(LogRecordType::UserName, AsBytes(userName.substr(0, kMaxUserName)));
 }
 
 bool SessionLog::Write(const FragmentList& fragments) {
@@ -81,7 +85,7 @@ bool SessionLog::Write(const FragmentList& fragments) {
 
 bool SessionLog::WriteFragment(const CFragment& fragment) {
     if (!Exists()) return false;
-    const std::optional<uint64_t> offset = m_file.AddRecord(GetRecordType(fragment), AsBytes(fragment.text));
+    const std::optional<uint64_t> offset = m_file->AddRecord(GetRecordType(fragment), AsBytes(fragment.text));
     if (!offset) return false;
     if (m_bookmarks.empty() || *offset - m_bookmarks.back().offset >= kBookmarkDistance ||
         fragment.number - m_bookmarks.back().number >= kFragmentsPerBookmark) {
@@ -98,21 +102,25 @@ bool SessionLog::AnyFragment(FragmentRange range, const FragmentTest& test) {
 
     FragmentList window(start->number);
     // The test may read the file too, so the place in it is kept here.
-    for (uint64_t offset = start->offset; window.End() < range.end && m_file.SeekRecord(offset);) {
-        offset += sizeof(LogRecordHeader) + m_file.GetRecordLength();
-        if (!LoadFragment(m_file, window)) continue;
+    for (uint64_t offset = start->offset; window.End() < range.end && m_file->SeekRecord(offset);) {
+        offset += sizeof(LogRecordHeader) + m_file->GetRecordLength();
+        if (!LoadFragment(*m_file, window)) continue;
         if (window.End() > range.first && test(window.At(window.End() - 1))) return true;
         if (window.MemoryUse() > kReadBackMemory) window.DropBefore(window.End());
     }
     return false;
 }
 
+bool SessionLog::Flush() {
+    return !Exists() || m_file->Flush();
+}
+
 bool SessionLog::Keep() {
-    return Exists() && m_file.HandOver(kHandOverPatience);
+    return Exists() && m_file->HandOver(kHandOverPatience);
 }
 
 void SessionLog::Discard() {
-    if (Exists()) m_file.CloseAndDelete();
+    if (Exists()) m_file->CloseAndDelete();
 }
 
 }  // namespace ql

@@ -4,6 +4,8 @@
 #include "capture/session/FragmentList.h"
 #include "store/log/SessionFile.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace ql {
@@ -13,12 +15,12 @@ LogRecordType GetRecordType(const CFragment& fragment);
 /// A log that is not kept is deleted with this object.
 class SessionLog {
 public:
-    explicit SessionLog(SessionLogFolder& folder) : m_file(folder) {}
+    explicit SessionLog(SessionLogFolder& folder) : m_folder(folder) {}
     ~SessionLog();
 
-    bool Exists() const { return m_file.IsOpen(); }
+    bool Exists() const { return m_file && m_file->IsOpen(); }
     LogId GetId() const { return m_id; }
-    uint64_t GetSize() { return Exists() ? m_file.GetSize() : 0; }
+    uint64_t GetSize() { return Exists() ? m_file->GetSize() : 0; }
 
     bool Create();
     /// Links the new file at the present end of the parent's.
@@ -32,6 +34,8 @@ public:
     /// Whether the test holds for a written fragment of the range; they are read one at a time.
     bool AnyFragment(FragmentRange range, const FragmentTest& test);
 
+    /// Puts what waits in memory on the disk. True when there is no log.
+    bool Flush();
     /// Closes the file, which is then whole on disk.
     bool Keep();
     void Discard();
@@ -44,8 +48,11 @@ private:
     };
 
     bool WriteFragment(const CFragment& fragment);
+    /// A new handle, kept when `made` holds.
+    bool MakeFile(const std::function<bool(SessionFile&)>& made);
 
-    SessionFile m_file;
+    SessionLogFolder& m_folder;
+    std::unique_ptr<SessionFile> m_file;  ///< most sessions never make a log
     LogId m_id = kNoLog;
     FragmentNumber m_writtenEnd = 0;
     std::vector<Bookmark> m_bookmarks;

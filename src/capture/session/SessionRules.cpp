@@ -93,13 +93,14 @@ void CNSession::Check(CheckKind kind) {
 
 const CQZEvent* CNSession::FindEvent(CRulePacket& packet) {
     const RuleList& rules = m_flow.Table().Rules();
+    if (!m_ruleCheck) m_ruleCheck = std::make_unique<RuleCheck>();
     InheritViolation();
     if (IsGloballyViolated()) {
         m_decided = true;
-        return m_ruleCheck.FindEvent(rules, m_violatedBy);
+        return m_ruleCheck->FindEvent(rules, m_violatedBy);
     }
     const RuleCheck::Subject subject{GetSessionType(), GetService().id, Endpoints(), Context().userNames};
-    const CQZEvent* event = m_ruleCheck.FindMatch(
+    const CQZEvent* event = m_ruleCheck->FindMatch(
         rules, subject, packet,
         [this](const CRule& rule, CRulePacket& tested) { return DispatchCondition(rule, tested); });
     m_decided = m_matched = event != nullptr;

@@ -25,7 +25,7 @@ constexpr std::string_view kNoTitle = "<No Title>";
 
 }  // namespace
 
-HTTPSession::HTTPSession(TcpConnection& connection, HttpContext web)
+HTTPSession::HTTPSession(TcpConnection& connection, const HttpContext& web)
     : CTcpSession(connection), m_web(web), m_showBinaries(web.rules.ShowHttpBinaries()) {}
 
 // Storing.
@@ -38,6 +38,7 @@ void HTTPSession::SetRequestHead(std::string_view head) {
 
 void HTTPSession::AddRequestBytes(std::string_view bytes) {
     Store(Direction::Client, bytes, FragmentKind::Other);
+    KeepWithinMemory();
     CountBytes(bytes.size());
 }
 
@@ -46,8 +47,10 @@ void HTTPSession::SetReplyHead(std::string_view head) {
     m_isApplet = !m_isHtml && AsksForApplet();
     m_contentRoom = m_isHtml || m_isApplet ? std::numeric_limits<size_t>::max() : kContentSample;
     m_replyStart = Data().All().end;
-    m_replyHeadLength = head.size();
+    static_assert(HttpHeadReader::kMaxLength <= UINT32_MAX);
+    m_replyHeadLength = static_cast<uint32_t>(head.size());
     Store(Direction::Server, head, FragmentKind::Message);
+    KeepWithinMemory();
     CountBytes(head.size());
 }
 
@@ -56,10 +59,12 @@ void HTTPSession::AddReplyContent(std::string_view content) {
     if (content.empty()) return;
     m_contentRoom -= content.size();
     Store(Direction::Server, content, FragmentKind::Message);
+    KeepWithinMemory();
 }
 
 void HTTPSession::AddPlainReply(std::string_view bytes) {
     Store(Direction::Server, bytes);
+    KeepWithinMemory();
     CountBytes(bytes.size());
 }
 
@@ -71,10 +76,21 @@ void HTTPSession::CountBytes(uint64_t length) {
     CheckImmediateRules();
 }
 
+/// While memory is short, what comes goes on to the log at once. The checks of the data, which all come at the end and
+/// cover the whole exchange, read it back.
+void HTTPSession::KeepWithinMemory() {
+    if (Data().HoldsTooMuchWhileShort()) WriteOn();
+}
+
 bool HTTPSession::AsksForApplet() const {
     constexpr std::string_view kExtension = ".class";
     const std::string_view target = GetRequestTarget(m_request);
     return IsGet() && target.size() > kExtension.size() && FindKeyword(target, kExtension, kWholeWordAnyCase);
+}
+
+HTTPSession::Findings& HTTPSession::Found() {
+    if (!m_found) m_found = std::make_unique<Findings>();
+    return *m_found;
 }
 
 // Reading the page.
@@ -85,14 +101,15 @@ std::string_view HTTPSession::Reply() {
     const FragmentList& inMemory = Data().InMemory();
     if (range.end - range.first == 1 && range.first >= inMemory.First()) return inMemory.At(range.first).text;
 
-    m_joinedReply.clear();
-    Data().AnyFragment(range, [this](const CFragment& fragment) {
-        if (fragment.kind == FragmentKind::Message) m_joinedReply += fragment.text;
-        return m_joinedReply.size() >= FragmentList::kMaxMessageLength;
+    std::string& joined = Found().joinedReply;
+    joined.clear();
+    Data().AnyFragment(range, [&joined](const CFragment& fragment) {
+        if (fragment.kind == FragmentKind::Message) joined += fragment.text;
+        return joined.size() >= FragmentList::kMaxMessageLength;
     });
     // A log that could not be written cannot be read back.
-    if (m_joinedReply.size() < m_replyHeadLength) m_joinedReply.assign(m_replyHeadLength, ' ');
-    return m_joinedReply;
+    if (joined.size() < m_replyHeadLength) joined.assign(m_replyHeadLength, ' ');
+    return joined;
 }
 
 std::optional<std::string_view> HTTPSession::FindTitle() {
@@ -106,11 +123,12 @@ std::optional<std::string_view> HTTPSession::FindTitle() {
 }
 
 const CRatingLevels& HTTPSession::Ratings() {
-    if (!m_ratings) {
-        m_ratings.emplace();
-        if (IsShown()) ParsePicsLabels(Reply(), *m_ratings);
+    std::optional<CRatingLevels>& ratings = Found().ratings;
+    if (!ratings) {
+        ratings.emplace();
+        if (IsShown()) ParsePicsLabels(Reply(), *ratings);
     }
-    return *m_ratings;
+    return *ratings;
 }
 
 std::optional<ContentFlags> HTTPSession::FindActiveContent(const ContentCheckResult& wanted) {
@@ -123,10 +141,11 @@ std::optional<ContentFlags> HTTPSession::FindActiveContent(const ContentCheckRes
 // The URL.
 
 const std::optional<RequestUrl>& HTTPSession::Url() {
-    if (std::exchange(m_urlParsed, true) || m_method == HttpMethod::Other) return m_url;
-    m_url = ParseRequestUrl(m_request);
-    if (m_url && !m_url->absolute && !TakeHostFromServer(*m_url)) m_url.reset();
-    return m_url;
+    std::optional<RequestUrl>& url = Found().url;
+    if (std::exchange(m_found->urlParsed, true) || m_method == HttpMethod::Other) return url;
+    url = ParseRequestUrl(m_request);
+    if (url && !url->absolute && !TakeHostFromServer(*url)) url.reset();
+    return url;
 }
 
 /// The server's station and the Host field each supply the name that the other lacks. False without a station.
@@ -138,18 +157,19 @@ bool HTTPSession::TakeHostFromServer(RequestUrl& url) {
     if (url.host.empty()) {
         url.host = server->name;
     } else if (Ipv4Address::Parse(url.host)) {
-        m_hostIsOwnName = false;
+        m_found->hostIsOwnName = false;
     } else if (!server->resolved && servers.SetNameIfUnresolved(server->id, url.host)) {
         m_web.rules.NetObjects().UpdateDomainObjects(url.host, Endpoints().server.ip);
     } else {
-        m_hostIsOwnName = EqualsNoCase(url.host, server->name);
+        m_found->hostIsOwnName = EqualsNoCase(url.host, server->name);
     }
     return true;
 }
 
 UrlCategories HTTPSession::Categories() {
-    if (!m_categories) m_categories = Url() ? m_web.engines.GetURLCategories(m_url->Text()) : UrlCategories{};
-    return *m_categories;
+    std::optional<UrlCategories>& categories = Found().categories;
+    if (!categories) categories = Url() ? m_web.engines.GetURLCategories(m_found->url->Text()) : UrlCategories{};
+    return *categories;
 }
 
 // The alert.
@@ -173,9 +193,9 @@ void HTTPSession::FillActionPacket(ActionPacket& alert) {
     SetSessionType(alert, SessionType::Http);
     alert.contentKind = m_isHtml || m_isApplet ? ContentKind::WebPage : ContentKind::None;
     alert.recordCode |= TreeFlag::kNeverMerge;
-    if (m_matchedContent) {
-        alert.contentFlags = m_matchedContent->flags;
-        alert.contentDetail = m_matchedContent->detail;
+    if (m_found && m_found->matchedContent) {
+        alert.contentFlags = m_found->matchedContent->flags;
+        alert.contentDetail = m_found->matchedContent->detail;
     }
     if (const std::optional<RequestUrl>& url = Url()) return FillUrl(alert, *url);
     alert.urlSchemeId = alert.urlPathId = alert.record.url = kNoText;
@@ -189,7 +209,7 @@ void HTTPSession::FillUrl(ActionPacket& alert, const RequestUrl& url) {
     alert.urlPort = url.port;
     alert.urlCategories = {Categories().category1, Categories().category2};
     alert.urlHostId = alert.serverStationId;
-    if (!m_hostIsOwnName) alert.hostNameId = alert.record.hostName = texts.GetId(url.host);
+    if (!Found().hostIsOwnName) alert.hostNameId = alert.record.hostName = texts.GetId(url.host);
     if (!url.absolute) return;
 
     // The connection goes to a proxy, and the exchange is filed under the server behind it.

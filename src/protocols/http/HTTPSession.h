@@ -8,6 +8,7 @@
 #include "engines/UrlCategories.h"
 #include "protocols/http/HttpContext.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,8 @@ public:
     /// So much is kept of content that is neither a page nor an applet: enough for an error's text or a file's magic.
     static constexpr size_t kContentSample = 1460;
 
-    HTTPSession(TcpConnection& connection, HttpContext web);
+    /// The context must outlive the session.
+    HTTPSession(TcpConnection& connection, const HttpContext& web);
 
     /// Comes first. The credentials in what the client sent are masked already.
     void SetRequestHead(std::string_view head);
@@ -44,6 +46,7 @@ protected:
 
 private:
     // HTTPSession.cpp
+    void KeepWithinMemory();
     bool IsGet() const { return m_method == HttpMethod::Get; }
     bool HasReply() const { return m_replyHeadLength > 0; }
     bool AsksForApplet() const;
@@ -82,28 +85,32 @@ private:
     void ListBlockedRating(const RequestUrl& url);
     ContentFlags CheckActiveContent(ContentFlags blocked);
 
-    const HttpContext m_web;
+    const HttpContext& m_web;
     const bool m_showBinaries;
-
-    std::string m_request;
     HttpMethod m_method = HttpMethod::Other;
-
-    FragmentNumber m_replyStart = 0;
-    size_t m_replyHeadLength = 0;
-    size_t m_contentRoom = 0;  ///< how much more of the content is stored
     bool m_isHtml = false;
     bool m_isApplet = false;
-    std::string m_joinedReply;
+    uint32_t m_replyHeadLength = 0;  ///< a head is never longer than its reader allows
+    std::string m_request;
+
+    FragmentNumber m_replyStart = 0;
+    size_t m_contentRoom = 0;  ///< how much more of the content is stored
 
     uint64_t m_totalBytes = 0;
     uint64_t m_bytesSinceCheck = 0;
 
-    bool m_urlParsed = false;
-    std::optional<RequestUrl> m_url;
-    bool m_hostIsOwnName = true;  ///< the request names the server as the station table does, or not at all
-    std::optional<UrlCategories> m_categories;
-    std::optional<CRatingLevels> m_ratings;
-    std::optional<ContentFlags> m_matchedContent;
+    /// What the checks work out. Most exchanges end before anybody asks, so it is made on first need.
+    struct Findings {
+        bool urlParsed = false;
+        std::optional<RequestUrl> url;
+        bool hostIsOwnName = true;  ///< the request names the server as the station table does, or not at all
+        std::optional<UrlCategories> categories;
+        std::optional<CRatingLevels> ratings;
+        std::optional<ContentFlags> matchedContent;
+        std::string joinedReply;
+    };
+    Findings& Found();
+    std::unique_ptr<Findings> m_found;
 };
 
 }  // namespace ql

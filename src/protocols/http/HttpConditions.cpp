@@ -89,8 +89,9 @@ bool HTTPSession::MatchUrlCategory(CRulePacket& /*packet*/, const RuleParams& pa
 
 bool HTTPSession::MatchActiveContent(CRulePacket& /*packet*/, const RuleParams& params) {
     if (!(IsShown() || m_isApplet) || !IsGet() || params.empty() || !Url()) return false;
-    m_matchedContent = FindActiveContent(UnpackContentFlags({params.front().number1, params.front().number2}));
-    return m_matchedContent.has_value();
+    std::optional<ContentFlags>& matched = Found().matchedContent;
+    matched = FindActiveContent(UnpackContentFlags({params.front().number1, params.front().number2}));
+    return matched.has_value();
 }
 
 bool HTTPSession::MatchUploadSize(CRulePacket& /*packet*/, const RuleParams& params) {

@@ -13,8 +13,9 @@ HttpConnection::HttpConnection(TcpConnection& connection, HttpContext web)
 
 void HttpConnection::Update(Direction direction, std::string_view bytes) {
     while (!bytes.empty()) direction == Direction::Client ? ReadRequest(bytes) : ReadReply(bytes);
+    // The connection declares this object.
     constexpr size_t kListNodeCost = 2 * sizeof(void*);
-    m_memory.Set(sizeof(*this) + m_clientLines.Text().size() + m_replyHead.Text().size() +
+    m_memory.Set(m_clientLines.Text().size() + m_replyHead.Text().size() +
                  m_exchanges.size() * (sizeof(HTTPSession) + kListNodeCost));
 }
 

@@ -56,11 +56,11 @@ private:
     const HttpContext m_web;
     /// The oldest takes the server's bytes, the newest the client's.
     std::list<HTTPSession> m_exchanges;
-    bool m_tunnel = false;  ///< all the rest belongs to the one open session
 
     HttpHeadReader m_clientLines;
     HttpCredentialMask m_mask;
     std::optional<HttpBodyReader> m_requestBody;
+    bool m_tunnel = false;  ///< all the rest belongs to the one open session
     bool m_awaitsContinue = false;
     bool m_requestLost = false;  ///< the client's next byte need not be the first of a request
     /// The newest request has no end that can be told: all that the client sends up to its next request line is

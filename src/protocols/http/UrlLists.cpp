@@ -24,10 +24,14 @@ std::string WidestPathLike(RequestUrl url, UrlCategories categories, const COems
 }  // namespace
 
 void HTTPSession::OnClose() {
+    // What was written on while memory was short is read back from the log: the rest joins it there, so that a search
+    // passes over the borders.
+    if (Data().InMemory().First() > 0) WriteOn();
     if (!IsGet() || !HasReply() || !Url()) return;
-    ListBlockedCategory(*m_url);
-    ListActiveContent(*m_url);
-    ListBlockedRating(*m_url);
+    const RequestUrl& url = *m_found->url;
+    ListBlockedCategory(url);
+    ListActiveContent(url);
+    ListBlockedRating(url);
 }
 
 void HTTPSession::ListBlockedCategory(const RequestUrl& url) {

@@ -31,7 +31,7 @@ File OpenExisting(const Path& path) {
 
 }  // namespace
 
-LogBody::LogBody(SessionLogFolder& folder, Path path, LogId id) : m_folder(folder), m_path(std::move(path)), m_id(id) {}
+LogBody::LogBody(SessionLogFolder& folder, const Path& path, LogId id) : m_folder(folder), m_path(path), m_id(id) {}
 
 LogBody::~LogBody() {
     EndHandOver();
@@ -99,7 +99,7 @@ LogOpenResult LogBody::Attach(Duration wait) {
     while (!m_file) {
         File file = OpenExisting(m_path);
         if (!file) {
-            Report(" opening the file: " + m_path.string());
+            Report(" opening the file: " + m_path);
             return LogOpenResult::Failed;
         }
         if (TryLock(file, LockKind::Exclusive)) {
@@ -214,7 +214,7 @@ void LogBody::FlushIfIdle() {
 
 bool LogBody::CreateOnDisk() {
     File file = File::Open(m_path, File::Mode::CreateNew);
-    if (!file && errno == ENOENT && MakePrivateFolder(m_path.parent_path())) {
+    if (!file && errno == ENOENT && MakePrivateFolder(Path(m_path).parent_path())) {
         file = File::Open(m_path, File::Mode::CreateNew);
     }
     if (!file) return Report("creating file");

@@ -14,7 +14,7 @@ namespace ql {
 /// Everything but `Lock`, `IsBeingWritten`, `AwaitsDisk` and `FlushIfIdle` needs the lock.
 class LogBody {
 public:
-    LogBody(SessionLogFolder& folder, Path path, LogId id);
+    LogBody(SessionLogFolder& folder, const Path& path, LogId id);
     ~LogBody();
 
     /// Makes this a new file, before anybody else knows of it.
@@ -29,7 +29,7 @@ public:
     LogOpenResult Lock(Duration wait);
     void Unlock();
 
-    const Path& GetPath() const { return m_path; }
+    Path GetPath() const { return m_path; }
     uint64_t Size() const { return m_diskSize + m_gathered.size(); }
     const SessionFileHeader& Header() const { return m_header; }
     SessionFileHeader& ChangeHeader();
@@ -64,7 +64,8 @@ private:
     void EndHandOver();
 
     SessionLogFolder& m_folder;
-    const Path m_path;
+    /// A path object would take several times the length of its text, and many logs may be open at once.
+    const std::string m_path;
     const LogId m_id;
 
     std::recursive_timed_mutex m_mutex;

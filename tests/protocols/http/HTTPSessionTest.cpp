@@ -169,6 +169,27 @@ TEST_F(HTTPSessionTest, AHugePageTakesFlatMemoryAndIsSearchedAcrossItsRecords) {
     EXPECT_TRUE(Logs().at(0).Sent(Direction::Server) == page);
 }
 
+TEST_F(HTTPSessionTest, WhileMemoryIsShortAPageGoesToItsLogAsItComesAndIsStillSearchedWhole) {
+    AddEvent({.condition = Condition::PageText, .params = {CRuleParam::OfText("needle")}});
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<title>Hay</title>";
+    const std::string first = head + std::string(4000, '.') + "nee";
+    const std::string page = first + "dle" + std::string(500, '.');
+    // The sessions of other parsers hold most of what all may.
+    context.memoryInUse += context.memoryLimit * 3 / 4;
+    TcpScript connection = Connect();
+    Say(connection, {Client(Get("/")), Server(first)});
+    EXPECT_LT(parser->Sessions().Memory().Used(), static_cast<int64_t>(first.size()));
+    Say(connection, {Server(page.substr(first.size()))});
+    Close(connection);
+
+    ASSERT_EQ(Alerts().size(), 1U);
+    EXPECT_EQ(TextOf(Alerts()[0].titleId), "Hay");
+    ASSERT_EQ(Logs().size(), 1U);
+    EXPECT_EQ(Logs()[0].Sent(Direction::Client), Get("/"));
+    EXPECT_TRUE(Logs()[0].Sent(Direction::Server) == page);
+    EXPECT_EQ(context.closedForMemory, 0U);
+}
+
 class HttpUrlListsTest : public RulesFixture {
 protected:
     /// What the driver makes of a request after the parser has seen the visit.

@@ -205,7 +205,7 @@ TEST_F(HttpConnectionTest, UnansweredRequestsAreBoundedAndTimeOut) {
 TEST(HttpCrowd, BeyondTheMemoryLimitEachClosedConnectionIsCountedOnceAndLogsWhatItHad) {
     constexpr size_t kConnections = 400;
     const std::string page = Reply(std::string(2000, 'p'));
-    for (const int64_t limit : {int64_t{64} << 20, int64_t{512} << 10, int64_t{256} << 10}) {
+    for (const int64_t limit : {int64_t{64} << 20, int64_t{1} << 20, int64_t{512} << 10, int64_t{256} << 10}) {
         WebHarness crowd(limit);
         crowd.ShowBinaries();
         crowd.AddEvent();
@@ -239,7 +239,8 @@ TEST(HttpCrowd, BeyondTheMemoryLimitEachClosedConnectionIsCountedOnceAndLogsWhat
         // A closed connection is not opened again by the rest of its frames, to be closed once more.
         const size_t closed = crowd.context.closedForMemory;
         EXPECT_EQ(closed + whole / 2, kConnections) << "limit " << limit;
-        EXPECT_EQ(closed == 0, limit > (1 << 20));
+        // Short of memory, the pages go to the logs as they come, which keeps all of them within 1 MiB.
+        EXPECT_EQ(closed == 0, limit >= (1 << 20));
         EXPECT_EQ(crowd.parser->Sessions().Count(), 0U);
 
         // A new connection on the ports of a closed one is followed.

@@ -12,6 +12,8 @@ constexpr size_t kPieceOverhead = 128;
 /// A capture on several processors or adapters shows some segments only after their acknowledgement. So a gap is
 /// taken for a loss only once so many more acknowledgements or bytes have passed.
 constexpr uint32_t kPatienceInAcknowledgements = 256;
+/// The count of them is reset once it passes the patience.
+static_assert(kPatienceInAcknowledgements < UINT16_MAX);
 constexpr int64_t kPatienceInBytes = 1 << 20;
 
 /// Drops from `bytes` the part that `held` covers, both starting at the same place. False when they differ.
@@ -52,7 +54,7 @@ StreamReassembler::Overlap StreamReassembler::InsertSegment(uint32_t sequence, B
 
     const bool agrees = position >= InOrderEnd() || SkipCovered(bytes, InOrder().subspan(position - m_delivered));
     const Position rest = end - std::ssize(bytes);
-    if (rest == InOrderEnd() && m_ahead.empty()) {
+    if (rest == InOrderEnd() && !HasAhead()) {
         m_inOrder.insert(m_inOrder.end(), bytes.begin(), bytes.end());
     } else if (InsertAhead(rest, bytes) == Overlap::Differs) {
         return Overlap::Differs;
@@ -63,15 +65,17 @@ StreamReassembler::Overlap StreamReassembler::InsertSegment(uint32_t sequence, B
 StreamReassembler::Overlap StreamReassembler::InsertAhead(Position position, ByteView bytes) {
     const Position end = position + std::ssize(bytes);
     Overlap overlap = Overlap::Agrees;
-    auto piece = m_ahead.upper_bound(position);
-    if (piece != m_ahead.begin()) --piece;
+    if (!m_ahead) m_ahead = std::make_unique<Pieces>();
+    Pieces& ahead = *m_ahead;
+    auto piece = ahead.upper_bound(position);
+    if (piece != ahead.begin()) --piece;
 
     while (!bytes.empty()) {
         position = end - std::ssize(bytes);
-        if (piece == m_ahead.end() || piece->first > position) {
-            const Position free = piece == m_ahead.end() ? end : std::min(end, piece->first);
+        if (piece == ahead.end() || piece->first > position) {
+            const Position free = piece == ahead.end() ? end : std::min(end, piece->first);
             const ByteView fresh = bytes.first(free - position);
-            m_ahead.emplace_hint(piece, position, ByteBuffer(fresh.begin(), fresh.end()));
+            ahead.emplace_hint(piece, position, ByteBuffer(fresh.begin(), fresh.end()));
             m_aheadCost += fresh.size() + kPieceOverhead;
             bytes = bytes.subspan(fresh.size());
             continue;
@@ -86,12 +90,13 @@ StreamReassembler::Overlap StreamReassembler::InsertAhead(Position position, Byt
 }
 
 void StreamReassembler::TakeOverAdjacent() {
-    while (!m_ahead.empty() && m_ahead.begin()->first == InOrderEnd()) {
-        const ByteBuffer& piece = m_ahead.begin()->second;
+    while (HasAhead() && m_ahead->begin()->first == InOrderEnd()) {
+        const ByteBuffer& piece = m_ahead->begin()->second;
         m_inOrder.insert(m_inOrder.end(), piece.begin(), piece.end());
         m_aheadCost -= piece.size() + kPieceOverhead;
-        m_ahead.erase(m_ahead.begin());
+        m_ahead->erase(m_ahead->begin());
     }
+    if (!HasAhead()) m_ahead.reset();
 }
 
 void StreamReassembler::SetEnd(uint32_t sequence) {
@@ -106,18 +111,20 @@ void StreamReassembler::SetEnd(uint32_t sequence) {
 }
 
 void StreamReassembler::EndAt(Position end) {
-    while (!m_ahead.empty() && std::prev(m_ahead.end())->first + std::ssize(std::prev(m_ahead.end())->second) > end) {
-        auto last = std::prev(m_ahead.end());
+    while (HasAhead()) {
+        const auto last = std::prev(m_ahead->end());
         ByteBuffer& piece = last->second;
         const Position kept = std::max<Position>(0, end - last->first);
+        if (kept >= std::ssize(piece)) break;
         m_aheadCost -= piece.size() - static_cast<size_t>(kept);
         if (kept > 0) {
             piece.resize(static_cast<size_t>(kept));
             break;
         }
         m_aheadCost -= kPieceOverhead;
-        m_ahead.erase(last);
+        m_ahead->erase(last);
     }
+    if (!HasAhead()) m_ahead.reset();
     m_end = end;
     m_dataEnd = std::min(m_dataEnd, end);
     m_confirmed = end;
@@ -126,7 +133,7 @@ void StreamReassembler::EndAt(Position end) {
 void StreamReassembler::Acknowledge(uint32_t acknowledgement, Sink& sink) {
     Position limit = PositionOf(acknowledgement);
     // When the receiver takes a FIN, the data beyond it never reached the receiver.
-    if (!m_end && m_claimedEnd && limit == *m_claimedEnd + 1 && *m_claimedEnd >= InOrderEnd()) EndAt(*m_claimedEnd);
+    if (!m_end && m_claimedEnd >= 0 && limit == m_claimedEnd + 1 && m_claimedEnd >= InOrderEnd()) EndAt(m_claimedEnd);
     if (m_end && limit == *m_end + 1) m_endAcknowledged = true;
     // A FIN takes one number and is no data. A single missing byte at the very end is a FIN that the capture missed.
     if (limit == m_end.value_or(m_dataEnd) + 1) --limit;
@@ -134,7 +141,7 @@ void StreamReassembler::Acknowledge(uint32_t acknowledgement, Sink& sink) {
     m_acknowledged = std::max(m_acknowledged, limit <= m_confirmed ? limit : InOrderEnd());
     DeliverUpTo(std::min(m_acknowledged, InOrderEnd()), sink);
 
-    m_waited = m_acknowledged > m_delivered ? m_waited + 1 : 0;
+    m_waited = m_acknowledged > m_delivered ? static_cast<uint16_t>(m_waited + 1) : 0;
     const bool isLost = m_waited > kPatienceInAcknowledgements || m_acknowledged - m_delivered > kPatienceInBytes;
     if (isLost || m_endAcknowledged) PassGaps(sink);
 }
@@ -158,7 +165,7 @@ void StreamReassembler::DeliverUpTo(Position limit, Sink& sink) {
             DeliverInOrderBytes(std::min(limit, InOrderEnd()) - m_delivered, sink);
             continue;
         }
-        const Position gapEnd = m_ahead.empty() ? limit : std::min(limit, m_ahead.begin()->first);
+        const Position gapEnd = HasAhead() ? std::min(limit, m_ahead->begin()->first) : limit;
         sink.OnGap(gapEnd - m_delivered);
         m_delivered = gapEnd;
         m_dataEnd = std::max(m_dataEnd, gapEnd);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace ql {
@@ -74,20 +75,25 @@ private:
     void DeliverUpTo(Position limit, Sink& sink);
     void DeliverInOrderBytes(size_t count, Sink& sink);
 
+    using Pieces = std::map<Position, ByteBuffer>;  ///< behind a gap; they never overlap
+
+    bool HasAhead() const { return m_ahead && !m_ahead->empty(); }
+
+    // Packed, for a SYN flood makes many of these.
     bool m_started = false;
+    bool m_endAcknowledged = false;
+    uint16_t m_waited = 0;  ///< acknowledgements since a gap began to hold back the delivery
     uint32_t m_origin = 0;
     Position m_delivered = 0;
     Position m_dataEnd = 0;       ///< behind the sender's furthest byte
     Position m_confirmed = 0;     ///< the same, but empty segments count too
     Position m_acknowledged = 0;  ///< as far as that is believed
-    uint32_t m_waited = 0;        ///< acknowledgements since a gap began to hold back the delivery
     std::optional<Position> m_end;
-    std::optional<Position> m_claimedEnd;  ///< a FIN with data beyond it, which only the receiver can confirm
-    bool m_endAcknowledged = false;
+    Position m_claimedEnd = -1;  ///< a FIN with data beyond it, which only the receiver can confirm; -1 for none
 
     ByteBuffer m_inOrder;  ///< from m_inOrderStart on, the bytes that follow the delivered ones without a gap
     size_t m_inOrderStart = 0;
-    std::map<Position, ByteBuffer> m_ahead;  ///< pieces behind a gap; they never overlap
+    std::unique_ptr<Pieces> m_ahead;  ///< made for the first piece that comes early
     size_t m_aheadCost = 0;
 };
 

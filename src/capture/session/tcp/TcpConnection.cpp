@@ -84,7 +84,7 @@ void TcpConnection::OnPacket(const CPacket& packet) {
     const StreamReassembler& client = m_sides[Direction::Client].stream;
     const StreamReassembler& server = m_sides[Direction::Server].stream;
     if (m_aborted || (client.IsComplete() && server.IsComplete())) End();
-    ChargeMemory(client.HeldBytes() + server.HeldBytes());
+    ChargeMemory(sizeof(*this) + client.HeldBytes() + server.HeldBytes(), m_reader != nullptr);
 }
 
 void TcpConnection::OnSyn(Direction sender, const TcpHeader& tcp) {
@@ -212,7 +212,7 @@ void TcpConnection::Finish() {
     if (m_reader) m_reader->OnConnectionEnded();
     m_reader.reset();
     if (m_established) ++Table().Context().tcpCounters.ended;
-    ChargeMemory(0);
+    ChargeMemory(sizeof(*this), true);
 }
 
 bool TcpConnection::IsAcknowledged(Direction sender) const {

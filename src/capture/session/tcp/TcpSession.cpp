@@ -13,14 +13,18 @@ Duration CTcpSession::GetTimeout() const {
         std::chrono::minutes(std::clamp<int32_t>(Context().options.sessionTimeoutMinutes, 1, kMaxMinutes)));
 }
 
-CTcpSession::CTcpSession(TcpConnection& connection) : CNSession(connection), m_connection(connection) {}
+CTcpSession::CTcpSession(TcpConnection& connection) : CNSession(connection) {}
+
+TcpConnection& CTcpSession::Connection() const {
+    return static_cast<TcpConnection&>(GetFlow());
+}
 
 void CTcpSession::OnGap(Direction direction, uint64_t length) {
     Update(direction, TakeBlanks(length));
 }
 
 std::string CTcpSession::TakeBlanks(uint64_t length) {
-    return m_connection.Table().Gaps().TakeBlanks(length);
+    return GetFlow().Table().Gaps().TakeBlanks(length);
 }
 
 const ConditionMap& CTcpSession::GetConditionMap() const {
@@ -37,11 +41,11 @@ const ConditionMap& CTcpSession::GetConditionMap() const {
 }
 
 void CTcpSession::BlockSession(EventId event, std::string_view message) {
-    m_connection.BlockConnection(event, message);
+    Connection().BlockConnection(event, message);
 }
 
 bool CTcpSession::KillSession() {
-    return m_connection.BlockConnection(BuiltInEvent::kUserIntervention, Context().options.defaultBlockMessage.Get());
+    return Connection().BlockConnection(BuiltInEvent::kUserIntervention, Context().options.defaultBlockMessage.Get());
 }
 
 }  // namespace ql

@@ -33,7 +33,7 @@ protected:
     bool KillSession() override;
 
 private:
-    TcpConnection& m_connection;
+    TcpConnection& Connection() const;
 };
 
 }  // namespace ql
