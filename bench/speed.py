@@ -17,7 +17,7 @@ from typing import NamedTuple
 import frames
 import traffic
 from lab import Lab
-from product import PROGRAMS, Home
+from product import PROGRAMS, SOURCE, Home
 from traffic import EXCHANGES
 
 THOUSAND_EVENTS = Path(__file__).with_name("policy.sql").read_text()
@@ -294,6 +294,31 @@ class Bench:
         memory = f"**{long.mebibytes:.0f} MiB** against {short.mebibytes:.0f} MiB"
         yield Figure("peak memory on those pages", "the same", memory, long.mebibytes < 1.25 * short.mebibytes)
 
+    def idle(self, home, programs):
+        """A start and a stop that see no frame."""
+        return self.replay(home, home.folder / "empty.pcap", programs=programs)[0]
+
+    def workspace(self):
+        """A start and a stop of a home whose workspace holds a million sessions, against those of an empty home."""
+        with self.home() as empty, self.home() as full:
+            tree = full.log_folder / "Sessions.dat"
+            subprocess.run([SOURCE / "build/bench/bench_trees", "--write", tree], check=True, stdout=subprocess.DEVNULL)
+            # As a clean stop leaves it, so that the start does not recover the workspace.
+            full.configure("Status", **{"Data saved": 1})
+            builds = [PROGRAMS, self.baseline] if self.baseline else [PROGRAMS]
+            runs = [functools.partial(self.idle, home, programs) for programs in builds for home in (full, empty)]
+            costs = self.side_by_side(*runs)
+        for programs, (many, none) in zip(builds, zip(costs[::2], costs[1::2])):
+            build = "" if programs == PROGRAMS else f", the build in {programs}"
+            more = many.seconds - none.seconds
+            times = f"{many.seconds:.2f} s / {none.seconds:.2f} s"
+            yield Figure(f"a start and a stop with a million sessions, against none{build}", "under 0.3 s more",
+                         f"**{more:.2f} s more** ({times})", more < 0.3)
+            memory = many.mebibytes - none.mebibytes
+            peaks = f"{many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB"
+            yield Figure(f"peak memory of that start and stop{build}", "under 64 MiB more",
+                         f"**{memory:.0f} MiB more** ({peaks})", memory < 64)
+
     def start(self):
         def first_run():
             with Home(self.scratch) as home, self.made_up([]) as empty:
@@ -314,7 +339,8 @@ def scratch_in_memory():
 
 
 def main():
-    groups = ["peer", "cores", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
+    groups = ["peer", "cores", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start",
+              "workspace"]
     parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
     parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))

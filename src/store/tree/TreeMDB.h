@@ -56,6 +56,10 @@ public:
     ByteBuffer Save() const override;
     /// Also reads older versions. Queued records stay queued.
     bool Load(ByteView file) override;
+    /// Maps a file of the current version: its nodes are read, and their links checked, as they are first used.
+    LoadResult LoadFile(const Path& file) override;
+    /// While nothing has changed since the file was loaded.
+    bool IsSavedIn(const Path& file) const override;
     /// Forgets every node and queued record; the logs stay.
     void Clear() override;
 
