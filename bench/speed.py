@@ -17,7 +17,7 @@ from typing import NamedTuple
 import frames
 import traffic
 from lab import Lab
-from product import PROGRAMS, SOURCE, Home
+from product import PROGRAMS, SOURCE, Home, Run
 from traffic import EXCHANGES
 
 THOUSAND_EVENTS = Path(__file__).with_name("policy.sql").read_text()
@@ -298,26 +298,44 @@ class Bench:
         """A start and a stop that see no frame."""
         return self.replay(home, home.folder / "empty.pcap", programs=programs)[0]
 
+    @staticmethod
+    def at_rest(home, programs):
+        """Traces the idle loopback: the resident memory a second after the start, and the time of the stop."""
+        run = Run([programs / "quenderlane", "-S"], home.environment("lo"), home.folder / "at-rest.txt")
+        try:
+            run.wait_until_tracing()
+            time.sleep(1)
+            resident = int(re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{run.process.pid}/status").read_text())[1])
+        finally:
+            start = time.perf_counter()
+            run.stop()
+        return Cost(time.perf_counter() - start, 0, resident / 1024)
+
     def workspace(self):
-        """A start and a stop of a home whose workspace holds a million sessions, against those of an empty home."""
+        """A home whose workspace holds a million sessions against an empty one: a start and a stop, and memory at rest."""
         with self.home() as empty, self.home() as full:
             tree = full.log_folder / "Sessions.dat"
             subprocess.run([SOURCE / "build/bench/bench_trees", "--write", tree], check=True, stdout=subprocess.DEVNULL)
             # As a clean stop leaves it, so that the start does not recover the workspace.
             full.configure("Status", **{"Data saved": 1})
             builds = [PROGRAMS, self.baseline] if self.baseline else [PROGRAMS]
-            runs = [functools.partial(self.idle, home, programs) for programs in builds for home in (full, empty)]
-            costs = self.side_by_side(*runs)
-        for programs, (many, none) in zip(builds, zip(costs[::2], costs[1::2])):
+            kinds = [(work, programs, home) for programs in builds for work in (self.idle, self.at_rest) for home in (full, empty)]
+            runs = (functools.partial(work, home, programs) for work, programs, home in kinds)
+            costs = dict(zip(kinds, self.side_by_side(*runs)))
+        for programs in builds:
             build = "" if programs == PROGRAMS else f", the build in {programs}"
+            many, none = costs[self.idle, programs, full], costs[self.idle, programs, empty]
             more = many.seconds - none.seconds
-            times = f"{many.seconds:.2f} s / {none.seconds:.2f} s"
             yield Figure(f"a start and a stop with a million sessions, against none{build}", "under 0.3 s more",
-                         f"**{more:.2f} s more** ({times})", more < 0.3)
-            memory = many.mebibytes - none.mebibytes
-            peaks = f"{many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB"
+                         f"**{more:.2f} s more** ({many.seconds:.2f} s / {none.seconds:.2f} s)", more < 0.3)
+            more = many.mebibytes - none.mebibytes
             yield Figure(f"peak memory of that start and stop{build}", "under 64 MiB more",
-                         f"**{memory:.0f} MiB more** ({peaks})", memory < 64)
+                         f"**{more:.0f} MiB more** ({many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB)", more < 64)
+            many, none = costs[self.at_rest, programs, full], costs[self.at_rest, programs, empty]
+            more = many.mebibytes - none.mebibytes
+            held = f"{many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB; the stop {many.seconds:.2f} s / {none.seconds:.2f} s"
+            yield Figure(f"memory at rest, tracing the idle loopback{build}", "under 64 MiB more",
+                         f"**{more:.0f} MiB more** ({held})", more < 64)
 
     def start(self):
         def first_run():

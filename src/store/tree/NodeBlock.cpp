@@ -1,10 +1,11 @@
 #include "store/tree/NodeBlock.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "core/Trace.h"
 #include "platform/Error.h"
@@ -31,6 +32,23 @@ TreeNode EmptyRoot() {
 
 void Require(bool condition, const char* problem) {
     if (!condition) throw Error(problem);
+}
+
+#ifdef MADV_POPULATE_READ
+constexpr int kReadAhead = MADV_POPULATE_READ;
+#else
+constexpr int kReadAhead = MADV_WILLNEED;
+#endif
+
+const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+
+/// Of the mapping, which is writable.
+uint8_t* PageStart(const void* address) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(address) / kPageSize * kPageSize);
+}
+
+uint8_t* PageEnd(const void* address) {
+    return PageStart(static_cast<const uint8_t*>(address) + kPageSize - 1);
 }
 
 uint8_t Bit(Ordering ordering) {
@@ -80,33 +98,33 @@ bool NodeBlock::IsNode(NodeOffset node) const {
     return node >= 0 && node % kNodeSize == 0 && Slot(node) < m_count;
 }
 
-void NodeBlock::AdoptRoot() {
+void NodeBlock::BeginAdopting() {
     Require(m_index.Commit(m_count * sizeof(NodeIndex)), "the tree does not fit in memory");
-    TreeNode root = EmptyRoot();
-    for (Ordering ordering = 0; ordering < kOrderings; ++ordering) {
-        root.links[ordering].firstChild = StoredLinks(kRootOffset, ordering).firstChild;
-        Require(IsChildLink(root.links[ordering].firstChild), "a link points outside the tree");
-    }
-    if (std::memcmp(&root, &(*this)[kRootOffset], sizeof root) != 0) Edit(kRootOffset) = root;
+    for (const NodeLinks& links : (*this)[kRootOffset].links)
+        Require(IsChildLink(links.firstChild), "a link points outside the tree");
 }
 
-std::span<const TreeNode> NodeBlock::ReadStored(size_t first, size_t count, std::vector<TreeNode>& chunk) const {
-    if (!m_file) return {Data() + first, count};
-    chunk.resize(count);
-    const MutableBytes bytes{reinterpret_cast<uint8_t*>(chunk.data()), count * sizeof(TreeNode)};
-    const std::optional<size_t> read = m_file.ReadAt(m_nodesAt + first * sizeof(TreeNode), bytes);
-    if (!read || *read != bytes.size()) throw std::system_error(read ? EIO : errno, std::generic_category());
-    return chunk;
+std::span<const TreeNode> NodeBlock::ReadStored(size_t first, size_t count) const {
+    const std::span<const TreeNode> nodes{Data() + first, count};
+    // Asking for the pages at once saves a fault for every few of them; an older kernel takes the faults.
+    uint8_t* const begin = PageStart(nodes.data());
+    if (m_file) madvise(begin, static_cast<size_t>(PageEnd(nodes.data() + count) - begin), kReadAhead);
+    return nodes;
 }
 
-void NodeBlock::CheckFreeHead() const {
-    Require(m_freeHead == kNoNode || (IsChildLink(m_freeHead) && (*this)[m_freeHead].values.Kind() == NodeKind::Free),
-            "the list of free nodes is damaged");
+void NodeBlock::LetGoOfStored(size_t end) {
+    if (!m_file) return;
+    // The page of the node at `end` is still needed.
+    uint8_t* const from = m_nodes.Begin() + m_letGoOf;
+    uint8_t* const to = PageStart(Data() + end);
+    if (to <= from) return;
+    madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+    m_letGoOf = static_cast<size_t>(to - m_nodes.Begin());
 }
 
 // Every node of a file passes here, so only what the node shows by itself is checked; where its links lead is
 // checked when a walk follows them.
-void NodeBlock::CheckStored(NodeOffset node, const TreeNode& stored) {
+bool NodeBlock::CheckStored(const TreeNode& stored) {
     const NodeValues& values = stored.values;
     int parents = 0;
     bool childless = true;
@@ -121,8 +139,18 @@ void NodeBlock::CheckStored(NodeOffset node, const TreeNode& stored) {
         Require(std::memcmp(stored.links, kUnlinked, sizeof kUnlinked) == 0, "a free node is in use");
         ++m_freeCount;
     }
+    return (values.flags & TreeFlag::kShown) != 0 || stored.itemHandle != 0;
+}
+
+void NodeBlock::EndAdopting(std::span<const NodeOffset> shown) {
+    Require(m_freeHead == kNoNode || (IsChildLink(m_freeHead) && (*this)[m_freeHead].values.Kind() == NodeKind::Free),
+            "the list of free nodes is damaged");
+    TreeNode root = EmptyRoot();
+    for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
+        root.links[ordering].firstChild = StoredLinks(kRootOffset, ordering).firstChild;
+    if (std::memcmp(&root, &(*this)[kRootOffset], sizeof root) != 0) Edit(kRootOffset) = root;
     // No view shows anything yet. Only nodes that say otherwise are written, so that the others stay in the file.
-    if ((values.flags & TreeFlag::kShown) != 0 || stored.itemHandle != 0) {
+    for (const NodeOffset node : shown) {
         TreeNode& written = Edit(node);
         written.values.flags &= ~TreeFlag::kShown;
         written.itemHandle = 0;

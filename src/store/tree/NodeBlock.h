@@ -30,8 +30,8 @@ public:
     NodeBlock(File file, size_t at, size_t count, NodeOffset freeHead);
 
     /// Reads every stored node once, in the order of the file, and hands each node but the root to `visit` as
-    /// (offset, node). Throws Error unless every link leads to a node or to none, no leaf has children, no level node
-    /// is in two orderings and the free list starts at a free node; std::system_error when the file cannot be read.
+    /// (offset, node). Throws Error when a leaf has children, a level node is in two orderings, a free node is linked
+    /// or the free list does not start at a free node; where links lead is checked as walks follow them.
     template <class Visit>
     void Adopt(Visit&& visit);
 
@@ -111,12 +111,14 @@ private:
     /// None, or a node that may be a child: any but the root.
     bool IsChildLink(NodeOffset node) const { return node == kNoNode || (IsNode(node) && node != kRootOffset); }
 
-    void AdoptRoot();
-    /// Stored nodes from `first` on: of a file, read into `chunk` past the mapping, so that nodes that no walk needs
-    /// take no memory.
-    std::span<const TreeNode> ReadStored(size_t first, size_t count, std::vector<TreeNode>& chunk) const;
-    void CheckStored(NodeOffset node, const TreeNode& stored);
-    void CheckFreeHead() const;
+    // Adopting. A file's pages are read in place and let go of again, so that nodes that no walk needs take no
+    // memory; nothing is written before the end, since letting go of a written page would lose what was written.
+    void BeginAdopting();
+    std::span<const TreeNode> ReadStored(size_t first, size_t count) const;
+    void LetGoOfStored(size_t end);
+    /// Whether the node must be written.
+    bool CheckStored(const TreeNode& stored);
+    void EndAdopting(std::span<const NodeOffset> shown);
     /// Checks the node's list of children in the ordering once.
     Children& ChildrenOf(NodeOffset node, Ordering ordering) const;
     void CheckChildren(NodeOffset parent, Ordering ordering, Children& children) const;
@@ -125,6 +127,7 @@ private:
     AddressRange m_nodes;
     size_t m_nodesAt = 0;  ///< where the root is: after the file's header when the file is mapped
     size_t m_count = 0;
+    size_t m_letGoOf = 0;  ///< the bytes of a mapped file before this are no longer in memory
     AddressRange m_index;
     File m_file;
     uint32_t m_loadSerial = 0;
@@ -138,18 +141,19 @@ private:
 
 template <class Visit>
 void NodeBlock::Adopt(Visit&& visit) {
-    AdoptRoot();
-    constexpr size_t kChunk = 8192;
-    std::vector<TreeNode> chunk;
+    BeginAdopting();
+    constexpr size_t kChunk = 1 << 17;
+    std::vector<NodeOffset> shown;
     for (size_t first = 1; first < m_count; first += kChunk) {
-        const std::span<const TreeNode> nodes = ReadStored(first, std::min(kChunk, m_count - first), chunk);
+        const std::span<const TreeNode> nodes = ReadStored(first, std::min(kChunk, m_count - first));
         for (size_t at = 0; at < nodes.size(); ++at) {
             const auto node = static_cast<NodeOffset>((first + at) * kNodeSize);
-            CheckStored(node, nodes[at]);
+            if (CheckStored(nodes[at])) shown.push_back(node);
             visit(node, nodes[at]);
         }
+        LetGoOfStored(first + nodes.size());
     }
-    CheckFreeHead();
+    EndAdopting(shown);
 }
 
 }  // namespace ql

@@ -31,7 +31,7 @@ struct Sizes {
     NodeOffset freeHead = kNoNode;
 };
 
-/// Reads what follows the version, up to the nodes; `nodesSize` is what the file holds after that.
+/// Reads what follows the version, up to the nodes, and checks it against the size of the whole file.
 Sizes ReadSizes(ByteReader& in, uint64_t fileSize, NodeOffset nodeSize) {
     const uint32_t capacity = in.U32LE();
     const uint32_t used = in.U32LE();
@@ -56,14 +56,15 @@ void WriteHeader(ByteWriter& out, size_t count, NodeOffset freeHead) {
 /// Nodes with fewer orderings are widened to the current size, and their links with them.
 Body ReadBody(ByteReader& in, uint64_t fileSize, Ordering orderings) {
     const NodeOffset nodeSize = NodeBlock::kNodeSize - (kOrderings - orderings) * NodeOffset{sizeof(NodeLinks)};
-    const auto [used, count, freeHead] = ReadSizes(in, fileSize, nodeSize);
+    const Sizes sizes = ReadSizes(in, fileSize, nodeSize);
+    const uint32_t used = sizes.used;
     const auto widen = [&](NodeOffset offset) {
         constexpr NodeOffset kNeverValid = -2;
         if (offset == kNoNode) return kNoNode;
         const bool isNode = offset >= 0 && static_cast<uint32_t>(offset) < used && offset % nodeSize == 0;
         return isNode ? offset / nodeSize * NodeBlock::kNodeSize : kNeverValid;
     };
-    Body body{.nodes = std::vector<TreeNode>(count), .freeHead = widen(freeHead)};
+    Body body{.nodes = std::vector<TreeNode>(sizes.count), .freeHead = widen(sizes.freeHead)};
     for (TreeNode& node : body.nodes) {
         if (orderings == kOrderings) {
             node = in.Read<TreeNode>();
