@@ -7,8 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/Error.h"
-
 namespace ql {
 namespace {
 
@@ -58,13 +56,14 @@ bool AddressRange::Commit(size_t bytes) {
     return true;
 }
 
-void AddressRange::MapFile(const File& file, size_t bytes) {
+bool AddressRange::MapFile(const File& file, size_t bytes) {
     const size_t mapped = RoundUp(bytes, PageSize());
-    if (mapped > m_size || m_committed != 0) throw Error("the file does not fit its place in memory");
-    void* begin =
-        mmap(m_begin, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, file.Number(), 0);
-    if (begin == MAP_FAILED) throw Error("the file cannot be mapped: " + ErrorText());
+    if (mapped > m_size || m_committed != 0) return false;
+    // Committed like the rest, since any of its pages may come to be written.
+    if (mmap(m_begin, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file.Number(), 0) == MAP_FAILED)
+        return false;
     m_committed = mapped;
+    return true;
 }
 
 void AddressRange::PreferHugePages(size_t from) const {

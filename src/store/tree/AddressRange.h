@@ -22,8 +22,8 @@ public:
     /// Makes the first `bytes` usable, zeros where nothing was; false when the memory cannot be had.
     [[nodiscard]] bool Commit(size_t bytes);
     /// Puts the first `bytes` of the file at the front, privately: what is written there never reaches the file.
-    /// Throws Error.
-    void MapFile(const File& file, size_t bytes);
+    /// Only before anything is committed; false when the file cannot be mapped.
+    [[nodiscard]] bool MapFile(const File& file, size_t bytes);
     /// Wishes for huge pages from the byte on.
     void PreferHugePages(size_t from) const;
 

@@ -71,18 +71,24 @@ NodeBlock::NodeBlock(std::span<const TreeNode> nodes, NodeOffset freeHead) {
     m_nodes.PreferHugePages(0);
 }
 
-NodeBlock::NodeBlock(File file, size_t at, size_t count, NodeOffset freeHead) : m_nodesAt(at), m_file(std::move(file)) {
+std::optional<NodeBlock> NodeBlock::Map(File& file, size_t at, size_t count, NodeOffset freeHead) {
     Require(count != 0 && count <= kMaxNodes, "the number of nodes is impossible");
-    Prepare(0, freeHead);
-    m_nodes.MapFile(m_file, at + count * sizeof(TreeNode));
-    m_count = count;
-    m_nodes.PreferHugePages(at + count * sizeof(TreeNode));
+    NodeBlock block(at);
+    block.Prepare(0, freeHead);
+    if (!block.m_nodes.MapFile(file, at + count * sizeof(TreeNode))) return std::nullopt;
+    block.m_file = std::move(file);
+    block.m_count = count;
+    block.m_nodes.PreferHugePages(at + count * sizeof(TreeNode));
+    return block;
 }
+
+NodeBlock::NodeBlock(size_t nodesAt) : m_nodesAt(nodesAt) {}
 
 void NodeBlock::Prepare(size_t count, NodeOffset freeHead) {
     m_nodes = AddressRange(m_nodesAt + kMaxNodes * sizeof(TreeNode));
     m_index = AddressRange(kMaxNodes * sizeof(NodeIndex));
-    if ((!m_file && !m_nodes.Commit(count * sizeof(TreeNode))) || !m_index.Commit(count * sizeof(NodeIndex)))
+    // A block that maps a file commits its nodes' part by mapping it.
+    if ((m_nodesAt == 0 && !m_nodes.Commit(count * sizeof(TreeNode))) || !m_index.Commit(count * sizeof(NodeIndex)))
         throw std::bad_alloc();
     m_count = count;
     m_freeHead = freeHead;

@@ -6,6 +6,7 @@
 // rules: that node and those after it are left out of the ordering, while their bytes stay as they are.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,9 +26,9 @@ public:
     NodeBlock();
     /// Takes over a copy of stored nodes, the root first; Adopt reads them.
     NodeBlock(std::span<const TreeNode> nodes, NodeOffset freeHead);
-    /// Takes over the `count` nodes that the file holds from byte `at` on, the root first; Adopt reads them.
-    /// Throws Error.
-    NodeBlock(File file, size_t at, size_t count, NodeOffset freeHead);
+    /// Maps the `count` nodes that the file holds from byte `at` on, the root first; Adopt reads them. Takes the file
+    /// only when it can be mapped. Throws Error when `count` is impossible.
+    static std::optional<NodeBlock> Map(File& file, size_t at, size_t count, NodeOffset freeHead);
 
     /// Reads every stored node once, in the order of the file, and hands each node but the root to `visit` as
     /// (offset, node). Throws Error when a leaf has children, a level node is in two orderings, a free node is linked
@@ -100,7 +101,9 @@ private:
     /// Nodes are 90 bytes apart, so this is unique.
     static uint32_t ParentKey(NodeOffset parent, Ordering ordering) { return parent + ordering; }
 
-    /// Takes the address space; a block that maps a file commits its nodes' part itself.
+    /// Of a block that maps a file, whose nodes follow the file's header.
+    explicit NodeBlock(size_t nodesAt);
+    /// Takes the address space and commits `count` nodes.
     void Prepare(size_t count, NodeOffset freeHead);
     TreeNode* Data() const { return reinterpret_cast<TreeNode*>(m_nodes.Begin() + m_nodesAt); }
     TreeNode& Edit(NodeOffset node);

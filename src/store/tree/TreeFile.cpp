@@ -143,24 +143,25 @@ SessionTree OpenTreeFile(TreeKind kind, File file) {
     const bool hasMagic = AsText(header).starts_with(kMagic);
     if (hasMagic) in.Skip(kMagic.size());
     const uint32_t version = hasMagic ? in.U32LE() : Version::kThreeOrderings;
-    if (in.Overrun() || version < Version::kCurrent) {
-        // Older files are rewritten by the next save anyway.
+    const auto readWhole = [&] {
         const std::optional<ByteBuffer> content = file.ReadAll();
         if (!content) fail();
         return ReadTreeFile(kind, *content);
-    }
+    };
+    // Older files are rewritten by the next save anyway.
+    if (in.Overrun() || version < Version::kCurrent) return readWhole();
 
     const uint64_t size = file.Size();
     const Sizes sizes = ReadSizes(in, size, NodeBlock::kNodeSize);
-    if (sizes.count == 0) throw Error("the number of nodes is impossible");
     ByteBuffer saved;
     ByteWriter out(saved);
     WriteHeader(out, sizes.count, sizes.freeHead);
     const bool isSaved = saved == header && size == kHeaderSize + sizes.used;
 
-    NodeBlock block(std::move(file), kHeaderSize, sizes.count, sizes.freeHead);
-    block.SetSavedAsStored(isSaved);
-    return SessionTree(kind, std::move(block));
+    std::optional<NodeBlock> block = NodeBlock::Map(file, kHeaderSize, sizes.count, sizes.freeHead);
+    if (!block) return readWhole();
+    block->SetSavedAsStored(isSaved);
+    return SessionTree(kind, *std::move(block));
 }
 
 }  // namespace ql
