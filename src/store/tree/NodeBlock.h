@@ -75,9 +75,11 @@ public:
     /// Every node, the root first, in the layout of the file.
     ByteView Bytes() const;
     NodeOffset FreeHead() const { return m_freeHead; }
-    /// Whether no node has changed since the block was mapped from a file that saving it would write again.
+    /// Whether the block was mapped from this file, which holds what saving the block would write, and no node has
+    /// changed since.
     bool IsSavedIn(const Path& file) const;
-    void SetSavedAsStored(bool isSaved) { m_isSaved = isSaved; }
+    /// Says whether the mapped file holds what saving would write; any change of a node undoes it.
+    void SetSavedInFile(bool isSaved) { m_isSaved = isSaved; }
     /// Damaged lists found so far.
     size_t DamageFound() const { return m_damageFound; }
 

@@ -160,7 +160,7 @@ SessionTree OpenTreeFile(TreeKind kind, File file) {
 
     std::optional<NodeBlock> block = NodeBlock::Map(file, kHeaderSize, sizes.count, sizes.freeHead);
     if (!block) return readWhole();
-    block->SetSavedAsStored(isSaved);
+    block->SetSavedInFile(isSaved);
     return SessionTree(kind, *std::move(block));
 }
 
