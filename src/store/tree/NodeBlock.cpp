@@ -130,7 +130,7 @@ void NodeBlock::LetGoOfStored(size_t end) {
 
 // Every node of a file passes here, so only what the node shows by itself is checked; where its links lead is
 // checked when a walk follows them.
-bool NodeBlock::CheckStored(const TreeNode& stored) {
+NodeBlock::Stored NodeBlock::CheckStored(const TreeNode& stored) {
     const NodeValues& values = stored.values;
     int parents = 0;
     bool childless = true;
@@ -144,11 +144,13 @@ bool NodeBlock::CheckStored(const TreeNode& stored) {
         static constexpr NodeLinks kUnlinked[kOrderings];
         Require(std::memcmp(stored.links, kUnlinked, sizeof kUnlinked) == 0, "a free node is in use");
         ++m_freeCount;
+    } else if (parents == 0) {
+        return Stored::Unlinked;
     }
-    return (values.flags & TreeFlag::kShown) != 0 || stored.itemHandle != 0;
+    return (values.flags & TreeFlag::kShown) != 0 || stored.itemHandle != 0 ? Stored::Shown : Stored::Kept;
 }
 
-void NodeBlock::EndAdopting(std::span<const NodeOffset> shown) {
+void NodeBlock::EndAdopting(std::span<const NodeOffset> shown, std::span<const NodeOffset> unlinked) {
     Require(m_freeHead == kNoNode || (IsChildLink(m_freeHead) && (*this)[m_freeHead].values.Kind() == NodeKind::Free),
             "the list of free nodes is damaged");
     TreeNode root = EmptyRoot();
@@ -161,6 +163,7 @@ void NodeBlock::EndAdopting(std::span<const NodeOffset> shown) {
         written.values.flags &= ~TreeFlag::kShown;
         written.itemHandle = 0;
     }
+    for (const NodeOffset node : unlinked) FreeNode(node);
 }
 
 NodeBlock::Children& NodeBlock::ChildrenOf(NodeOffset node, Ordering ordering) const {

@@ -31,8 +31,9 @@ public:
     static std::optional<NodeBlock> Map(File& file, size_t at, size_t count, NodeOffset freeHead);
 
     /// Reads every stored node once, in the order of the file, and hands each node but the root to `visit` as
-    /// (offset, node). Throws Error when a leaf has children, a level node is in two orderings, a free node is linked
-    /// or the free list does not start at a free node; where links lead is checked as walks follow them.
+    /// (offset, node), but for those that no ordering holds, which are freed. Throws Error when a leaf has children, a
+    /// level node is in two orderings, a free node is linked or the free list does not start at a free node; where
+    /// links lead is checked as walks follow them.
     template <class Visit>
     void Adopt(Visit&& visit);
 
@@ -121,9 +122,10 @@ private:
     void BeginAdopting();
     std::span<const TreeNode> ReadStored(size_t first, size_t count) const;
     void LetGoOfStored(size_t end);
-    /// Whether the node must be written.
-    bool CheckStored(const TreeNode& stored);
-    void EndAdopting(std::span<const NodeOffset> shown);
+    enum class Stored { Kept, Shown, Unlinked };
+    /// What becomes of the node: it is kept, has to lose its view's marks, or is freed, since no ordering holds it.
+    Stored CheckStored(const TreeNode& stored);
+    void EndAdopting(std::span<const NodeOffset> shown, std::span<const NodeOffset> unlinked);
     /// Checks the node's list of children in the ordering once.
     Children& ChildrenOf(NodeOffset node, Ordering ordering) const;
     void CheckChildren(NodeOffset parent, Ordering ordering, Children& children) const;
@@ -149,16 +151,22 @@ void NodeBlock::Adopt(Visit&& visit) {
     BeginAdopting();
     constexpr size_t kChunk = 1 << 17;
     std::vector<NodeOffset> shown;
+    std::vector<NodeOffset> unlinked;
     for (size_t first = 1; first < m_count; first += kChunk) {
         const std::span<const TreeNode> nodes = ReadStored(first, std::min(kChunk, m_count - first));
         for (size_t at = 0; at < nodes.size(); ++at) {
             const auto node = static_cast<NodeOffset>((first + at) * kNodeSize);
-            if (CheckStored(nodes[at])) shown.push_back(node);
+            const Stored stored = CheckStored(nodes[at]);
+            if (stored == Stored::Unlinked) {
+                unlinked.push_back(node);
+                continue;
+            }
+            if (stored == Stored::Shown) shown.push_back(node);
             visit(node, nodes[at]);
         }
         LetGoOfStored(first + nodes.size());
     }
-    EndAdopting(shown);
+    EndAdopting(shown, unlinked);
 }
 
 }  // namespace ql

@@ -34,6 +34,8 @@ public:
     bool MarkEnded(const EventRecord& session, int32_t now);
     /// Removes the leaf from every ordering, and with it the level nodes that it leaves empty.
     void DeleteNode(NodeOffset leaf);
+    /// Removes a branch that has no children, and with it the level nodes that it leaves empty.
+    void DropBranch(NodeOffset node, Ordering ordering) { Prune(node, ordering); }
     /// Lists the sessions of a log that is not there without it. Returns how many leaves named it.
     size_t ForgetLog(LogId log);
 

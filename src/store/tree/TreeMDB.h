@@ -130,8 +130,9 @@ private:
     NodeInfo InfoOf(NodeOffset node, Ordering ordering) const;
     std::vector<NodeId> ChildrenOf(NodeOffset node, Ordering ordering) const;
     std::vector<NodeId> LeavesOf(NodeOffset node, Ordering ordering) const;
+    /// Also notes the branches below `top` that have no children.
     void Choose(NodeOffset top, Ordering ordering, std::span<const int32_t> keys, int days,
-                std::vector<DoomedLeaf>& chosen) const;
+                std::vector<DoomedLeaf>& chosen, std::vector<NodeId>& bare) const;
     bool NoteFiling(bool filed);
     void File(const QueuedRecord& queued);
     EventRecord WithoutForgottenLog(EventRecord record) const;

@@ -202,6 +202,11 @@ TEST(TreeFile, LeavesOutOfAListWhatFollowsItsDamage) {
         EXPECT_EQ(Outline(store, 0), damage.shown) << damage.name;
         EXPECT_EQ(Outline(store, SessionsOrdering::kClients), "C1(P4(S2(t100)))") << damage.name;
         EXPECT_EQ(store.Save(), file) << damage.name;
+        // A branch that the damage left empty goes when what holds it is deleted.
+        CTreeMDB emptied(TreeKind::Sessions);
+        ASSERT_TRUE(emptied.Load(file));
+        emptied.DeleteSubtree(0, kRootNode);
+        EXPECT_EQ(Outline(emptied, 0), "") << damage.name;
 
         store.QueueSession(SessionRecord(SessionType::Ftp, 1, 2, 200, 1), 0);
         store.Flush();
