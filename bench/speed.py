@@ -17,7 +17,7 @@ from typing import NamedTuple
 import frames
 import traffic
 from lab import Lab
-from product import PROGRAMS, Home
+from product import PROGRAMS, SOURCE, Home, Run
 from traffic import EXCHANGES
 
 THOUSAND_EVENTS = Path(__file__).with_name("policy.sql").read_text()
@@ -294,6 +294,49 @@ class Bench:
         memory = f"**{long.mebibytes:.0f} MiB** against {short.mebibytes:.0f} MiB"
         yield Figure("peak memory on those pages", "the same", memory, long.mebibytes < 1.25 * short.mebibytes)
 
+    def idle(self, home, programs):
+        """A start and a stop that see no frame."""
+        return self.replay(home, home.folder / "empty.pcap", programs=programs)[0]
+
+    @staticmethod
+    def at_rest(home, programs):
+        """Traces the idle loopback: the resident memory a second after the start, and the time of the stop."""
+        run = Run([programs / "quenderlane", "-S"], home.environment("lo"), home.folder / "at-rest.txt")
+        try:
+            run.wait_until_tracing()
+            time.sleep(1)
+            resident = int(re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{run.process.pid}/status").read_text())[1])
+        finally:
+            start = time.perf_counter()
+            run.stop()
+        return Cost(time.perf_counter() - start, 0, resident / 1024)
+
+    def workspace(self):
+        """A home whose workspace holds a million sessions against an empty one: a start and a stop, and memory at rest."""
+        with self.home() as empty, self.home() as full:
+            tree = full.log_folder / "Sessions.dat"
+            subprocess.run([SOURCE / "build/bench/bench_trees", "--write", tree], check=True, stdout=subprocess.DEVNULL)
+            # As a clean stop leaves it, so that the start does not recover the workspace.
+            full.configure("Status", **{"Data saved": 1})
+            builds = [PROGRAMS, self.baseline] if self.baseline else [PROGRAMS]
+            kinds = [(work, programs, home) for programs in builds for work in (self.idle, self.at_rest) for home in (full, empty)]
+            runs = (functools.partial(work, home, programs) for work, programs, home in kinds)
+            costs = dict(zip(kinds, self.side_by_side(*runs)))
+        for programs in builds:
+            build = "" if programs == PROGRAMS else f", the build in {programs}"
+            many, none = costs[self.idle, programs, full], costs[self.idle, programs, empty]
+            more = many.seconds - none.seconds
+            yield Figure(f"a start and a stop with a million sessions, against none{build}", "under 0.3 s more",
+                         f"**{more:.2f} s more** ({many.seconds:.2f} s / {none.seconds:.2f} s)", more < 0.3)
+            more = many.mebibytes - none.mebibytes
+            yield Figure(f"peak memory of that start and stop{build}", "under 64 MiB more",
+                         f"**{more:.0f} MiB more** ({many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB)", more < 64)
+            many, none = costs[self.at_rest, programs, full], costs[self.at_rest, programs, empty]
+            more = many.mebibytes - none.mebibytes
+            held = f"{many.mebibytes:.0f} MiB / {none.mebibytes:.0f} MiB; the stop {many.seconds:.2f} s / {none.seconds:.2f} s"
+            yield Figure(f"memory at rest, tracing the idle loopback{build}", "under 64 MiB more",
+                         f"**{more:.0f} MiB more** ({held})", more < 64)
+
     def start(self):
         def first_run():
             with Home(self.scratch) as home, self.made_up([]) as empty:
@@ -314,7 +357,8 @@ def scratch_in_memory():
 
 
 def main():
-    groups = ["peer", "cores", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start"]
+    groups = ["peer", "cores", "tenfold", "connections", "crowd", "events", "live", "blocking", "length", "start",
+              "workspace"]
     parser = argparse.ArgumentParser("bench/run", description=__doc__, epilog="It needs 10 GiB of free memory.")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each kind, of which the median counts")
     parser.add_argument("--only", nargs="+", choices=groups, default=groups, metavar="GROUP", help=", ".join(groups))

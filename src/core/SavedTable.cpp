@@ -18,13 +18,19 @@ Path SetAside(const Path& file) {
     return aside;
 }
 
-LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
-    const Path file = folder / table.FileName();
+LoadResult SavedTable::LoadFile(const Path& file) {
     const std::optional<ByteBuffer> content = ReadFile(file);
     if (!content && errno == ENOENT) return LoadResult::Missing;
     if (!content) throw FileError("read", file);
-    if (table.Load(*content)) return LoadResult::Loaded;
-    table.Salvage(*content);
+    if (Load(*content)) return LoadResult::Loaded;
+    Salvage(*content);
+    return LoadResult::Damaged;
+}
+
+LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
+    const Path file = folder / table.FileName();
+    const LoadResult result = table.LoadFile(file);
+    if (result != LoadResult::Damaged) return result;
 
     if (onDamage == OnDamage::SetAside) {
         TraceWrite("%s is damaged; it is kept as %s", file, SetAside(file).filename());
@@ -37,8 +43,9 @@ LoadResult LoadTable(SavedTable& table, const Path& folder, OnDamage onDamage) {
 void SaveTables(std::span<const SavedTable* const> tables, const Path& folder) {
     std::vector<StagedFile> staged;
     for (const SavedTable* table : tables) {
-        const ByteBuffer content = table->Save();
         const Path file = folder / table->FileName();
+        if (table->IsSavedIn(file)) continue;
+        const ByteBuffer content = table->Save();
         if (!CheckDiskSpace(folder, content.size()))
             throw DiskFull(Format("There is no room on the disk for %s", file));
         staged.emplace_back(file, content);

@@ -16,6 +16,8 @@ struct KeptRows {
     std::string_view many;  ///< such as "alerts"
 };
 
+enum class LoadResult { Loaded, Missing, Damaged };
+
 /// A table only turns itself into bytes and back, under its own lock; the functions below do the rest.
 class SavedTable {
 public:
@@ -32,14 +34,18 @@ public:
     /// that other tables hold of those rows still name them. Most tables take nothing.
     virtual void Salvage(ByteView /*file*/) {}
     virtual KeptRows Kept() const { return {}; }
+
+    /// Loads the file: Missing leaves the table as it is, Damaged has had Load and Salvage. Throws Error when the
+    /// file is there but cannot be read. The default reads it whole; a large table may read it as it is used.
+    virtual LoadResult LoadFile(const Path& file);
+    /// Whether the file already holds what Save would write, so that saving may pass it by.
+    virtual bool IsSavedIn(const Path& /*file*/) const { return false; }
 };
 
 class DiskFull : public Error {
 public:
     using Error::Error;
 };
-
-enum class LoadResult { Loaded, Missing, Damaged };
 
 /// Renames a file, or whatever stands in its place, NAME.bad, NAME.bad2 and so on: never over one set aside earlier.
 /// Returns the new name. Throws Error.

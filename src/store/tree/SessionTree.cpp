@@ -14,16 +14,33 @@ bool MayMerge(uint8_t flags) {
 }  // namespace
 
 SessionTree::SessionTree(TreeKind kind, NodeBlock block) : m_kind(kind), m_block(std::move(block)) {
-    const auto end = static_cast<NodeOffset>(m_block.Nodes().size()) * NodeBlock::kNodeSize;
-    for (NodeOffset node = NodeBlock::kNodeSize; node < end; node += NodeBlock::kNodeSize) {
-        if (m_block[node].values.IsLeaf()) {
-            Index(node);
-            continue;
+    Adopt();
+}
+
+// Only the stored node itself is read here: its links are checked when a walk first needs them.
+void SessionTree::Adopt() {
+    std::vector<NodeOffset> bare;
+    m_block.Adopt([&](NodeOffset node, const TreeNode& stored) {
+        const NodeValues& values = stored.values;
+        if (values.IsLeaf()) {
+            ++m_leafCount;
+            if (OwnsLog(values)) m_storedLeavesByLog.push_back({LogId{values.detail}, node});
+            if (!values.IsEnded()) {
+                const OpenLeaf open{stored.links[kMergeOrdering].parent, values.key, values.origin,
+                                    m_block.IdOf(node).serial, node};
+                m_awaitingEnd.emplace_hint(m_awaitingEnd.end(), open, node);
+            }
+        } else if (values.Kind() != NodeKind::Free) {
+            for (const NodeLinks& links : stored.links)
+                if (links.parent != kNoNode && links.firstChild == kNoNode) bare.push_back(node);
         }
-        // Branches are deleted through their leaves, so a stored branch without any could never go.
+    });
+    // Logs are numbered in the order of filing, so the leaves are mostly in order already.
+    if (!std::ranges::is_sorted(m_storedLeavesByLog)) std::ranges::sort(m_storedLeavesByLog);
+    // Branches are deleted through their leaves, so a stored branch without any could never go.
+    for (const NodeOffset node : bare)
         for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
             if (m_block.IsLinked(node, ordering)) Prune(node, ordering);
-    }
 }
 
 bool SessionTree::FileRecord(const EventRecord& record, uint8_t flags) {
@@ -86,16 +103,20 @@ bool SessionTree::Merge(const EventRecord& record, TreeCode code) {
 
     if (OwnsLog(wanted)) {
         // A session that several rules matched has a leaf for each, and they all end with it.
-        const LogId log = wanted.detail;
-        for (auto at = m_leavesByLog.lower_bound({log, 0}); at != m_leavesByLog.end() && at->first.first == log; ++at) {
-            const NodeValues& leaf = m_block[at->second].values;
-            if (leaf.Kind() == wanted.Kind()) mergeInto(at->second);
-        }
+        ForEachLeafOfLog(wanted.detail, [&](NodeOffset leaf) {
+            if (m_block[leaf].values.Kind() == wanted.Kind()) mergeInto(leaf);
+            return true;
+        });
     } else if (const NodeOffset parent = FindParent(record, code, kMergeOrdering); parent != kNoNode) {
-        const auto oldest = m_awaitingEnd.lower_bound({parent, wanted.key, wanted.origin, 0});
-        if (oldest != m_awaitingEnd.end() &&
-            oldest->first == OpenLeaf{parent, wanted.key, wanted.origin, oldest->first.serial})
-            mergeInto(oldest->second);
+        auto oldest = m_awaitingEnd.lower_bound({parent, wanted.key, wanted.origin, 0, 0});
+        for (; oldest != m_awaitingEnd.end() && oldest->first.parent == parent && oldest->first.key == wanted.key &&
+               oldest->first.event == wanted.origin;) {
+            if (IsAwaitingEnd(*oldest)) {
+                mergeInto(oldest->second);
+                break;
+            }
+            oldest = m_awaitingEnd.erase(oldest);
+        }
     }
     return merged;
 }
@@ -114,7 +135,7 @@ NodeOffset SessionTree::FindOpenSession(const EventRecord& session, NodeOffset p
     if (path.size() == 1) {
         auto at = m_awaitingEnd.lower_bound({.parent = parent, .key = wanted.key});
         for (; at != m_awaitingEnd.end() && at->first.parent == parent && at->first.key == wanted.key; ++at)
-            if (!m_block[at->second].values.IsEnded()) return at->second;
+            if (IsAwaitingEnd(*at) && !m_block[at->second].values.IsEnded()) return at->second;
         return kNoNode;
     }
 
@@ -122,9 +143,9 @@ NodeOffset SessionTree::FindOpenSession(const EventRecord& session, NodeOffset p
     const bool anyKey = kind == NodeKind::User;
     SiblingKey first = SiblingKey::Of(wanted);
     first.detail = INT32_MIN;
-    NodeOffset node = anyKey ? m_block.Links(parent, kMergeOrdering).firstChild
-                             : m_block.FindLevel(parent, kMergeOrdering, first).node;
-    for (; node != kNoNode; node = m_block.Links(node, kMergeOrdering).next) {
+    NodeOffset node =
+        anyKey ? m_block.FirstChild(parent, kMergeOrdering) : m_block.FindLevel(parent, kMergeOrdering, first).node;
+    for (; node != kNoNode; node = m_block.Next(node, kMergeOrdering)) {
         if (!anyKey && m_block[node].values.key != wanted.key) break;
         if (const NodeOffset leaf = FindOpenSession(session, node, path.subspan(1)); leaf != kNoNode) return leaf;
     }
@@ -145,7 +166,7 @@ void SessionTree::DeleteNode(NodeOffset leaf) {
     --m_leafCount;
     for (Ordering ordering = 0; ordering < kOrderings; ++ordering) {
         if (!m_block.IsLinked(leaf, ordering)) continue;
-        const NodeOffset parent = m_block.Links(leaf, ordering).parent;
+        const NodeOffset parent = m_block.Parent(leaf, ordering);
         Tell(NodeChange::Removed, leaf, ordering);
         m_block.UnlinkNode(leaf, ordering);
         Prune(parent, ordering);
@@ -154,21 +175,24 @@ void SessionTree::DeleteNode(NodeOffset leaf) {
 }
 
 size_t SessionTree::ForgetLog(LogId log) {
+    size_t count = 0;
+    ForEachLeafOfLog(log, [&](NodeOffset leaf) {
+        m_block.Values(leaf).detail = kNoLog;
+        for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
+            if (m_block.IsLinked(leaf, ordering)) Tell(NodeChange::Ended, leaf, ordering);
+        ++count;
+        return true;
+    });
     const auto first = m_leavesByLog.lower_bound({log, 0});
     auto last = first;
-    for (; last != m_leavesByLog.end() && last->first.first == log; ++last) {
-        m_block.Values(last->second).detail = kNoLog;
-        for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
-            if (m_block.IsLinked(last->second, ordering)) Tell(NodeChange::Ended, last->second, ordering);
-    }
-    const auto count = static_cast<size_t>(std::distance(first, last));
+    while (last != m_leavesByLog.end() && last->first.first == log) ++last;
     m_leavesByLog.erase(first, last);
     return count;
 }
 
 void SessionTree::Prune(NodeOffset node, Ordering ordering) {
     while (node != kRootOffset && m_block.ChildCount(node, ordering) == 0) {
-        const NodeOffset parent = m_block.Links(node, ordering).parent;
+        const NodeOffset parent = m_block.Parent(node, ordering);
         Tell(NodeChange::Removed, node, ordering);
         m_block.UnlinkNode(node, ordering);
         m_block.FreeNode(node);
@@ -179,15 +203,15 @@ void SessionTree::Prune(NodeOffset node, Ordering ordering) {
 EventRecord SessionTree::RecordOf(NodeOffset leaf) const {
     EventRecord record{};
     for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
-        for (NodeOffset node = m_block.Links(leaf, ordering).parent; node > kRootOffset;
-             node = m_block.Links(node, ordering).parent)
+        for (NodeOffset node = m_block.Parent(leaf, ordering); node > kRootOffset;
+             node = m_block.Parent(node, ordering))
             FillFromNode(m_block[node].values, record);
     FillFromNode(m_block[leaf].values, record);
     return record;
 }
 
 TreeCode SessionTree::CodeOf(NodeOffset leaf) const {
-    for (NodeOffset node = leaf; node > kRootOffset; node = m_block.Links(node, SessionsOrdering::kServices).parent)
+    for (NodeOffset node = leaf; node > kRootOffset; node = m_block.Parent(node, SessionsOrdering::kServices))
         if (m_block[node].values.Kind() == NodeKind::Protocol) return {m_block[node].values.key};
     return {};
 }
@@ -196,13 +220,50 @@ std::vector<NodeOffset> SessionTree::LeavesByAge() const {
     std::vector<NodeOffset> leaves;
     leaves.reserve(m_leafCount);
     ForEachLeaf(kRootOffset, 0, [&](NodeOffset leaf) { leaves.push_back(leaf); });
-    std::ranges::sort(leaves, {}, [this](NodeOffset leaf) { return m_block.IdOf(leaf).serial; });
+    std::ranges::sort(leaves, {}, [this](NodeOffset leaf) { return std::pair(m_block.IdOf(leaf).serial, leaf); });
     return leaves;
 }
 
 NodeOffset SessionTree::FindLeafOfLog(LogId log) const {
-    const auto first = m_leavesByLog.lower_bound({log, 0});
-    return first != m_leavesByLog.end() && first->first.first == log ? first->second : kNoNode;
+    NodeOffset found = kNoNode;
+    ForEachLeafOfLog(log, [&](NodeOffset leaf) {
+        found = leaf;
+        return false;
+    });
+    return found;
+}
+
+LogId SessionTree::HighestLogId() const {
+    const LogId filed = m_leavesByLog.empty() ? kNoLog : m_leavesByLog.rbegin()->first.first;
+    // Stored leaves are not checked here: a log that a damaged node names is only passed by.
+    for (auto at = m_storedLeavesByLog.rbegin(); at != m_storedLeavesByLog.rend() && at->log > filed; ++at) {
+        const NodeValues& leaf = m_block[at->node].values;
+        if (m_block.IsFromLoad(at->node) && leaf.IsLeaf() && leaf.detail == at->log) return at->log;
+    }
+    return filed;
+}
+
+template <class Visit>
+void SessionTree::ForEachLeafOfLog(LogId log, Visit&& visit) const {
+    for (auto at = std::ranges::lower_bound(m_storedLeavesByLog, StoredLeafOfLog{log, kNoNode});
+         at != m_storedLeavesByLog.end() && at->log == log; ++at)
+        if (IsStoredLeafOfLog(at->node, log) && !visit(at->node)) return;
+    for (auto at = m_leavesByLog.lower_bound({log, 0}); at != m_leavesByLog.end() && at->first.first == log; ++at)
+        if (!visit(at->second)) return;
+}
+
+bool SessionTree::IsStoredLeafOfLog(NodeOffset leaf, LogId log) const {
+    const NodeValues& values = m_block[leaf].values;
+    if (!m_block.IsFromLoad(leaf) || !values.IsLeaf() || values.detail != log) return false;
+    for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
+        if (m_block.IsLinked(leaf, ordering)) return true;
+    return false;
+}
+
+bool SessionTree::IsAwaitingEnd(const std::pair<const OpenLeaf, NodeOffset>& entry) const {
+    const NodeOffset leaf = entry.second;
+    return m_block.IdOf(leaf).serial == entry.first.serial && m_block[leaf].values.IsLeaf() &&
+           m_block.IsLinked(leaf, kMergeOrdering) && m_block.Parent(leaf, kMergeOrdering) == entry.first.parent;
 }
 
 bool SessionTree::HasLog(const NodeValues& leaf) const {
@@ -211,7 +272,7 @@ bool SessionTree::HasLog(const NodeValues& leaf) const {
 
 SessionTree::OpenLeaf SessionTree::OpenLeafKey(NodeOffset leaf) const {
     const NodeValues& values = m_block[leaf].values;
-    return {m_block.Links(leaf, kMergeOrdering).parent, values.key, values.origin, m_block.IdOf(leaf).serial};
+    return {m_block[leaf].links[kMergeOrdering].parent, values.key, values.origin, m_block.IdOf(leaf).serial, leaf};
 }
 
 void SessionTree::Index(NodeOffset leaf) {

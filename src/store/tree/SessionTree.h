@@ -34,6 +34,8 @@ public:
     bool MarkEnded(const EventRecord& session, int32_t now);
     /// Removes the leaf from every ordering, and with it the level nodes that it leaves empty.
     void DeleteNode(NodeOffset leaf);
+    /// Removes a branch that has no children, and with it the level nodes that it leaves empty.
+    void DropBranch(NodeOffset node, Ordering ordering) { Prune(node, ordering); }
     /// Lists the sessions of a log that is not there without it. Returns how many leaves named it.
     size_t ForgetLog(LogId log);
 
@@ -43,7 +45,7 @@ public:
     bool ContainsLeaf(NodeId node) const { return m_block.Contains(node) && m_block[node.offset].values.IsLeaf(); }
     /// The first leaf filed with this log, or kNoNode.
     NodeOffset FindLeafOfLog(LogId log) const;
-    LogId HighestLogId() const { return m_leavesByLog.empty() ? kNoLog : m_leavesByLog.rbegin()->first.first; }
+    LogId HighestLogId() const;
     bool HasLog(const NodeValues& leaf) const;
 
     /// Visits the leaves at or below `top`, depth first.
@@ -64,11 +66,27 @@ private:
         int32_t key = 0;
         int32_t event = INT32_MIN;
         uint32_t serial = 0;
+        NodeOffset node = 0;  ///< the leaves of a load share one serial
 
         auto operator<=>(const OpenLeaf&) const = default;
     };
     using LeafOfLog = std::pair<LogId, uint32_t>;  ///< with the leaf's serial
+    /// A leaf of the load, which is still the leaf of its log while its serial is that of the load.
+    struct StoredLeafOfLog {
+        LogId log = kNoLog;
+        NodeOffset node = kNoNode;
 
+        auto operator<=>(const StoredLeafOfLog&) const = default;
+    };
+
+    void Adopt();
+    /// The leaves of the log, those of the load first, while they are leaves of that log in some ordering.
+    /// `visit` returns whether to go on.
+    template <class Visit>
+    void ForEachLeafOfLog(LogId log, Visit&& visit) const;
+    bool IsStoredLeafOfLog(NodeOffset leaf, LogId log) const;
+    /// Whether the entry still stands for its leaf, as it may not when the leaf came from a damaged file.
+    bool IsAwaitingEnd(const std::pair<const OpenLeaf, NodeOffset>& entry) const;
     NodeOffset MakeParents(const EventRecord& record, TreeCode code, Ordering ordering);
     NodeOffset FindParent(const EventRecord& record, TreeCode code, Ordering ordering);
     bool Merge(const EventRecord& record, TreeCode code);
@@ -84,8 +102,9 @@ private:
     TreeKind m_kind;
     NodeBlock m_block;
     size_t m_leafCount = 0;
-    std::map<LeafOfLog, NodeOffset> m_leavesByLog;
-    std::map<OpenLeaf, NodeOffset> m_awaitingEnd;  ///< leaves whose end record may still come
+    std::vector<StoredLeafOfLog> m_storedLeavesByLog;  ///< in order
+    std::map<LeafOfLog, NodeOffset> m_leavesByLog;     ///< those filed since the load
+    std::map<OpenLeaf, NodeOffset> m_awaitingEnd;      ///< leaves whose end record may still come
     Listener m_listener;
 };
 

@@ -25,24 +25,46 @@ struct Body {
     NodeOffset freeHead = kNoNode;
 };
 
-/// Nodes with fewer orderings are widened to the current size, and their links with them.
-Body ReadBody(ByteReader& in, Ordering orderings) {
-    const NodeOffset nodeSize = NodeBlock::kNodeSize - (kOrderings - orderings) * NodeOffset{sizeof(NodeLinks)};
+struct Sizes {
+    uint32_t used = 0;
+    size_t count = 0;
+    NodeOffset freeHead = kNoNode;
+};
+
+/// Reads what follows the version, up to the nodes, and checks it against the size of the whole file.
+Sizes ReadSizes(ByteReader& in, uint64_t fileSize, NodeOffset nodeSize) {
     const uint32_t capacity = in.U32LE();
     const uint32_t used = in.U32LE();
     const NodeOffset freeHead = in.I32LE();
     in.Skip(kCursorsSize);
-    if (in.Overrun() || used > in.Remaining()) throw Error("the file is cut short");
+    if (in.Overrun() || used > fileSize - std::min<uint64_t>(fileSize, in.Position()))
+        throw Error("the file is cut short");
     const size_t count = used / nodeSize;
     if (used % nodeSize != 0 || count > capacity || count > NodeBlock::kMaxNodes) throw Error("its sizes do not agree");
+    return {used, count, freeHead};
+}
 
+void WriteHeader(ByteWriter& out, size_t count, NodeOffset freeHead) {
+    out.Text(kMagic);
+    out.U32LE(Version::kCurrent);
+    out.U32LE(static_cast<uint32_t>((count / kCapacityStep + 1) * kCapacityStep));
+    out.U32LE(static_cast<uint32_t>(count * sizeof(TreeNode)));
+    out.I32LE(freeHead);
+    out.Zeros(kCursorsSize);  // each ordering's cursor stands at the root
+}
+
+/// Nodes with fewer orderings are widened to the current size, and their links with them.
+Body ReadBody(ByteReader& in, uint64_t fileSize, Ordering orderings) {
+    const NodeOffset nodeSize = NodeBlock::kNodeSize - (kOrderings - orderings) * NodeOffset{sizeof(NodeLinks)};
+    const Sizes sizes = ReadSizes(in, fileSize, nodeSize);
+    const uint32_t used = sizes.used;
     const auto widen = [&](NodeOffset offset) {
         constexpr NodeOffset kNeverValid = -2;
         if (offset == kNoNode) return kNoNode;
         const bool isNode = offset >= 0 && static_cast<uint32_t>(offset) < used && offset % nodeSize == 0;
         return isNode ? offset / nodeSize * NodeBlock::kNodeSize : kNeverValid;
     };
-    Body body{.nodes = std::vector<TreeNode>(count), .freeHead = widen(freeHead)};
+    Body body{.nodes = std::vector<TreeNode>(sizes.count), .freeHead = widen(sizes.freeHead)};
     for (TreeNode& node : body.nodes) {
         if (orderings == kOrderings) {
             node = in.Read<TreeNode>();
@@ -87,20 +109,13 @@ SessionTree Refile(const SessionTree& old) {
 }  // namespace
 
 size_t TreeFileSize(const NodeBlock& block) {
-    return kHeaderSize + block.Nodes().size() * sizeof(TreeNode);
+    return kHeaderSize + block.Bytes().size();
 }
 
 void WriteTreeFile(const NodeBlock& block, ByteBuffer& file) {
-    const auto count = static_cast<uint32_t>(block.Nodes().size());
-    const ByteView nodes{BytesOf(block.Nodes().front()).data(), size_t{count} * NodeBlock::kNodeSize};
     ByteWriter out(file);
-    out.Text(kMagic);
-    out.U32LE(Version::kCurrent);
-    out.U32LE((count / kCapacityStep + 1) * kCapacityStep);
-    out.U32LE(static_cast<uint32_t>(nodes.size()));
-    out.I32LE(block.FreeHead());
-    out.Zeros(kCursorsSize);  // each ordering's cursor stands at the root
-    out.Bytes(nodes);
+    WriteHeader(out, block.Bytes().size() / sizeof(TreeNode), block.FreeHead());
+    out.Bytes(block.Bytes());
 }
 
 SessionTree ReadTreeFile(TreeKind kind, ByteView bytes) {
@@ -111,11 +126,42 @@ SessionTree ReadTreeFile(TreeKind kind, ByteView bytes) {
     if (version == Version::kUnreadable || (version == Version::kThreeOrderings && kind == TreeKind::Blocks))
         throw Error("it is no tree file of a known version");
 
-    Body body = ReadBody(in, version == Version::kThreeOrderings ? 3 : kOrderings);
+    Body body = ReadBody(in, bytes.size(), version == Version::kThreeOrderings ? 3 : kOrderings);
     if (version == Version::kBeforeImap) RenumberCodes(body.nodes);
     if (version <= Version::kBeforeHostNames) ClearServerTexts(body.nodes);
-    SessionTree tree(kind, NodeBlock(std::move(body.nodes), body.freeHead));
+    SessionTree tree(kind, NodeBlock(body.nodes, body.freeHead));
     return version == Version::kThreeOrderings ? Refile(tree) : std::move(tree);
+}
+
+SessionTree OpenTreeFile(TreeKind kind, File file) {
+    const auto fail = [] { throw std::system_error(errno, std::generic_category()); };
+    ByteBuffer header(kHeaderSize);
+    const std::optional<size_t> read = file.ReadAt(0, header);
+    if (!read) fail();
+    header.resize(*read);
+    ByteReader in(header);
+    const bool hasMagic = AsText(header).starts_with(kMagic);
+    if (hasMagic) in.Skip(kMagic.size());
+    const uint32_t version = hasMagic ? in.U32LE() : Version::kThreeOrderings;
+    const auto readWhole = [&] {
+        const std::optional<ByteBuffer> content = file.ReadAll();
+        if (!content) fail();
+        return ReadTreeFile(kind, *content);
+    };
+    // Older files are rewritten by the next save anyway.
+    if (in.Overrun() || version < Version::kCurrent) return readWhole();
+
+    const uint64_t size = file.Size();
+    const Sizes sizes = ReadSizes(in, size, NodeBlock::kNodeSize);
+    ByteBuffer saved;
+    ByteWriter out(saved);
+    WriteHeader(out, sizes.count, sizes.freeHead);
+    const bool isSaved = saved == header && size == kHeaderSize + sizes.used;
+
+    std::optional<NodeBlock> block = NodeBlock::Map(file, kHeaderSize, sizes.count, sizes.freeHead);
+    if (!block) return readWhole();
+    block->SetSavedInFile(isSaved);
+    return SessionTree(kind, *std::move(block));
 }
 
 }  // namespace ql

@@ -12,5 +12,8 @@ void WriteTreeFile(const NodeBlock& block, ByteBuffer& file);
 
 /// Throws Error when the bytes are no sound tree file of a version that can be read.
 SessionTree ReadTreeFile(TreeKind kind, ByteView bytes);
+/// Maps a file of the current version, whose nodes are then read as they are used, and reads older ones whole.
+/// Throws Error as ReadTreeFile does, and std::system_error when the file cannot be read.
+SessionTree OpenTreeFile(TreeKind kind, File file);
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -151,6 +152,28 @@ bool CTreeMDB::Load(ByteView file) {
         TraceWrite("CTreeMDB::Load - %s: %s.\r\n", FileName(), error.what());
         return false;
     }
+}
+
+LoadResult CTreeMDB::LoadFile(const Path& path) {
+    ql::File file = ql::File::Open(path, ql::File::Mode::Read);
+    if (!file && errno == ENOENT) return LoadResult::Missing;
+    try {
+        if (!file) throw std::system_error(errno, std::generic_category());
+        Replace(OpenTreeFile(m_kind, std::move(file)));
+        return LoadResult::Loaded;
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        throw FileError("read", path);
+    } catch (const Error& error) {
+        TraceWrite("CTreeMDB::Load - %s: %s.\r\n", FileName(), error.what());
+        return LoadResult::Damaged;
+    }
+}
+
+bool CTreeMDB::IsSavedIn(const Path& file) const {
+    const_cast<CTreeMDB*>(this)->Flush();
+    std::scoped_lock lock(m_changeMutex);
+    return m_tree.Block().IsSavedIn(file);
 }
 
 void CTreeMDB::Clear() {

@@ -56,6 +56,10 @@ public:
     ByteBuffer Save() const override;
     /// Also reads older versions. Queued records stay queued.
     bool Load(ByteView file) override;
+    /// Maps a file of the current version: its nodes are read, and their links checked, as they are first used.
+    LoadResult LoadFile(const Path& file) override;
+    /// While nothing has changed since the file was loaded.
+    bool IsSavedIn(const Path& file) const override;
     /// Forgets every node and queued record; the logs stay.
     void Clear() override;
 
@@ -126,8 +130,9 @@ private:
     NodeInfo InfoOf(NodeOffset node, Ordering ordering) const;
     std::vector<NodeId> ChildrenOf(NodeOffset node, Ordering ordering) const;
     std::vector<NodeId> LeavesOf(NodeOffset node, Ordering ordering) const;
+    /// Also notes the branches below `top` that have no children.
     void Choose(NodeOffset top, Ordering ordering, std::span<const int32_t> keys, int days,
-                std::vector<DoomedLeaf>& chosen) const;
+                std::vector<DoomedLeaf>& chosen, std::vector<NodeId>& bare) const;
     bool NoteFiling(bool filed);
     void File(const QueuedRecord& queued);
     EventRecord WithoutForgottenLog(EventRecord record) const;

@@ -35,27 +35,38 @@ DeleteResult CTreeMDB::DeleteStationNode(Ordering ordering, StationId station, c
 DeleteResult CTreeMDB::DeleteSessions(Ordering ordering, NodeId top, std::span<const int32_t> keys, int days,
                                       const DeleteProgress& progress) {
     std::vector<DoomedLeaf> chosen;
-    if (std::scoped_lock lock(m_treeMutex); Holds(top, ordering)) Choose(top.offset, ordering, keys, days, chosen);
-    return Delete(chosen, progress);
+    std::vector<NodeId> bare;
+    if (std::scoped_lock lock(m_treeMutex); Holds(top, ordering))
+        Choose(top.offset, ordering, keys, days, chosen, bare);
+    const DeleteResult result = Delete(chosen, progress);
+    // A branch that damage to its list left without leaves goes with the others.
+    const auto lock = LockForChange();
+    for (const NodeId branch : bare)
+        if (Holds(branch, ordering)) m_tree.DropBranch(branch.offset, ordering);
+    return result;
 }
 
 void CTreeMDB::Choose(NodeOffset top, Ordering ordering, std::span<const int32_t> keys, int days,
-                      std::vector<DoomedLeaf>& chosen) const {
+                      std::vector<DoomedLeaf>& chosen, std::vector<NodeId>& bare) const {
     const NodeBlock& block = m_tree.Block();
     if (!keys.empty()) {
         // A station has a node for each of its users or host names, so a key may match several.
         for (const NodeId child : ChildrenOf(top, ordering))
             if (block[child.offset].values.key == keys.front())
-                Choose(child.offset, ordering, keys.subspan(1), days, chosen);
+                Choose(child.offset, ordering, keys.subspan(1), days, chosen, bare);
         return;
     }
     const int64_t now = Clock::Now();
-    m_tree.ForEachLeaf(top, ordering, [&](NodeOffset leaf) {
-        const NodeValues& values = block[leaf].values;
-        if (!IsOlderThan(values, days, now)) return;
+    for (NodeOffset node = top; node != kNoNode; node = block.NextBelow(top, node, ordering)) {
+        const NodeValues& values = block[node].values;
+        if (!values.IsLeaf()) {
+            if (node != kRootOffset && block.ChildCount(node, ordering) == 0) bare.push_back(block.IdOf(node));
+            continue;
+        }
+        if (!IsOlderThan(values, days, now)) continue;
         const LogId log = m_kind == TreeKind::Sessions ? values.detail : kNoLog;
-        chosen.push_back({block.IdOf(leaf), log, m_tree.CodeOf(leaf)});
-    });
+        chosen.push_back({block.IdOf(node), log, m_tree.CodeOf(node)});
+    }
 }
 
 DeleteResult CTreeMDB::Delete(const std::vector<DoomedLeaf>& leaves, const DeleteProgress& progress) {

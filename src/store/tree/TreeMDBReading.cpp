@@ -29,7 +29,7 @@ bool CTreeMDB::Holds(NodeId node, Ordering ordering) const {
 NodeInfo CTreeMDB::InfoOf(NodeOffset node, Ordering ordering) const {
     const NodeBlock& block = m_tree.Block();
     return {.id = block.IdOf(node),
-            .parent = node == kRootOffset ? kRootNode : block.IdOf(block.Links(node, ordering).parent),
+            .parent = node == kRootOffset ? kRootNode : block.IdOf(block.Parent(node, ordering)),
             .values = block[node].values,
             .childCount = block.ChildCount(node, ordering)};
 }
@@ -38,7 +38,7 @@ std::vector<NodeId> CTreeMDB::ChildrenOf(NodeOffset node, Ordering ordering) con
     const NodeBlock& block = m_tree.Block();
     std::vector<NodeId> children;
     children.reserve(static_cast<size_t>(block.ChildCount(node, ordering)));
-    for (NodeOffset at = block.Links(node, ordering).firstChild; at != kNoNode; at = block.Links(at, ordering).next)
+    for (NodeOffset at = block.FirstChild(node, ordering); at != kNoNode; at = block.Next(at, ordering))
         children.push_back(block.IdOf(at));
     return children;
 }
@@ -131,7 +131,7 @@ bool CTreeMDB::HasLog(NodeId node) const {
     const NodeBlock& block = m_tree.Block();
     for (Ordering ordering = 0; ordering < kOrderings; ++ordering) {
         if (!Holds(node, ordering)) continue;
-        for (NodeOffset at = node.offset; at != kNoNode; at = block.Links(at, ordering).firstChild)
+        for (NodeOffset at = node.offset; at != kNoNode; at = block.FirstChild(at, ordering))
             if (block[at].values.IsLeaf()) return m_tree.HasLog(block[at].values);
     }
     return false;

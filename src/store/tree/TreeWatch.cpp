@@ -47,8 +47,7 @@ void TreeWatch::Note(const NodeBlock& block, NodeChange what, NodeOffset node) {
     if (what == NodeChange::Removed) m_open.erase(block.IdOf(node));
     if (m_scope == Scope::Leaves && !block[node].values.IsLeaf()) return;
 
-    for (NodeOffset above = block.Links(node, m_ordering).parent; above != kNoNode;
-         above = block.Links(above, m_ordering).parent) {
+    for (NodeOffset above = block.Parent(node, m_ordering); above != kNoNode; above = block.Parent(above, m_ordering)) {
         if (m_open.contains(block.IdOf(above)))
             m_waiting.changes.push_back({what, block.IdOf(above), block.IdOf(node)});
         if (m_scope == Scope::Children) break;

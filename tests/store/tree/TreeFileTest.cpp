@@ -5,7 +5,9 @@
 
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
+#include "platform/support/TempFolder.h"
 #include "store/support/TreeRecords.h"
+#include "store/tree/TreeFile.h"
 
 namespace ql {
 namespace {
@@ -144,9 +146,17 @@ TEST(TreeFile, FreedNodesFormTheFreeList) {
     EXPECT_EQ(freed, nodes.size() - store.NodeCount());
 }
 
+size_t DamageFoundWalkingAll(ByteView file) {
+    const SessionTree tree = ReadTreeFile(TreeKind::Sessions, file);
+    for (Ordering ordering = 0; ordering < kOrderings; ++ordering) tree.ForEachLeaf(kRootOffset, ordering, [](auto) {});
+    return tree.Block().DamageFound();
+}
+
+constexpr size_t kLeafLinks = kNodesAt + sizeof(TreeNode) + offsetof(TreeNode, links);
+
+// Damage that a node shows by itself is found on loading.
 TEST(TreeFile, RefusesDamageAndKeepsWhatItHeld) {
     const ByteBuffer good = FileOf({SessionRecord(SessionType::Ftp, 1, 2, 100, 0)});
-    const size_t leafLinks = kNodesAt + sizeof(TreeNode) + offsetof(TreeNode, links);
     const std::pair<const char*, ByteBuffer> cases[]{
         {"empty", {}},
         {"cut short", {good.begin(), good.end() - 1}},
@@ -154,11 +164,8 @@ TEST(TreeFile, RefusesDamageAndKeepsWhatItHeld) {
         {"above its capacity", Patched(good, kCapacityAt, 2)},
         {"no root", Patched(good, kUsedAt, 0)},
         {"a used node is free", Patched(good, kFreeHeadAt, 90)},
-        {"a cycle", Patched(good, leafLinks + offsetof(NodeLinks, next), 90)},
-        {"a link into a node", Patched(good, leafLinks + offsetof(NodeLinks, next), 91)},
-        {"a link past the end", Patched(good, leafLinks + offsetof(NodeLinks, next), 90'000)},
-        {"a wrong parent", Patched(good, leafLinks + offsetof(NodeLinks, parent), 90)},
-        {"a child of a leaf", Patched(good, leafLinks + offsetof(NodeLinks, firstChild), 180)},
+        {"a child of a leaf", Patched(good, kLeafLinks + offsetof(NodeLinks, firstChild), 180)},
+        {"a level node in two orderings", Patched(good, kNodesAt + 2 * sizeof(TreeNode) + 42, 0)},
     };
     CTreeMDB store(TreeKind::Sessions);
     ASSERT_TRUE(store.Load(good));
@@ -168,7 +175,50 @@ TEST(TreeFile, RefusesDamageAndKeepsWhatItHeld) {
     }
 }
 
-// Many sibling lists are checked side by side: damage to any node of any of them is found.
+// Links that contradict each other are found when their list is first walked. The list ends before the node that
+// breaks it, the other orderings keep the session, saving keeps the damaged bytes, and changes go on soundly.
+TEST(TreeFile, LeavesOutOfAListWhatFollowsItsDamage) {
+    const ByteBuffer good = FileOf({SessionRecord(SessionType::Ftp, 1, 2, 100, 0)});
+    constexpr const char* kLeft = "P4(C1(S2(t100)))";
+    constexpr const char* kLeftOut = "P4(C1(S2))";
+    const struct {
+        const char* name;
+        size_t field;
+        int32_t value;
+        const char* shown;
+    } cases[]{
+        {"a cycle", offsetof(NodeLinks, next), 90, kLeft},
+        {"a link into a node", offsetof(NodeLinks, next), 91, kLeft},
+        {"a link past the end", offsetof(NodeLinks, next), 90'000, kLeft},
+        {"a link far past the end", offsetof(NodeLinks, next), 1'999'999'980, kLeft},
+        {"a link before the start", offsetof(NodeLinks, next), -90, kLeft},
+        {"a wrong parent", offsetof(NodeLinks, parent), 90, kLeftOut},
+        {"a link to the root", offsetof(NodeLinks, previous), 0, kLeftOut},
+    };
+    for (const auto& damage : cases) {
+        const ByteBuffer file = Patched(good, kLeafLinks + damage.field, damage.value);
+        CTreeMDB store(TreeKind::Sessions);
+        ASSERT_TRUE(store.Load(file)) << damage.name;
+        EXPECT_EQ(Outline(store, 0), damage.shown) << damage.name;
+        EXPECT_EQ(Outline(store, SessionsOrdering::kClients), "C1(P4(S2(t100)))") << damage.name;
+        EXPECT_EQ(store.Save(), file) << damage.name;
+        // A branch that the damage left empty goes when what holds it is deleted.
+        CTreeMDB emptied(TreeKind::Sessions);
+        ASSERT_TRUE(emptied.Load(file));
+        emptied.DeleteSubtree(0, kRootNode);
+        EXPECT_EQ(Outline(emptied, 0), "") << damage.name;
+
+        store.QueueSession(SessionRecord(SessionType::Ftp, 1, 2, 200, 1), 0);
+        store.Flush();
+        const bool kept = damage.shown == kLeft;
+        EXPECT_EQ(Outline(store, 0), kept ? "P4(C1(S2(t100 t200)))" : "P4(C1(S2(t200)))") << damage.name;
+        store.DeleteStationNode(SessionsOrdering::kClients, 1);
+        EXPECT_TRUE(store.IsEmpty()) << damage.name;
+        EXPECT_EQ(DamageFoundWalkingAll(store.Save()), 0u) << damage.name;
+    }
+}
+
+// Damage to any node of any of many lists is found, once.
 TEST(TreeFile, FindsDamageAnywhereInAWideTree) {
     CTreeMDB store(TreeKind::Sessions);
     for (int32_t n = 0; n < 1000; ++n) store.QueueSession(SessionRecord(SessionType::Ftp, n % 30, n % 7, n, n), 0);
@@ -184,17 +234,77 @@ TEST(TreeFile, FindsDamageAnywhereInAWideTree) {
             const auto self = static_cast<int32_t>(slot * sizeof(TreeNode));
             for (const size_t field :
                  {offsetof(NodeLinks, parent), offsetof(NodeLinks, previous), offsetof(NodeLinks, next)}) {
-                CTreeMDB loaded(TreeKind::Sessions);
-                EXPECT_FALSE(loaded.Load(Patched(good, links + field, self)))
+                EXPECT_EQ(DamageFoundWalkingAll(Patched(good, links + field, self)), 1u)
                     << slot << " " << ordering << " " << field;
                 ++tried;
             }
         }
     }
     EXPECT_GE(tried, 12u);
-    CTreeMDB loaded(TreeKind::Sessions);
-    ASSERT_TRUE(loaded.Load(good));
-    EXPECT_EQ(loaded.Save(), good);
+    EXPECT_EQ(DamageFoundWalkingAll(good), 0u);
+}
+
+// A file of the current version is read as it is used. The tree is the same, and saving passes the file by until
+// something changes; after the file has been replaced, the tree still reads the nodes it was loaded with.
+TEST(TreeFile, AMappedFileGivesTheSameTreeAndIsSavedUntilItChanges) {
+    TempFolder folder;
+    const Path path = folder / "Sessions.dat";
+    CTreeMDB filled(TreeKind::Sessions);
+    for (int32_t n = 0; n < 1000; ++n) filled.QueueSession(SessionRecord(SessionType::Ftp, n % 30, n % 7, n, n), 0);
+    filled.DeleteStationNode(SessionsOrdering::kClients, 3);
+    SaveTable(filled, folder.Get());
+
+    CTreeMDB mapped(TreeKind::Sessions);
+    ASSERT_EQ(mapped.LoadFile(path), LoadResult::Loaded);
+    const auto expectSame = [&](LogId highest) {
+        for (Ordering ordering = 0; ordering < kOrderings; ++ordering)
+            EXPECT_EQ(Outline(mapped, ordering), Outline(filled, ordering)) << ordering;
+        EXPECT_EQ(mapped.LeafCount(), filled.LeafCount());
+        EXPECT_EQ(mapped.NodeCount(), filled.NodeCount());
+        EXPECT_EQ(mapped.HighestLogId(), highest);
+        EXPECT_EQ(mapped.GetLeafRecord(mapped.FindLeafOfLog(500).value()),
+                  filled.GetLeafRecord(*filled.FindLeafOfLog(500)));
+        EXPECT_FALSE(mapped.FindLeafOfLog(3).has_value());
+    };
+    expectSame(999);
+    const File loaded = File::Open(path, File::Mode::Read);
+    EXPECT_TRUE(mapped.IsSavedIn(path));
+    EXPECT_FALSE(mapped.IsSavedIn(folder / "Blocks.dat"));
+    SaveTable(mapped, folder.Get());
+    EXPECT_TRUE(loaded.IsAt(path));
+
+    for (CTreeMDB* both : {&filled, &mapped}) both->QueueSession(SessionRecord(SessionType::Ftp, 3, 2, 2000, 2000), 0);
+    EXPECT_FALSE(mapped.IsSavedIn(path));
+    SaveTable(mapped, folder.Get());
+    EXPECT_FALSE(loaded.IsAt(path));
+    EXPECT_EQ(ReadFile(path), filled.Save());
+    expectSame(2000);
+}
+
+// Only a file that saving would write again byte for byte is passed by.
+TEST(TreeFile, OtherFilesAreWrittenAgainAndDamagedOnesAreRefused) {
+    TempFolder folder;
+    const Path path = folder / "Sessions.dat";
+    const ByteBuffer good = FileOf({SessionRecord(SessionType::Ftp, 1, 2, 100, 0)});
+    const std::pair<const char*, ByteBuffer> cases[]{
+        {"version 5", Patched(good, kVersionAt, 5)},
+        {"version 3", Patched(good, kVersionAt, 3)},
+        {"a cursor", Patched(good, kFreeHeadAt + 4, 90)},
+        {"a shown node", Patched(good, kNodesAt + sizeof(TreeNode) + offsetof(TreeNode, itemHandle), 7)},
+    };
+    for (const auto& [name, file] : cases) {
+        SaveAtomically(path, file);
+        CTreeMDB store(TreeKind::Sessions);
+        ASSERT_EQ(store.LoadFile(path), LoadResult::Loaded) << name;
+        EXPECT_FALSE(store.IsSavedIn(path)) << name;
+        EXPECT_EQ(store.Save(), good) << name;
+    }
+
+    CTreeMDB store(TreeKind::Sessions);
+    EXPECT_EQ(store.LoadFile(folder / "Blocks.dat"), LoadResult::Missing);
+    SaveAtomically(path, Patched(good, kFreeHeadAt, 90));
+    EXPECT_EQ(store.LoadFile(path), LoadResult::Damaged);
+    EXPECT_TRUE(store.IsEmpty());
 }
 
 TEST(TreeFile, UpgradesVersionsTwoAndThree) {
