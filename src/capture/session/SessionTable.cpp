@@ -72,6 +72,7 @@ void SessionTable::KeepWithinBudget() {
         Flow& oldest = *m_flows.Oldest();
         oldest.Finish();
         m_flows.RemoveClosedEarly(oldest, Clock::Monotonic());
+        --m_openInParser;
     }
     if (closed > 0) ReportClosedForMemory(closed);
 }

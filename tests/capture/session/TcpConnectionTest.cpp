@@ -331,6 +331,13 @@ TEST_F(TcpConnectionTest, ASynFloodStaysWithinTheBudgetAndSparesSessionsWithData
     EXPECT_EQ(Logged(), Texts{"before and after|"});
     parser->Sessions().CloseAllSessions();
     EXPECT_EQ(parser->Sessions().Memory().Used(), 0);
+
+    // The places of the sessions closed for memory count against no limit of traced sessions.
+    parser->Sessions().SetMaxTracedSessions(1);
+    ++client.port;
+    TcpScript next = Connect();
+    Feed(next.Client("next").Close());
+    EXPECT_EQ(Logged().back(), "next|");
 }
 
 }  // namespace
