@@ -120,6 +120,7 @@ struct CMailView::Loaded {
     bool nested = false;                   ///< an attached message, shown in place of the one that holds it
     std::shared_ptr<MailMessage> message;  ///< null when there is none to show
     WalkedMessage walked;
+    std::optional<BodyForm> form;         ///< as the body was made
     std::optional<LogLines> plainBody;    ///< of a body shown as text
     std::unique_ptr<QTextDocument> page;  ///< of a body shown as a page
 };
@@ -328,7 +329,7 @@ void CMailView::StartLoading(std::function<std::shared_ptr<MailMessage>()> read,
         loaded->walked = WalkMessage(loaded->message->body, page);
         WalkedMessage& walked = loaded->walked;
         if (hidden) walked.isHtml = false;
-        const BodyForm form = FormOf(walked, truncated);
+        const BodyForm& form = loaded->form.emplace(FormOf(walked, truncated));
         if (form.isPage) return MakeMailPage(PageMarkup(walked.html, form.notice), font);
         loaded->plainBody = MakeBody(walked.plain, form.notice, hidden);
         // The lines wait in `loaded`.
@@ -370,7 +371,8 @@ bool CMailView::Show(std::shared_ptr<MailMessage> message, size_t nestingOffset,
 }
 
 void CMailView::ShowBody(const WalkedMessage& walked, Loaded* loaded) {
-    const BodyForm form = FormOf(walked, m_truncated);
+    // A page is looked over only once: the form of a message loaded away from the window came with it.
+    const BodyForm form = loaded && loaded->form ? *loaded->form : FormOf(walked, m_truncated);
     m_isHtml = form.isPage;
     m_html = walked.html;
     m_text->Clear();
