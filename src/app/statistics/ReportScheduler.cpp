@@ -114,20 +114,27 @@ private:
     }
 
     void OnSwitched(const ReportSchedule& schedule) {
-        std::optional<Socket> peer = m_switched.AcceptOwnUser({});
-        if (!peer) return;
-        if (peer->PeerProcess() != m_parentId) {
-            return Fail(
-                Format("a switch message of process %d, which is not our program, was ignored", peer->PeerProcess()));
+        std::optional<Activation> message;
+        try {
+            std::optional<Socket> peer = m_switched.AcceptOwnUser({});
+            if (!peer) return;
+            if (peer->PeerProcess() != m_parentId) {
+                return Fail(Format("a switch message of process %d, which is not our program, was ignored",
+                                   peer->PeerProcess()));
+            }
+            message = ReadLinkMessage(*peer, kPeerPatience, {});
+        } catch (const Error& error) {
+            // A connection that breaks is one message lost, not the end of the schedule.
+            return Fail(std::string("a switch message was lost: ") + error.what());
         }
-        const std::optional<Activation> message = ReadLinkMessage(*peer, kPeerPatience, {});
         if (!message || message->data.size() > kMaxPath) return Fail("a torn switch message was ignored");
         const Path snapshot(std::string(AsText(message->data)));
         TraceWrite("scheduler - the workspace has switched; its snapshot is %s.\r\n",
                    snapshot.empty() ? "missing" : snapshot.string());
         if (!schedule.onSwitch) return;
         if (snapshot.empty()) return Fail("no report of the workspace left: no snapshot was taken before the switch");
-        WriteReport(schedule, snapshot, std::time(nullptr), Format("Switch-%s", FileTime(std::time(nullptr))));
+        const std::time_t now = std::time(nullptr);
+        WriteReport(schedule, snapshot, now, Format("Switch-%s", FileTime(now)));
     }
 
     void MakeReport(const ReportSchedule& schedule, std::time_t due) {
