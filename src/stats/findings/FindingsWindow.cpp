@@ -54,10 +54,8 @@ void FindingsWindow::NoteArrivals(int first, int last) {
 
 /// Deleting the unmarked rows of every age, for one, may take all that was news.
 void FindingsWindow::NoteRemovals() {
-    const auto& model = static_cast<const ListModelBase&>(*m_list->model());
     m_newestKey = 0;
-    for (int row = 0; row < model.rowCount(); ++row) m_newestKey = std::max(m_newestKey, model.KeyAt(row));
-    NoteWhatIsSeen();
+    NoteArrivals(0, m_list->model()->rowCount() - 1);
 }
 
 void FindingsWindow::NoteWhatIsSeen() {
