@@ -14,4 +14,9 @@ void ContentRouting::Disable(PaneKind kind) {
     std::ranges::replace(m_kinds, kind, PaneKind::Text);
 }
 
+QFont ZoomedFont(QFont font, int level) {
+    font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(level)] / 100.0);
+    return font;
+}
+
 }  // namespace ql

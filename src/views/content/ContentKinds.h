@@ -59,7 +59,7 @@ public:
     virtual QList<QAction*> MenuActions() { return {}; }
     /// What the view shows, on the printer's pages.
     virtual void Print(QPrinter& printer) = 0;
-    /// Of what it shows as a page, 0 to 4 (kZoomLevels); none while it shows no page.
+    /// Of what it shows as a page, 0 to 4 (kZoomFactors); none while it shows no page.
     virtual std::optional<int> ZoomLevel() const { return std::nullopt; }
     virtual void SetZoom(int /*level*/) {}
     /// The font of what it shows as text, which the pane's font command sets.
@@ -83,6 +83,8 @@ private:
 
 /// The page sizes of the views that show pages, in percent.
 inline constexpr std::array kZoomFactors{75, 90, 100, 125, 150};
+/// The font of a page at a zoom level, an index of kZoomFactors.
+QFont ZoomedFont(QFont font, int level);
 
 /// Makes the view of a kind of 1 to 3; null when it cannot.
 using ContentChildFactory = std::function<std::unique_ptr<ContentChild>(PaneKind kind, QWidget* parent)>;

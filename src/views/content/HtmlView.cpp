@@ -262,7 +262,7 @@ void CHTMLView::StartLoading(LogId log) {
     m_loading = loading;
     m_loadingCharset = ChosenCharset();
     m_builder->Start([loading, &logs = m_app.Data().logs, log, charset = m_loadingCharset,
-                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+                      font = ZoomedFont(this->font(), m_zoom)]() -> std::unique_ptr<QTextDocument> {
         SessionFile file(logs);
         if (file.OpenById(log) != LogOpenResult::Opened) return nullptr;
         const std::optional<std::string> reply = ReadReply(file);
@@ -297,11 +297,12 @@ void CHTMLView::Render() {
     if (m_page.markup.size() < kBuildInPlace) {
         // A long page still being made, such as the logged one before Load from Host, must not replace this one.
         m_builder->Cancel();
-        return SetDocument(MakePage(m_page, charset, ZoomedFont()));
+        return SetDocument(MakePage(m_page, charset, ZoomedFont(font(), m_zoom)));
     }
     m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
     m_title->hide();
-    m_builder->Start([page = m_page, charset, font = ZoomedFont()] { return MakePage(page, charset, font); });
+    m_builder->Start(
+        [page = m_page, charset, font = ZoomedFont(this->font(), m_zoom)] { return MakePage(page, charset, font); });
 }
 
 void CHTMLView::SetDocument(std::unique_ptr<QTextDocument> document) {
@@ -375,14 +376,8 @@ void CHTMLView::SetZoom(int level) {
     ApplyZoom();
 }
 
-QFont CHTMLView::ZoomedFont() const {
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
-    return font;
-}
-
 void CHTMLView::ApplyZoom() {
-    m_browser->document()->setDefaultFont(ZoomedFont());
+    m_browser->document()->setDefaultFont(ZoomedFont(font(), m_zoom));
 }
 
 void CHTMLView::SetEncoding(int codePage) {

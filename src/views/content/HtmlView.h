@@ -93,7 +93,6 @@ private:
     void Render();
     /// Takes the place of the document shown before, and shows it from the top.
     void SetDocument(std::unique_ptr<QTextDocument> document);
-    QFont ZoomedFont() const;
     void OnFetched(FetchedDocument document);
     void OnLinkClicked(const QUrl& url);
     void ApplyZoom();

@@ -323,7 +323,7 @@ void CMailView::StartLoading(std::function<std::shared_ptr<MailMessage>()> read,
     loaded->nested = nested;
     m_loading = loaded;
     m_builder->Start([loaded, read = std::move(read), page = m_page, hidden = m_hidden, truncated = m_truncated,
-                      font = ZoomedFont()]() -> std::unique_ptr<QTextDocument> {
+                      font = ZoomedFont(this->font(), m_zoom)]() -> std::unique_ptr<QTextDocument> {
         loaded->message = read();
         if (!loaded->message) return std::make_unique<QTextDocument>();
         loaded->walked = WalkMessage(loaded->message->body, page);
@@ -377,8 +377,9 @@ void CMailView::ShowBody(const WalkedMessage& walked, Loaded* loaded) {
     m_html = walked.html;
     m_text->Clear();
     if (m_isHtml) {
-        SetPage(loaded && loaded->page ? std::move(loaded->page)
-                                       : MakeMailPage(PageMarkup(walked.html, form.notice), ZoomedFont()));
+        SetPage(loaded && loaded->page
+                    ? std::move(loaded->page)
+                    : MakeMailPage(PageMarkup(walked.html, form.notice), ZoomedFont(font(), m_zoom)));
         m_body->setCurrentWidget(m_browser);
         setFocusProxy(m_browser);
         return;
@@ -493,13 +494,7 @@ bool CMailView::IsShowingHtml() const {
 
 void CMailView::SetZoom(int level) {
     m_zoom = std::clamp(level, 0, static_cast<int>(kZoomFactors.size()) - 1);
-    m_browser->document()->setDefaultFont(ZoomedFont());
-}
-
-QFont CMailView::ZoomedFont() const {
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * kZoomFactors[static_cast<size_t>(m_zoom)] / 100.0);
-    return font;
+    m_browser->document()->setDefaultFont(ZoomedFont(font(), m_zoom));
 }
 
 bool CMailView::IsBuilding() const {

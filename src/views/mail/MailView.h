@@ -114,8 +114,6 @@ private:
     void ShowBody(const WalkedMessage& walked, Loaded* loaded);
     /// Takes the place of the page shown before.
     void SetPage(std::unique_ptr<QTextDocument> document);
-    /// Of the page, by the zoom.
-    QFont ZoomedFont() const;
     void ResolveCidParts(WalkedMessage& walked);
     void ListAttachments(const std::vector<MailAttachment>& attachments);
     std::optional<QByteArray> CidImage(const QString& id);
