@@ -256,8 +256,7 @@ bool CHTMLView::ShowLog(SessionFile& log, const ShownLog& shown) {
 
 void CHTMLView::StartLoading(LogId log) {
     ShowUrl();
-    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
-    m_title->hide();
+    ShowLoading();
     auto loading = std::make_shared<HtmlPage>();
     m_loading = loading;
     m_loadingCharset = ChosenCharset();
@@ -272,6 +271,11 @@ void CHTMLView::StartLoading(LogId log) {
         if (loading->fault != PageFault::None) return nullptr;
         return MakePage(*loading, charset, font);
     });
+}
+
+void CHTMLView::ShowLoading() {
+    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
+    m_title->hide();
 }
 
 void CHTMLView::ShowUrl() {
@@ -299,8 +303,7 @@ void CHTMLView::Render() {
         m_builder->Cancel();
         return SetDocument(MakePage(m_page, charset, ZoomedFont(font(), m_zoom)));
     }
-    m_builder->Replace(*m_browser, TextDocument("Loading the page..."));
-    m_title->hide();
+    ShowLoading();
     m_builder->Start(
         [page = m_page, charset, font = ZoomedFont(this->font(), m_zoom)] { return MakePage(page, charset, font); });
 }

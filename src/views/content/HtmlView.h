@@ -87,6 +87,8 @@ private:
     bool Show(HtmlPage page);
     /// Reads a long reply and makes its page away from the window.
     void StartLoading(LogId log);
+    /// In place of the page shown before, while the next one is made away from the window.
+    void ShowLoading();
     void ShowUrl();
     /// Of the Language menu; empty for the page's own.
     std::string ChosenCharset() const;
