@@ -104,7 +104,7 @@ CTextView::CTextView(CKTAApp& app, FrameServices& frame, QWidget* parent, const 
     layout->addWidget(m_pages, 1);
     layout->addWidget(m_findBar);
     setFocusProxy(m_log);
-    m_log->setFont(LogFont(app.Settings()));
+    ApplyLogFont(LogFont(app.Settings()));
     new CCornerButton(m_log);
     AddCommands();
     AddEditRuleCommand();
@@ -157,9 +157,6 @@ void CTextView::CreateChildViews(const ContentChildFactory& makeMessageView) {
         }
     }
     add(PaneKind::Html, std::make_unique<CHTMLView>(m_app, m_frame, m_labels));
-    for (ContentChild* child : m_children) {
-        if (child) child->SetTextFont(LogFont(m_app.Settings()));
-    }
 }
 
 ContentChild* CTextView::Child(PaneKind kind) const {
@@ -349,12 +346,16 @@ QFont CTextView::GetLogFont() const {
 }
 
 void CTextView::SetCharFormat(const QFont& font) {
+    ApplyLogFont(font);
+    m_app.Settings().Write({{"Window", "EditFont", font.family().toStdString()},
+                            {"Window", "EditFontHeight", qRound64(font.pointSizeF() * kTwipsPerPoint)}});
+}
+
+void CTextView::ApplyLogFont(const QFont& font) {
     m_log->setFont(font);
     for (ContentChild* child : m_children) {
         if (child) child->SetTextFont(font);
     }
-    m_app.Settings().Write({{"Window", "EditFont", font.family().toStdString()},
-                            {"Window", "EditFontHeight", qRound64(font.pointSizeF() * kTwipsPerPoint)}});
 }
 
 void CTextView::OnClearing() {

@@ -97,6 +97,8 @@ private:
     enum class Content { Nothing, Log, BlockedSession, BlockedList, Child, Page };
 
     void CreateChildViews(const ContentChildFactory& makeMessageView);
+    /// To the log and to what the child views show as text.
+    void ApplyLogFont(const QFont& font);
     /// False when the view cannot show the log, which then goes to the text view.
     bool ShowInChild(PaneKind kind);
 
