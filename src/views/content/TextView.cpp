@@ -249,8 +249,8 @@ void CTextView::ShowActiveSession(const SessionViewItem& session, notice::Sessio
 
 void CTextView::Clear() {
     ForgetSession();
-    const bool counted = CountActiveCategories(m_app.Data().clients.GetTotals(), false) > 0;
-    if (m_hasShown && counted && m_showDefaultPage && m_showDefaultPage()) return;
+    const auto counted = [this] { return CountActiveCategories(m_app.Data().clients.GetTotals(), false) > 0; };
+    if (m_hasShown && counted() && m_showDefaultPage && m_showDefaultPage()) return;
     SetContent(Content::Nothing);
 }
 
@@ -361,9 +361,9 @@ void CTextView::ApplyLogFont(const QFont& font) {
 void CTextView::OnClearing() {
     // A playback holds its log open.
     for (CPlaybackDlg* playback : findChildren<CPlaybackDlg*>()) playback->close();
-    ForgetSession();
-    SetContent(Content::Nothing);
+    // Nothing has been shown of the workspace to come, so that this shows the empty page.
     m_hasShown = false;
+    Clear();
     m_loader.StopAndWait();
 }
 
