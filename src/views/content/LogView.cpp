@@ -33,7 +33,7 @@ QColor TextColor(LineStyle style, const QPalette& palette) {
     const bool dark = palette.base().color().lightness() < palette.text().color().lightness();
     if (IsHeading(style)) return ToneColor(Tone::Plain);
     if (style == LineStyle::Link) return ToneColor(Tone::Danger);
-    if (style == LineStyle::Notice) return QColor(255, 0, 0);
+    if (style == LineStyle::Notice) return kNoticeColor;
     if (style == LineStyle::Url) return dark ? 0x5CCFD0 : 0x0B7A7C;
     if (style == LineStyle::Addresses) return dark ? 0xC4A2E8 : 0x74429E;
     return SenderColor(style).value_or(palette.text().color());

@@ -11,6 +11,10 @@
 
 namespace ql {
 
+/// Of a notice such as the word that a message is cut short, in a log and above a page alike; the same on a dark
+/// palette.
+inline constexpr QRgb kNoticeColor = qRgb(255, 0, 0);
+
 class LogView final : public QAbstractScrollArea, public Searchable {
     Q_OBJECT
 

@@ -91,7 +91,9 @@ BodyForm FormOf(const WalkedMessage& walked, bool truncated) {
 /// The page of an HTML body, with the notice in red above it.
 QString PageMarkup(const std::string& html, const QString& notice) {
     QString page = QString::fromStdString(html);
-    if (!notice.isEmpty()) page.prepend("<p style=\"color:#FF0000\">" + notice.toHtmlEscaped() + "</p>");
+    if (!notice.isEmpty()) {
+        page.prepend("<p style=\"color:" + QColor(kNoticeColor).name() + "\">" + notice.toHtmlEscaped() + "</p>");
+    }
     return page;
 }
 
