@@ -23,7 +23,7 @@ LoadResult SavedTable::LoadFile(const Path& file) {
     if (!content && errno == ENOENT) return LoadResult::Missing;
     if (!content) throw FileError("read", file);
     if (Load(*content)) return LoadResult::Loaded;
-    Salvage(*content);
+    Salvage();
     return LoadResult::Damaged;
 }
 

@@ -30,9 +30,9 @@ public:
     /// Replaces the table. False, with the table unchanged, when the bytes are damaged.
     virtual bool Load(ByteView file) = 0;
     virtual void Clear() = 0;
-    /// After a `Load` of these bytes that found damage: takes what that load read before the damage, so that the ids
-    /// that other tables hold of those rows still name them. Most tables take nothing.
-    virtual void Salvage(ByteView /*file*/) {}
+    /// After a `Load` that found damage: takes what that load read before the damage, so that the ids that other
+    /// tables hold of those rows still name them. Most tables take nothing.
+    virtual void Salvage() {}
     virtual KeptRows Kept() const { return {}; }
 
     /// Loads the file: Missing leaves the table as it is, Damaged has had Load and Salvage. Throws Error when the

@@ -164,7 +164,7 @@ bool AlertList::Load(ByteView file) {
     return true;
 }
 
-void AlertList::Salvage(ByteView /*file*/) {
+void AlertList::Salvage() {
     // The alerts before the damaged record are still the operator's; the damaged file itself is kept aside.
     if (m_salvaged) Replace(*std::exchange(m_salvaged, std::nullopt));
 }

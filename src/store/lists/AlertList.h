@@ -86,7 +86,7 @@ public:
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
     /// Keeps the alerts that stand before the damaged record.
-    void Salvage(ByteView file) override;
+    void Salvage() override;
     void Clear() override;
     KeptRows Kept() const override { return {Count(), "alert", "alerts"}; }
 

@@ -273,7 +273,7 @@ bool ViolationList::Load(ByteView file) {
     return true;
 }
 
-void ViolationList::Salvage(ByteView /*file*/) {
+void ViolationList::Salvage() {
     // The whole records before the damage are still the operator's rows; the damaged file itself is kept aside.
     Append(std::exchange(m_salvaged, {}));
 }

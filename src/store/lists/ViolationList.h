@@ -66,7 +66,7 @@ public:
     std::string_view FileName() const override { return "SVView.dat"; }
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
-    void Salvage(ByteView file) override;
+    void Salvage() override;
     KeptRows Kept() const override;
     void Clear() override;
 

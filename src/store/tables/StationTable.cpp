@@ -527,7 +527,7 @@ bool CStationTable::Load(ByteView file) {
     return true;
 }
 
-void CStationTable::Salvage(ByteView /*file*/) {
+void CStationTable::Salvage() {
     if (m_salvaged) Replace(std::move(m_salvaged));
 }
 

@@ -149,7 +149,7 @@ public:
     bool Load(ByteView file) override;
     void Clear() override;
     /// Takes what the last `Load` that failed read before the damage.
-    void Salvage(ByteView file) override;
+    void Salvage() override;
     KeptRows Kept() const override;
 
 private:

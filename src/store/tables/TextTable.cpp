@@ -215,7 +215,7 @@ bool CTextTable::Load(ByteView file) {
     return true;
 }
 
-void CTextTable::Salvage(ByteView /*file*/) {
+void CTextTable::Salvage() {
     if (!m_salvaged) return;
     const std::scoped_lock lock(m_replaceMutex, m_mutex);
     m_texts = std::move(m_salvaged);

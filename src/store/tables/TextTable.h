@@ -36,7 +36,7 @@ public:
     ByteBuffer Save() const override;
     bool Load(ByteView file) override;
     void Clear() override;
-    void Salvage(ByteView file) override;
+    void Salvage() override;
     KeptRows Kept() const override;
 
 private:

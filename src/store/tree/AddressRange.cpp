@@ -12,16 +12,12 @@ namespace {
 
 constexpr size_t kHugePage = 2 << 20;
 
+}  // namespace
+
 size_t PageSize() {
     static const auto size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return size;
 }
-
-size_t RoundUp(size_t bytes, size_t unit) {
-    return (bytes + unit - 1) / unit * unit;
-}
-
-}  // namespace
 
 AddressRange::AddressRange(size_t bytes) : m_size(RoundUp(bytes, PageSize())) {
     // Taking the range commits nothing; Commit does, so that running out of memory is an answer, not a crash.
@@ -68,7 +64,7 @@ bool AddressRange::MapFile(const File& file, size_t bytes) {
 
 void AddressRange::PreferHugePages(size_t from) const {
     const size_t begin = RoundUp(reinterpret_cast<uintptr_t>(m_begin) + from, kHugePage);
-    const size_t end = (reinterpret_cast<uintptr_t>(m_begin) + m_size) / kHugePage * kHugePage;
+    const size_t end = RoundDown(reinterpret_cast<uintptr_t>(m_begin) + m_size, kHugePage);
     if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 

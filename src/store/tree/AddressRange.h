@@ -9,6 +9,16 @@
 
 namespace ql {
 
+/// The size of a page of memory, the unit in which ranges are taken, committed and mapped.
+size_t PageSize();
+/// `bytes` rounded down, or up, to whole `unit`s.
+constexpr size_t RoundDown(size_t bytes, size_t unit) {
+    return bytes / unit * unit;
+}
+constexpr size_t RoundUp(size_t bytes, size_t unit) {
+    return RoundDown(bytes + unit - 1, unit);
+}
+
 class AddressRange {
 public:
     AddressRange() = default;

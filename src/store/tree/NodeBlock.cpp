@@ -1,7 +1,6 @@
 #include "store/tree/NodeBlock.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,15 +39,13 @@ constexpr int kReadAhead = MADV_POPULATE_READ;
 constexpr int kReadAhead = MADV_WILLNEED;
 #endif
 
-const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-
 /// Of the mapping, which is writable.
 uint8_t* PageStart(const void* address) {
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(address) / kPageSize * kPageSize);
+    return reinterpret_cast<uint8_t*>(RoundDown(reinterpret_cast<uintptr_t>(address), PageSize()));
 }
 
 uint8_t* PageEnd(const void* address) {
-    return PageStart(static_cast<const uint8_t*>(address) + kPageSize - 1);
+    return reinterpret_cast<uint8_t*>(RoundUp(reinterpret_cast<uintptr_t>(address), PageSize()));
 }
 
 uint8_t Bit(Ordering ordering) {

@@ -31,6 +31,13 @@ struct Sizes {
     NodeOffset freeHead = kNoNode;
 };
 
+/// Reads the magic and the version that follows it; the oldest files have neither and start with their sizes.
+uint32_t ReadVersion(ByteReader& in) {
+    if (!AsText(in.Rest()).starts_with(kMagic)) return Version::kThreeOrderings;
+    in.Skip(kMagic.size());
+    return in.U32LE();
+}
+
 /// Reads what follows the version, up to the nodes, and checks it against the size of the whole file.
 Sizes ReadSizes(ByteReader& in, uint64_t fileSize, NodeOffset nodeSize) {
     const uint32_t capacity = in.U32LE();
@@ -120,9 +127,7 @@ void WriteTreeFile(const NodeBlock& block, ByteBuffer& file) {
 
 SessionTree ReadTreeFile(TreeKind kind, ByteView bytes) {
     ByteReader in(bytes);
-    const bool hasMagic = AsText(bytes).starts_with(kMagic);
-    if (hasMagic) in.Skip(kMagic.size());
-    const uint32_t version = hasMagic ? in.U32LE() : Version::kThreeOrderings;
+    const uint32_t version = ReadVersion(in);
     if (version == Version::kUnreadable || (version == Version::kThreeOrderings && kind == TreeKind::Blocks))
         throw Error("it is no tree file of a known version");
 
@@ -140,9 +145,7 @@ SessionTree OpenTreeFile(TreeKind kind, File file) {
     if (!read) fail();
     header.resize(*read);
     ByteReader in(header);
-    const bool hasMagic = AsText(header).starts_with(kMagic);
-    if (hasMagic) in.Skip(kMagic.size());
-    const uint32_t version = hasMagic ? in.U32LE() : Version::kThreeOrderings;
+    const uint32_t version = ReadVersion(in);
     const auto readWhole = [&] {
         const std::optional<ByteBuffer> content = file.ReadAll();
         if (!content) fail();

@@ -52,7 +52,7 @@ TEST_F(Alerts, ADamagedRecordEndsTheLoadAndTheAlertsBeforeItAreSalvaged) {
         loaded.AddAlert({});
         EXPECT_FALSE(loaded.Load(bad)) << value;
         EXPECT_EQ(loaded.ChangesSince(0).rows.at(0).eventId, 0) << "a failed load leaves the list as it was";
-        loaded.Salvage(bad);
+        loaded.Salvage();
         ASSERT_EQ(loaded.Count(), 1U) << value;
         EXPECT_EQ(loaded.ChangesSince(0).rows.at(0).eventId, 1);
     }

@@ -187,7 +187,7 @@ TEST_F(Violations, MarksSurviveDeletionAndLoadingWithoutDuplicates) {
     cut.insert(cut.end(), file.begin() + 13, file.begin() + 13 + 45);  // a record cut short at the end
     list.Clear();
     EXPECT_FALSE(list.Load(cut));
-    list.Salvage(cut);
+    list.Salvage();
     EXPECT_EQ(list.Kept().count, 2U);
     EXPECT_EQ(list.Save(), file);
     ASSERT_TRUE(list.Load(file));

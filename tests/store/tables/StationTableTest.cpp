@@ -207,7 +207,7 @@ TEST_F(Stations, ADamagedFileYieldsTheStationsBeforeTheDamageAndNoIdTwice) {
     CStationTable loaded{StationSide::Client, network, home.options, home.notices};
     EXPECT_FALSE(loaded.Load(cut));
     EXPECT_EQ(loaded.Count(), 0U) << "a failed load changes nothing";
-    loaded.Salvage(cut);
+    loaded.Salvage();
     EXPECT_EQ(loaded.Kept().count, 1U);
     EXPECT_EQ(loaded.GetNameById(first), "10.0.0.5");
     EXPECT_EQ(loaded.GetNameById(second), "???");

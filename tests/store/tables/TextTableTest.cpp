@@ -51,7 +51,7 @@ TEST(TextTable, ADamagedFileYieldsTheTextsBeforeTheDamageAndNoIdTwice) {
     CTextTable users(TextTableKind::UserNames);
     EXPECT_FALSE(users.Load(cut));
     EXPECT_EQ(users.Count(), 0U) << "a failed load changes nothing";
-    users.Salvage(cut);
+    users.Salvage();
     EXPECT_EQ(users.Kept().count, 1U);
     EXPECT_EQ(users.GetText(ann), "ann");
     EXPECT_EQ(users.GetText(zed), " ");
