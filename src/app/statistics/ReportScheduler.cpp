@@ -157,8 +157,8 @@ private:
         std::error_code failed;
         std::filesystem::remove(snapshot, failed);
         if (failed) return Fail(Format("cannot delete the stale snapshot %s: %s", snapshot, failed.message()));
-        if (!SingleInstance::Send(
-                m_home, {.code = ActivationCode::Snapshot, .argument = static_cast<uint32_t>(number) << 16})) {
+        if (!SingleInstance::Send(m_home, {.code = ActivationCode::Snapshot,
+                                           .argument = static_cast<uint32_t>(number) << kSnapshotNumberShift})) {
             return Fail(Format("the program did not take the request for the snapshot %s", snapshot));
         }
         const Duration deadline = Clock::Monotonic() + kSnapshotPatience;
