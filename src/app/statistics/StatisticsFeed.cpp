@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/workspace/WorkspaceData.h"
+#include "core/Ascii.h"
 #include "core/Format.h"
 #include "core/Options.h"
 #include "core/Trace.h"
@@ -50,11 +51,7 @@ std::optional<int> SwitchSnapshotNumber(std::string_view name) {
         !name.starts_with(kSwitchSnapshotPrefix) || !name.ends_with(kSwitchSnapshotExtension)) {
         return std::nullopt;
     }
-    const std::string digits(name.substr(kSwitchSnapshotPrefix.size(), kSwitchSnapshotDigits));
-    if (!std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-        return std::nullopt;
-    }
-    return std::stoi(digits, nullptr, 16);
+    return ParseNumber<uint16_t>(name.substr(kSwitchSnapshotPrefix.size(), kSwitchSnapshotDigits), 16);
 }
 
 }  // namespace
@@ -228,8 +225,7 @@ void StatisticsFeed::CopyStatistics(const Path& target) const {
         content = ReadFile(StatisticsDatabase());
     }
     if (!content) throw FileError("read", StatisticsDatabase());
-    StagedFile staged(target, *content);
-    staged.Commit();
+    SaveAtomically(target, *content);
     TraceWrite("CopyStat (%s) ended.\r\n", target.string());
 }
 
@@ -239,8 +235,7 @@ Path StatisticsFeed::TakeSwitchSnapshot(Duration limit) {
     // The path with its NUL, as a viewer of the folder reads it.
     std::string note = target.string();
     note.push_back('\0');
-    StagedFile staged(m_workspace.StatisticsFolder() / kSnapshotNoteName, AsBytes(note));
-    staged.Commit();
+    SaveAtomically(m_workspace.StatisticsFolder() / kSnapshotNoteName, AsBytes(note));
     return target;
 }
 
