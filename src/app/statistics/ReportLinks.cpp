@@ -14,9 +14,7 @@
 namespace ql {
 namespace {
 
-constexpr std::string_view kSnapshotText = "SnapShot.txt";
-constexpr std::string_view kDefaultSnapshot = "SnapShot.mdb";
-constexpr size_t kSnapshotTextLimit = 260;
+constexpr size_t kSnapshotNoteLimit = 260;
 constexpr Duration kSchedulerPoll = 200ms;
 constexpr Duration kSchedulerPatience = 2s;
 
@@ -69,14 +67,14 @@ ReportLinks::ReportLinks(const Home& home, const Workspace& workspace, Statistic
 Path ReportLinks::ViewedSnapshot(const Path& statisticsFolder) {
     // Only its file name counts: the text may name any path, and is wrong once the workspace has moved.
     std::string name;
-    if (const auto text = ReadFile(statisticsFolder / kSnapshotText)) {
-        name = std::string(AsText(*text).substr(0, kSnapshotTextLimit));
+    if (const auto text = ReadFile(statisticsFolder / kSnapshotNoteName)) {
+        name = std::string(AsText(*text).substr(0, kSnapshotNoteLimit));
         name = name.substr(0, name.find('\0'));
         while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
         std::ranges::replace(name, '\\', '/');
         name = Path(name).filename().string();
     }
-    if (name.empty() || name == "." || name == "..") name = kDefaultSnapshot;
+    if (name.empty() || name == "." || name == "..") name = kDefaultSnapshotName;
     return statisticsFolder / name;
 }
 

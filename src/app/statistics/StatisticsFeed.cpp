@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/statistics/ReportPrograms.h"
 #include "app/workspace/WorkspaceData.h"
 #include "core/Ascii.h"
 #include "core/Format.h"
@@ -43,7 +44,6 @@ constexpr std::string_view kSwitchSnapshotExtension = ".mdb";
 constexpr size_t kSwitchSnapshotDigits = 4;
 /// Once it is reached, it is written anew.
 constexpr int kLastSwitchSnapshot = 0xFFFF;
-constexpr std::string_view kSnapshotNoteName = "SnapShot.txt";
 
 /// The number in the name of a switch snapshot; nothing for the name of another file.
 std::optional<int> SwitchSnapshotNumber(std::string_view name) {
