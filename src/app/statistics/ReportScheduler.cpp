@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "core/Trace.h"
 #include "core/Workspace.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "store/statistics/StatDatabase.h"
 
@@ -58,11 +59,7 @@ bool Sleep(const Descriptor& parent, Duration time) {
 }
 
 std::string FileTime(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32]{};
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M", &local);
-    return text;
+    return FormatLocalTime(time, "%Y%m%d-%H%M");
 }
 
 class Scheduler {
