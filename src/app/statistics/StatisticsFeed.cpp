@@ -23,6 +23,11 @@ constexpr std::array<StringEntry, 6> kBuiltInEventNames{
     Str::UserInterventionEvent, Str::VirusEvent, Str::ActiveMailEvent, Str::DoomEvent, Str::QuakeEvent,
     Str::LongAttachmentEvent};
 
+/// The protocol codes whose names the statistics hold: Pop3 to Imap.
+constexpr int kNamedProtocols = static_cast<int>(SessionType::Imap) + 1;
+/// Without a setting, a frame this often.
+constexpr int kDefaultIntervalMinutes = 120;
+
 /// Less than this part of the disk free, and frames are skipped.
 constexpr uint64_t kLeastFreeShare = 100;
 
@@ -67,7 +72,7 @@ Path NextSwitchSnapshot(const Path& statisticsFolder) {
 }
 
 void WriteProtocolNames(DumpBatch& batch) {
-    for (int code = 0; code < 10; ++code) {
+    for (int code = 0; code < kNamedProtocols; ++code) {
         std::string name(GetProtocolName(SessionType{code}));
         name = name.substr(0, name.find('('));
         name = name.substr(0, name.find(' '));
@@ -96,7 +101,8 @@ StatisticsFeed::~StatisticsFeed() {
 }
 
 Duration StatisticsFeed::Interval() const {
-    const int minutes = m_options.statisticsIntervalMinutes > 0 ? int(m_options.statisticsIntervalMinutes) : 120;
+    const int minutes =
+        m_options.statisticsIntervalMinutes > 0 ? int(m_options.statisticsIntervalMinutes) : kDefaultIntervalMinutes;
     return std::chrono::minutes(minutes);
 }
 
@@ -261,16 +267,19 @@ namespace {
 constexpr int32_t kEventIdMask = 0x7FFFFFFF;
 /// Times below this are no times but unset fields.
 constexpr int32_t kLeastTime = 65536;
+/// The stored texts are cut a little shorter than their fields.
+constexpr size_t kUserNameLimit = 58;
+constexpr size_t kMiscTextLimit = 253;
 
 void AddTexts(DumpBatch& batch, const CTextTable& users, const CTextTable& texts) {
     for (const auto& [id, name] : users.CopyAll()) {
         UserRecord record{.id = id, .name = {}};
-        CopyField(record.name, name, 58);
+        CopyField(record.name, name, kUserNameLimit);
         batch.Add(DumpType::UserName, record);
     }
     for (const auto& [id, text] : texts.CopyAll()) {
         TextRecord record{.id = id, .text = {}};
-        CopyField(record.text, text, 253);
+        CopyField(record.text, text, kMiscTextLimit);
         batch.Add(DumpType::MiscText, record);
     }
 }
@@ -291,7 +300,7 @@ void AddTimes(DumpBatch& batch, int32_t start, int32_t last) {
 void AddSessions(DumpBatch& batch, const CTreeMDB& sessions, int32_t now) {
     for (const EventRecord& leaf : sessions.CopyLeafRecords()) {
         const bool isActivityLog = leaf.sessionType != SessionType::Other && leaf.serviceOrActivity == 1;
-        int32_t field[15]{};
+        decltype(SessionRecord::fields) field{};
         field[SessionField::kTreeCode] = 2 * static_cast<int32_t>(leaf.sessionType) + (isActivityLog ? 1 : 0);
         field[SessionField::kClient] = leaf.client;
         field[SessionField::kServer] = leaf.server;
