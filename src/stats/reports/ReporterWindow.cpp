@@ -257,17 +257,15 @@ void ReporterWindow::SaveAs() {
     }
 }
 
-int RunReporter(const Home& home, int argc, char** argv) {
-    std::vector<std::string> given;
-    for (int at = 1; at < argc; ++at) given.emplace_back(argv[at]);
-    const ReportRequest request = ParseReporterArguments(given);
+int RunReporter(const Home& home, std::span<char*> arguments) {
+    const ReportRequest request = ParseReporterArguments(std::vector<std::string>(arguments.begin(), arguments.end()));
     const bool toFile = !request.output.empty();
     // A report file needs no display.
     if (toFile) qputenv("QT_QPA_PLATFORM", "offscreen");
     char name[] = "reporter";
-    char* arguments[] = {name, nullptr};
+    char* qtArguments[] = {name, nullptr};
     int count = 1;
-    const QApplication qt(count, arguments);
+    const QApplication qt(count, qtArguments);
 
     const CTraceLog trace(home.TraceFile(), "reporter");
     std::optional<CRegProfile> settings;
