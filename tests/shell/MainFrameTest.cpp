@@ -932,15 +932,15 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
     Choose("User Password");
     Settle();
 
-    // Both floating lists open the page of the lists.
-    for (QWidget* list :
-         {static_cast<QWidget*>(&frame->Panes()->Alerts()), static_cast<QWidget*>(&frame->Panes()->Violations())}) {
+    // Each floating list opens its own page.
+    for (const auto& [list, page] : {std::pair<QWidget*, QString>(&frame->Panes()->Alerts(), "Alert Messages"),
+                                     {&frame->Panes()->Violations(), "Security Violations"}}) {
         QWidget& window = *list->window();
         ASSERT_NE(&window, frame.get());
         Present(window);
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
         QTest::keyClick(&window, Qt::Key_F1);
-        EXPECT_TRUE(HelpText().startsWith("Alert Messages")) << HelpText().toStdString();
+        EXPECT_TRUE(HelpText().startsWith(page)) << HelpText().toStdString();
         window.close();
     }
 
