@@ -3,7 +3,6 @@
 #include "stats/reports/ReporterWindow.h"
 
 int main(int argc, char** argv) {
-    return ql::ProgramMain(argc, argv, [argc, argv](std::span<char*>) {
-        return ql::RunReporter(ql::Home::FromEnvironment(), argc, argv);
-    });
+    return ql::ProgramMain(
+        argc, argv, [](std::span<char*> arguments) { return ql::RunReporter(ql::Home::FromEnvironment(), arguments); });
 }

@@ -104,10 +104,6 @@ void FrameCommands::Help() {
     QWidget* front = QApplication::activeModalWidget();
     if (!front) front = QApplication::activeWindow();
     if (!front || front == &m_frame) return ShowHelp(kHelpContents, &m_frame);
-    const PaneArea* panes = m_frame.Panes();
-    if (panes && (front == panes->Alerts().window() || front == panes->Violations().window())) {
-        return ShowHelp(help::AlertList, front);
-    }
     const QWidget* focus = QApplication::focusWidget();
     ShowHelp(HelpContextOf(focus && focus->window() == front ? focus : front), front);
 }

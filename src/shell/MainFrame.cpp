@@ -126,27 +126,23 @@ void CMainFrame::RestoreGeometry() {
 }
 
 void CMainFrame::SaveLayout() {
-    const QRect window = isMaximized() ? screen()->availableGeometry() : geometry();
-    m_layout.left = window.x();
-    m_layout.top = window.y();
-    m_layout.right = window.x() + window.width();
-    m_layout.bottom = window.y() + window.height();
+    NoteLayout(isMaximized() ? screen()->availableGeometry() : geometry());
     m_layout.values[layout::ToolBar] = !m_commands->ToolBar()->isHidden();
     m_layout.values[layout::TipBar] = m_commands->TipsWanted();
     m_layout.values[layout::StatusBar] = !statusBar()->isHidden();
-    if (m_panes) m_panes->StoreLayout(m_layout);
-    m_layout.stored = true;
     m_app.GetOptions().SetWindowLayout(m_layout);
 }
 
 void CMainFrame::KeepPaneLayout() {
-    if (!m_panes) return;
-    const QRect window = geometry();
+    if (m_panes) NoteLayout(geometry());
+}
+
+void CMainFrame::NoteLayout(const QRect& window) {
     m_layout.left = window.x();
     m_layout.top = window.y();
     m_layout.right = window.x() + window.width();
     m_layout.bottom = window.y() + window.height();
-    m_panes->StoreLayout(m_layout);
+    if (m_panes) m_panes->StoreLayout(m_layout);
     m_layout.stored = true;
 }
 

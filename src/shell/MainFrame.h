@@ -68,6 +68,8 @@ private:
     void SaveLayout();
     /// Remembers the panes and the window as they are now, so that panes made anew keep their shares of the window.
     void KeepPaneLayout();
+    /// Notes the window's place and the panes' shares in the layout, without storing it.
+    void NoteLayout(const QRect& window);
     void OnOpened();
     void OnUserLogin();
     /// False when the console ended the question: the log-on is then abandoned.

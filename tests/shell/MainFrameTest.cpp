@@ -49,6 +49,8 @@ namespace ql::test {
 namespace {
 
 constexpr const char* kReadAgain = "to its end already";
+/// The tab of a side's active sessions.
+constexpr int kActiveSessionsTab = 4;
 
 class MainFrame : public testing::Test {
 protected:
@@ -104,6 +106,29 @@ protected:
 
     static void ClickTab(const QTabWidget& pages, int tab) {
         QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(tab).center());
+    }
+
+    /// Starts the program on the client end of the link, where port 23 answers; tracing waits for Start.
+    void StartOnLink(VethLink& link) {
+        link.Join(23);
+        if (IsSkipped() || HasFatalFailure()) return;
+        CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
+        Configure("Autostart", 0);
+        Start();
+    }
+
+    /// The active sessions of the logged side, on their tab.
+    ListView& ShowActiveSessions() {
+        CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
+        ClickTab(pages, kActiveSessionsTab);
+        return static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
+    }
+
+    /// Waits for the list's one session and opens its log in the content pane.
+    static void ViewTheOnlySession(ListView& list) {
+        ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
+        ClickRow(list, list.model()->index(0, 0));
+        ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
     }
 
     /// What Select All and Copy take from the content pane.
@@ -267,11 +292,8 @@ TEST_F(MainFrame, OpensASessionByItselfAndThenTheOneThatIsPicked) {
 
 TEST_F(MainFrame, PausesResumesAndEndsAnActiveSessionOnARealLink) {
     VethLink link;
-    link.Join(23);
+    StartOnLink(link);
     if (IsSkipped() || HasFatalFailure()) return;
-    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
-    Configure("Autostart", 0);
-    Start();
     ClickButton(*frame, "Start");
     ASSERT_TRUE(StatusBecomes("Tracing active"));
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -287,12 +309,8 @@ TEST_F(MainFrame, PausesResumesAndEndsAnActiveSessionOnARealLink) {
     const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
     const Socket server = link.Accept();
     server.Send(AsBytes("Still here\r\n"), 10s);
-    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
-    ClickTab(pages, 4);
-    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
-    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
-    ClickRow(list, list.model()->index(0, 0));
-    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ListView& list = ShowActiveSessions();
+    ASSERT_NO_FATAL_FAILURE(ViewTheOnlySession(list));
     EXPECT_TRUE(WaitFor([&] { return CopiedLog().contains("Still here"); }));
     Screenshot(*frame, "active");
 
@@ -932,15 +950,15 @@ TEST_F(MainFrame, HelpOpensThePageOfTheWindowInFront) {
     Choose("User Password");
     Settle();
 
-    // Both floating lists open the page of the lists.
-    for (QWidget* list :
-         {static_cast<QWidget*>(&frame->Panes()->Alerts()), static_cast<QWidget*>(&frame->Panes()->Violations())}) {
+    // Each floating list opens its own page.
+    for (const auto& [list, page] : {std::pair<QWidget*, QString>(&frame->Panes()->Alerts(), "Alert Messages"),
+                                     {&frame->Panes()->Violations(), "Security Violations"}}) {
         QWidget& window = *list->window();
         ASSERT_NE(&window, frame.get());
         Present(window);
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
         QTest::keyClick(&window, Qt::Key_F1);
-        EXPECT_TRUE(HelpText().startsWith("Alert Messages")) << HelpText().toStdString();
+        EXPECT_TRUE(HelpText().startsWith(page)) << HelpText().toStdString();
         window.close();
     }
 
@@ -994,24 +1012,17 @@ TEST_F(MainFrame, TheToolBarShowsOnlyTheRefreshModeAndTheSideThatItSwitchesTo) {
 }
 
 TEST_F(MainFrame, AnActiveSessionShownFollowsItsDataOnlyWithAutomaticRefresh) {
-    VethLink link;
-    link.Join(23);
-    if (IsSkipped() || HasFatalFailure()) return;
-    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
     Configure("AutoRefreshTime", 1);
-    Configure("Autostart", 0);
-    Start();
+    VethLink link;
+    StartOnLink(link);
+    if (IsSkipped() || HasFatalFailure()) return;
     ClickButton(*frame, "Start");
     ASSERT_TRUE(StatusBecomes("Tracing active"));
     const Socket client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
     const Socket server = link.Accept();
     server.Send(AsBytes("first line\r\n"), 10s);
-    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
-    ClickTab(pages, 4);
-    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
-    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
-    ClickRow(list, list.model()->index(0, 0));
-    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ListView& list = ShowActiveSessions();
+    ASSERT_NO_FATAL_FAILURE(ViewTheOnlySession(list));
     ASSERT_TRUE(WaitFor([&] { return CopiedLog().contains("first line"); }));
 
     server.Send(AsBytes("second line\r\n"), 10s);
@@ -1028,11 +1039,8 @@ TEST_F(MainFrame, AnActiveSessionShownFollowsItsDataOnlyWithAutomaticRefresh) {
 
 TEST_F(MainFrame, AnEndedActiveSessionGivesWayToTheProtocolDistributionOnceTrafficWasCounted) {
     VethLink link;
-    link.Join(23);
+    StartOnLink(link);
     if (IsSkipped() || HasFatalFailure()) return;
-    CRegProfile(rig.home.SettingsFile()).WriteString("Driver", "Adapters", "client");
-    Configure("Autostart", 0);
-    Start();
     CTextView& content = frame->Panes()->Content();
     CStatGraph& graph = frame->Panes()->Graph();
     content.Clear();
@@ -1043,12 +1051,8 @@ TEST_F(MainFrame, AnEndedActiveSessionGivesWayToTheProtocolDistributionOnceTraff
     std::optional<Socket> client = Socket::ConnectTcp({{10, 0, 0, 2}, 23}, 10s);
     std::optional<Socket> server = link.Accept();
     server->Send(AsBytes("login: "), 10s);
-    CPropertyView& pages = frame->Panes()->Trees().Pages(Side::Logged);
-    ClickTab(pages, 4);
-    ListView& list = static_cast<CActiveSessionsWnd*>(pages.currentWidget())->List();
-    ASSERT_TRUE(WaitFor([&] { return list.model()->rowCount() == 1; }));
-    ClickRow(list, list.model()->index(0, 0));
-    ASSERT_TRUE(ChooseFromContextMenu(list, "View Session Log"));
+    ListView& list = ShowActiveSessions();
+    ASSERT_NO_FATAL_FAILURE(ViewTheOnlySession(list));
     ASSERT_TRUE(WaitFor([&] { return content.ShownActiveSession().has_value(); }));
     ASSERT_TRUE(WaitFor([&] { return CountActiveCategories(app->Data().clients.GetTotals(), false) > 0; }));
 

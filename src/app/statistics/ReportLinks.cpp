@@ -14,9 +14,7 @@
 namespace ql {
 namespace {
 
-constexpr std::string_view kSnapshotText = "SnapShot.txt";
-constexpr std::string_view kDefaultSnapshot = "SnapShot.mdb";
-constexpr size_t kSnapshotTextLimit = 260;
+constexpr size_t kSnapshotNoteLimit = 260;
 constexpr Duration kSchedulerPoll = 200ms;
 constexpr Duration kSchedulerPatience = 2s;
 
@@ -69,14 +67,14 @@ ReportLinks::ReportLinks(const Home& home, const Workspace& workspace, Statistic
 Path ReportLinks::ViewedSnapshot(const Path& statisticsFolder) {
     // Only its file name counts: the text may name any path, and is wrong once the workspace has moved.
     std::string name;
-    if (const auto text = ReadFile(statisticsFolder / kSnapshotText)) {
-        name = std::string(AsText(*text).substr(0, kSnapshotTextLimit));
+    if (const auto text = ReadFile(statisticsFolder / kSnapshotNoteName)) {
+        name = std::string(AsText(*text).substr(0, kSnapshotNoteLimit));
         name = name.substr(0, name.find('\0'));
         while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
         std::ranges::replace(name, '\\', '/');
         name = Path(name).filename().string();
     }
-    if (name.empty() || name == "." || name == "..") name = kDefaultSnapshot;
+    if (name.empty() || name == "." || name == "..") name = kDefaultSnapshotName;
     return statisticsFolder / name;
 }
 
@@ -152,9 +150,8 @@ bool ReportLinks::StartScheduler() {
     const std::lock_guard starting(m_starting);
     {
         const std::lock_guard lock(m_mutex);
-        if (m_scheduler || m_workspace.IsViewing()) return false;
-        m_numbers.clear();
-        m_switchFlags = 0;
+        if (m_link.process || m_workspace.IsViewing()) return false;
+        m_link = {};
     }
     m_schedulerThread.Stop();
     // A child dies with the thread that started it: the scheduler's own thread starts it, and lives as long.
@@ -172,7 +169,7 @@ bool ReportLinks::StartScheduler() {
         }
         {
             const std::lock_guard lock(m_mutex);
-            m_scheduler = std::move(scheduler);
+            m_link.process = std::move(scheduler);
         }
         started.set_value({});
         TraceWrite("Scheduler thread started. ID = %x\r\n", gettid());
@@ -190,35 +187,35 @@ bool ReportLinks::StartScheduler() {
 
 bool ReportLinks::IsSchedulerRunning() const {
     const std::lock_guard lock(m_mutex);
-    return m_scheduler.has_value();
+    return m_link.process.has_value();
 }
 
 bool ReportLinks::OnSchedulerRequest(int sender, uint32_t argument) {
     const std::lock_guard lock(m_mutex);
-    if (!m_scheduler || sender != m_scheduler->Id()) {
+    if (!m_link.process || sender != m_link.process->Id()) {
         TraceReport(TraceLevel::Warning, "A scheduler request of process %d, which is not our scheduler, refused.\r\n",
                     sender);
         return false;
     }
     if ((argument & kNoSnapshotRequest) != 0) {
-        m_switchFlags = argument;
+        m_link.switchFlags = argument;
         TraceWrite("The report scheduler set its switch flags to %u.\r\n", argument);
         return true;
     }
-    m_numbers.push_back(static_cast<uint16_t>(argument >> 16));
+    m_link.numbers.push_back(static_cast<uint16_t>(argument >> kSnapshotNumberShift));
     m_requested.notify_all();
     return true;
 }
 
 bool ReportLinks::WantsSnapshotOnSwitch() const {
     const std::lock_guard lock(m_mutex);
-    return m_scheduler && (m_switchFlags & kSnapshotBeforeSwitch) != 0;
+    return m_link.process && (m_link.switchFlags & kSnapshotBeforeSwitch) != 0;
 }
 
 void ReportLinks::OnWorkspaceSwitched(const Path& snapshot) {
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_scheduler || (m_switchFlags & kSignalSwitched) == 0) return;
+        if (!m_link.process || (m_link.switchFlags & kSignalSwitched) == 0) return;
     }
     if (!SendWorkspaceSwitched(m_home, snapshot)) {
         TraceReport(TraceLevel::Warning, "The report scheduler could not be told of the workspace switch.\r\n");
@@ -227,13 +224,13 @@ void ReportLinks::OnWorkspaceSwitched(const Path& snapshot) {
 
 void ReportLinks::ServeScheduler(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
-    while (!stop.stop_requested() && m_scheduler && !m_scheduler->HasEnded()) {
-        if (m_numbers.empty()) {
+    while (!stop.stop_requested() && m_link.process && !m_link.process->HasEnded()) {
+        if (m_link.numbers.empty()) {
             m_requested.wait_for(lock, kSchedulerPoll);
             continue;
         }
-        const uint16_t number = m_numbers.front();
-        m_numbers.pop_front();
+        const uint16_t number = m_link.numbers.front();
+        m_link.numbers.pop_front();
         lock.unlock();
         const Path target = ScheduledSnapshot(m_feed.StatisticsFolder(), number);
         if (m_feed.WriteSnapshot(target)) {
@@ -245,13 +242,16 @@ void ReportLinks::ServeScheduler(const std::stop_token& stop) {
         lock.lock();
     }
     if (!stop.stop_requested()) TraceReport(TraceLevel::Warning, "The report scheduler has ended.\r\n");
+    EndScheduler();
+}
+
+void ReportLinks::EndScheduler() {
     // It waits for nothing but its parent: a kill loses at most the report under way.
-    if (m_scheduler) {
-        m_scheduler->Kill();
-        m_scheduler->Stop(kSchedulerPatience);
+    if (m_link.process) {
+        m_link.process->Kill();
+        m_link.process->Stop(kSchedulerPatience);
     }
-    m_scheduler.reset();
-    m_switchFlags = 0;
+    m_link = {};
 }
 
 void ReportLinks::Stop() {
@@ -259,9 +259,7 @@ void ReportLinks::Stop() {
     m_schedulerThread.Stop();
     {
         const std::lock_guard lock(m_mutex);
-        if (m_scheduler) m_scheduler->Kill();
-        m_scheduler.reset();
-        m_switchFlags = 0;
+        EndScheduler();
     }
     m_query.Stop();
 }

@@ -50,7 +50,16 @@ public:
     static Path ScheduledSnapshot(const Path& statisticsFolder, uint16_t number);
 
 private:
+    /// The running scheduler and what it has asked for, which all ends with it.
+    struct SchedulerLink {
+        std::optional<ChildProcess> process;
+        std::deque<uint16_t> numbers;  ///< of the snapshots that it waits for
+        uint32_t switchFlags = 0;
+    };
+
     void ServeScheduler(const std::stop_token& stop);
+    /// Kills the scheduler and forgets the link; the caller holds m_mutex.
+    void EndScheduler();
 
     const Home m_home;
     const Workspace& m_workspace;
@@ -67,12 +76,12 @@ private:
     mutable std::mutex m_mutex;
     Path m_lastSnapshot;
     std::condition_variable m_requested;
-    std::optional<ChildProcess> m_scheduler;
-    std::deque<uint16_t> m_numbers;
-    uint32_t m_switchFlags = 0;
+    SchedulerLink m_link;
     WorkerThread m_schedulerThread;
 };
 
+/// A scheduler's request for a snapshot carries the snapshot's number in the upper half of its argument.
+inline constexpr int kSnapshotNumberShift = 16;
 /// The bit of a scheduler request's argument that makes it no snapshot request but the switch flags below.
 inline constexpr uint32_t kNoSnapshotRequest = 4;
 /// Switch flags: tell the scheduler after each workspace switch; take a snapshot before each switch.

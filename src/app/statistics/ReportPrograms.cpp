@@ -5,6 +5,7 @@
 
 #include "app/startup/SingleInstance.h"
 #include "core/Trace.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 
 namespace ql {
@@ -78,11 +79,7 @@ ReportRequest ParseReporterArguments(const std::vector<std::string>& arguments) 
 }
 
 std::string ReporterTimeText(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[64]{};
-    std::strftime(text, sizeof text, "%b %d,%Y %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(time, "%b %d,%Y %H:%M:%S");
 }
 
 Path HelperProgram(std::string_view name) {

@@ -23,6 +23,10 @@ struct ReportRequest {
     Path output;                   ///< -o: write the reports into this HTML or PDF file, without a display
 };
 
+/// In a statistics folder: the snapshot where none is named, and the note that names the one a workspace switch left.
+inline constexpr std::string_view kDefaultSnapshotName = "SnapShot.mdb";
+inline constexpr std::string_view kSnapshotNoteName = "SnapShot.txt";
+
 /// Each switch once, each value an argument of its own.
 std::vector<std::string> ReporterArgumentsOf(const ReportRequest& request);
 /// Throws Error with the reason for a vector that no call of ours makes.

@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "core/Trace.h"
 #include "core/Workspace.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 #include "store/statistics/StatDatabase.h"
 
@@ -35,20 +36,30 @@ Path SwitchedSocket(const Home& home) {
     return home.RuntimeFolder() / "KTA_WorkSpace_Switched";
 }
 
+/// What ended a wait.
+enum class Woken { TimeUp, Readable, Ended };
+
+/// Waits until the monotonic time `end` for the parent to end, for a request to end, or for `other` (none when
+/// negative) to become readable.
+Woken WaitUntil(const Descriptor& parent, Duration end, int other = -1) {
+    while (g_stopRequested == 0) {
+        pollfd waits[2] = {{parent.Number(), POLLIN, 0}, {other, POLLIN, 0}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::Monotonic()).count();
+        const int ready = poll(waits, 2, static_cast<int>(std::max<int64_t>(left, 0)));
+        if (ready > 0 && waits[0].revents != 0) return Woken::Ended;
+        if (ready > 0 && waits[1].revents != 0) return Woken::Readable;
+        if (ready == 0) return Woken::TimeUp;
+    }
+    return Woken::Ended;
+}
+
 /// False when the parent has ended or we are asked to end.
 bool Sleep(const Descriptor& parent, Duration time) {
-    pollfd wait{parent.Number(), POLLIN, 0};
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
-    const int ready = poll(&wait, 1, static_cast<int>(std::max<int64_t>(milliseconds, 0)));
-    return g_stopRequested == 0 && !(ready > 0 && wait.revents != 0);
+    return WaitUntil(parent, Clock::Monotonic() + time) == Woken::TimeUp;
 }
 
 std::string FileTime(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32]{};
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M", &local);
-    return text;
+    return FormatLocalTime(time, "%Y%m%d-%H%M");
 }
 
 class Scheduler {
@@ -88,18 +99,17 @@ private:
     /// Like Sleep, and meanwhile serves the switches that the program tells of.
     bool Wait(Duration time, const ReportSchedule& schedule) {
         const Duration end = Clock::Monotonic() + time;
-        while (g_stopRequested == 0) {
-            pollfd waits[2] = {{m_parent.Number(), POLLIN, 0}, {m_switched.Number(), POLLIN, 0}};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::Monotonic()).count();
-            const int ready = poll(waits, 2, static_cast<int>(std::max<int64_t>(left, 0)));
-            if (ready > 0 && waits[0].revents != 0) return false;
-            if (ready > 0 && waits[1].revents != 0) {
-                OnSwitched(schedule);
-            } else if (ready == 0) {
-                return true;
+        for (;;) {
+            switch (WaitUntil(m_parent, end, m_switched.Number())) {
+                case Woken::TimeUp:
+                    return true;
+                case Woken::Ended:
+                    return false;
+                case Woken::Readable:
+                    OnSwitched(schedule);
+                    break;
             }
         }
-        return false;
     }
 
     /// Sent whenever the choice changes, so that the program takes a snapshot before each switch and tells of it.
@@ -144,8 +154,8 @@ private:
         std::error_code failed;
         std::filesystem::remove(snapshot, failed);
         if (failed) return Fail(Format("cannot delete the stale snapshot %s: %s", snapshot, failed.message()));
-        if (!SingleInstance::Send(
-                m_home, {.code = ActivationCode::Snapshot, .argument = static_cast<uint32_t>(number) << 16})) {
+        if (!SingleInstance::Send(m_home, {.code = ActivationCode::Snapshot,
+                                           .argument = static_cast<uint32_t>(number) << kSnapshotNumberShift})) {
             return Fail(Format("the program did not take the request for the snapshot %s", snapshot));
         }
         const Duration deadline = Clock::Monotonic() + kSnapshotPatience;

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "app/statistics/ReportPrograms.h"
 #include "app/workspace/WorkspaceData.h"
+#include "core/Ascii.h"
 #include "core/Format.h"
 #include "core/Options.h"
 #include "core/Trace.h"
@@ -20,6 +22,11 @@ constexpr std::string_view kActivityLogSuffix = " - session activity log";
 constexpr std::array<StringEntry, 6> kBuiltInEventNames{
     Str::UserInterventionEvent, Str::VirusEvent, Str::ActiveMailEvent, Str::DoomEvent, Str::QuakeEvent,
     Str::LongAttachmentEvent};
+
+/// The protocol codes whose names the statistics hold: Pop3 to Imap.
+constexpr int kNamedProtocols = static_cast<int>(SessionType::Imap) + 1;
+/// Without a setting, a frame this often.
+constexpr int kDefaultIntervalMinutes = 120;
 
 /// Less than this part of the disk free, and frames are skipped.
 constexpr uint64_t kLeastFreeShare = 100;
@@ -42,7 +49,6 @@ constexpr std::string_view kSwitchSnapshotExtension = ".mdb";
 constexpr size_t kSwitchSnapshotDigits = 4;
 /// Once it is reached, it is written anew.
 constexpr int kLastSwitchSnapshot = 0xFFFF;
-constexpr std::string_view kSnapshotNoteName = "SnapShot.txt";
 
 /// The number in the name of a switch snapshot; nothing for the name of another file.
 std::optional<int> SwitchSnapshotNumber(std::string_view name) {
@@ -50,11 +56,7 @@ std::optional<int> SwitchSnapshotNumber(std::string_view name) {
         !name.starts_with(kSwitchSnapshotPrefix) || !name.ends_with(kSwitchSnapshotExtension)) {
         return std::nullopt;
     }
-    const std::string digits(name.substr(kSwitchSnapshotPrefix.size(), kSwitchSnapshotDigits));
-    if (!std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-        return std::nullopt;
-    }
-    return std::stoi(digits, nullptr, 16);
+    return ParseNumber<uint16_t>(name.substr(kSwitchSnapshotPrefix.size(), kSwitchSnapshotDigits), 16);
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ Path NextSwitchSnapshot(const Path& statisticsFolder) {
 }
 
 void WriteProtocolNames(DumpBatch& batch) {
-    for (int code = 0; code < 10; ++code) {
+    for (int code = 0; code < kNamedProtocols; ++code) {
         std::string name(GetProtocolName(SessionType{code}));
         name = name.substr(0, name.find('('));
         name = name.substr(0, name.find(' '));
@@ -99,7 +101,8 @@ StatisticsFeed::~StatisticsFeed() {
 }
 
 Duration StatisticsFeed::Interval() const {
-    const int minutes = m_options.statisticsIntervalMinutes > 0 ? int(m_options.statisticsIntervalMinutes) : 120;
+    const int minutes =
+        m_options.statisticsIntervalMinutes > 0 ? int(m_options.statisticsIntervalMinutes) : kDefaultIntervalMinutes;
     return std::chrono::minutes(minutes);
 }
 
@@ -228,8 +231,7 @@ void StatisticsFeed::CopyStatistics(const Path& target) const {
         content = ReadFile(StatisticsDatabase());
     }
     if (!content) throw FileError("read", StatisticsDatabase());
-    StagedFile staged(target, *content);
-    staged.Commit();
+    SaveAtomically(target, *content);
     TraceWrite("CopyStat (%s) ended.\r\n", target.string());
 }
 
@@ -239,8 +241,7 @@ Path StatisticsFeed::TakeSwitchSnapshot(Duration limit) {
     // The path with its NUL, as a viewer of the folder reads it.
     std::string note = target.string();
     note.push_back('\0');
-    StagedFile staged(m_workspace.StatisticsFolder() / kSnapshotNoteName, AsBytes(note));
-    staged.Commit();
+    SaveAtomically(m_workspace.StatisticsFolder() / kSnapshotNoteName, AsBytes(note));
     return target;
 }
 
@@ -266,16 +267,19 @@ namespace {
 constexpr int32_t kEventIdMask = 0x7FFFFFFF;
 /// Times below this are no times but unset fields.
 constexpr int32_t kLeastTime = 65536;
+/// The stored texts are cut a little shorter than their fields.
+constexpr size_t kUserNameLimit = 58;
+constexpr size_t kMiscTextLimit = 253;
 
 void AddTexts(DumpBatch& batch, const CTextTable& users, const CTextTable& texts) {
     for (const auto& [id, name] : users.CopyAll()) {
         UserRecord record{.id = id, .name = {}};
-        CopyField(record.name, name, 58);
+        CopyField(record.name, name, kUserNameLimit);
         batch.Add(DumpType::UserName, record);
     }
     for (const auto& [id, text] : texts.CopyAll()) {
         TextRecord record{.id = id, .text = {}};
-        CopyField(record.text, text, 253);
+        CopyField(record.text, text, kMiscTextLimit);
         batch.Add(DumpType::MiscText, record);
     }
 }
@@ -296,7 +300,7 @@ void AddTimes(DumpBatch& batch, int32_t start, int32_t last) {
 void AddSessions(DumpBatch& batch, const CTreeMDB& sessions, int32_t now) {
     for (const EventRecord& leaf : sessions.CopyLeafRecords()) {
         const bool isActivityLog = leaf.sessionType != SessionType::Other && leaf.serviceOrActivity == 1;
-        int32_t field[15]{};
+        decltype(SessionRecord::fields) field{};
         field[SessionField::kTreeCode] = 2 * static_cast<int32_t>(leaf.sessionType) + (isActivityLog ? 1 : 0);
         field[SessionField::kClient] = leaf.client;
         field[SessionField::kServer] = leaf.server;

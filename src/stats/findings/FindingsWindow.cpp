@@ -14,6 +14,12 @@ QString FindingTimeText(Seconds time) {
     return DisplayLine(FormatLocalTime(time, "%a, %b %d,%H:%M"));
 }
 
+FindingsWindow::FindingsWindow(const QString& title, QSize size, std::atomic<uint64_t>& newestSeen, HelpContext help,
+                               QWidget* owner)
+    : CQZMiniFrameWnd(title, size, owner), m_newestSeen(newestSeen) {
+    SetHelpContext(this, help);
+}
+
 void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -22,7 +28,7 @@ void FindingsWindow::SetUp(LiveListBase* list, const QList<QAction*>& toolBar) {
     bar->addSeparator();
     QAction* help = bar->addAction(Icon("question"), "Help");
     help->setToolTip("Open the help about this list");
-    connect(help, &QAction::triggered, this, [this] { ShowHelp(m_help, this); });
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(HelpContextOf(this), this); });
     for (QToolButton* button : bar->findChildren<QToolButton*>()) {
         if (button->defaultAction() && button->defaultAction()->menu()) button->setPopupMode(QToolButton::InstantPopup);
     }

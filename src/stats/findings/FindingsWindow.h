@@ -23,10 +23,10 @@ public:
     LiveListBase& List() const { return *m_list; }
 
 protected:
-    /// `newestSeen` outlives the window, so that what comes while nobody is logged on is news afterwards.
+    /// `newestSeen` outlives the window, so that what comes while nobody is logged on is news afterwards. `help` is
+    /// the window's help context, which F1 and the Help button open.
     FindingsWindow(const QString& title, QSize size, std::atomic<uint64_t>& newestSeen, HelpContext help,
-                   QWidget* owner)
-        : CQZMiniFrameWnd(title, size, owner), m_newestSeen(newestSeen), m_help(help) {}
+                   QWidget* owner);
 
     /// Takes the list, in which a later row has a higher key. A null action is a separator. The tool bar ends with
     /// the window's help.
@@ -39,7 +39,6 @@ private:
     void NoteWhatIsSeen();
 
     std::atomic<uint64_t>& m_newestSeen;
-    const HelpContext m_help;
     LiveListBase* m_list = nullptr;
     uint64_t m_newestKey = 0;
 };

@@ -90,7 +90,7 @@ QString UsageKeyName(UsageBy by) {
 ReportContent LoadReportContent(const ReportRequest& request, const Path& workspaceFolder) {
     ReportContent content;
     const Path folder = Workspace(workspaceFolder).StatisticsFolder();
-    content.snapshot = request.snapshot.empty() ? folder / "SnapShot.mdb" : request.snapshot;
+    content.snapshot = request.snapshot.empty() ? folder / kDefaultSnapshotName : request.snapshot;
     content.statistics = request.statistics.empty() ? folder / kStatDatabaseName : request.statistics;
     content.shownTime = QString::fromStdString(request.shownTime);
     try {

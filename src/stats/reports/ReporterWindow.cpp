@@ -69,12 +69,19 @@ Column<Numbered<T>> TimeColumn(QString title, uint32_t T::*field) {
             .alignLeft = true};
 }
 
+/// Below this lightness of the window colour the palette is a dark one.
+constexpr int kDarkBelow = 128;
+
+/// Gives the view's chart the dark theme on a dark palette.
+void FollowPalette(QChartView& view) {
+    if (view.palette().color(QPalette::Window).lightness() < kDarkBelow) view.chart()->setTheme(QChart::ChartThemeDark);
+}
+
 QChartView* MakeChartView(QChart* chart, QWidget* parent) {
     auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(260);
-    const QPalette colours = view->palette();
-    if (colours.color(QPalette::Window).lightness() < 128) chart->setTheme(QChart::ChartThemeDark);
+    FollowPalette(*view);
     return view;
 }
 
@@ -145,9 +152,7 @@ QWidget* ReporterWindow::MakeUsagePage() {
     auto* by = new QComboBox;
     for (const UsageBy key : kUsageKeys) by->addItem("By " + UsageKeyName(key).toLower());
     by->setToolTip("What the traffic of each frame is counted by");
-    auto* label = new QLabel("&Show:");
-    label->setBuddy(by);
-    choice->addWidget(label);
+    choice->addWidget(BuddyLabel("&Show:", by));
     choice->addWidget(by);
     choice->addStretch();
     layout->addLayout(choice);
@@ -168,8 +173,7 @@ void ReporterWindow::ShowUsage(int key) {
     const UsageBy by = kUsageKeys[static_cast<size_t>(key)];
     QChart* old = m_usageChart->chart();
     m_usageChart->setChart(MakeUsageChart(usage, by));
-    if (m_usageChart->palette().color(QPalette::Window).lightness() < 128)
-        m_usageChart->chart()->setTheme(QChart::ChartThemeDark);
+    FollowPalette(*m_usageChart);
     delete old;
 
     std::vector<Column<UsageSeries>> columns{
@@ -253,17 +257,15 @@ void ReporterWindow::SaveAs() {
     }
 }
 
-int RunReporter(const Home& home, int argc, char** argv) {
-    std::vector<std::string> given;
-    for (int at = 1; at < argc; ++at) given.emplace_back(argv[at]);
-    const ReportRequest request = ParseReporterArguments(given);
+int RunReporter(const Home& home, std::span<char*> arguments) {
+    const ReportRequest request = ParseReporterArguments(std::vector<std::string>(arguments.begin(), arguments.end()));
     const bool toFile = !request.output.empty();
     // A report file needs no display.
     if (toFile) qputenv("QT_QPA_PLATFORM", "offscreen");
     char name[] = "reporter";
-    char* arguments[] = {name, nullptr};
+    char* qtArguments[] = {name, nullptr};
     int count = 1;
-    const QApplication qt(count, arguments);
+    const QApplication qt(count, qtArguments);
 
     const CTraceLog trace(home.TraceFile(), "reporter");
     std::optional<CRegProfile> settings;

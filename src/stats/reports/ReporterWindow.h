@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <span>
 
 #include "stats/reports/ReportContent.h"
 
@@ -43,6 +44,6 @@ private:
 };
 
 /// The report program: a window on the reports, or, with -o, the reports written to a file without a display.
-int RunReporter(const Home& home, int argc, char** argv);
+int RunReporter(const Home& home, std::span<char*> arguments);
 
 }  // namespace ql
