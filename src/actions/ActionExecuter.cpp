@@ -40,10 +40,16 @@ bool BlocksAndArchives(const Action* action) {
     return action && action->Has(ActionKind::Block) && action->Has(ActionKind::ArchiveLog);
 }
 
+// Whether serving the packet writes its alert into its session's log: what the helpers may do ahead.
 bool WritesToSessionLog(const ActionPacket& packet) {
     const Action* action = packet.action.get();
     const bool served = action || packet.eventId == ActionPacket::kLoggedByUser;
     return served && LogIsWanted(action) && packet.finished && !BlocksAndArchives(action) && packet.SessionLog();
+}
+
+// The session's log of a packet that writes into it.
+LogId LogOf(const ActionPacket* packet) {
+    return packet->record.logId;
 }
 
 }  // namespace
@@ -142,12 +148,7 @@ size_t CActionExecuter::ServeQueued() {
     std::deque<ActionPacket> batch = m_queue.RemoveAll();
     while (!batch.empty() && !OutOfTime()) {
         const size_t stretch = WriteAhead(batch);
-        auto written = m_writeAhead.begin();
-        for (size_t i = 0; i < stretch && !OutOfTime(); ++i, batch.pop_front(), --m_backlog) {
-            const bool isWritten = written != m_writeAhead.end() && *written == i;
-            written += isWritten;
-            Serve(batch.front(), isWritten);
-        }
+        for (size_t i = 0; i < stretch && !OutOfTime(); ++i, batch.pop_front(), --m_backlog) Serve(batch.front());
     }
     m_backlog -= batch.size();
     return batch.size();
@@ -158,40 +159,37 @@ size_t CActionExecuter::ServeQueued() {
 // after its log got the end's alert, as if the two had come in separate batches with little time between them.
 // Without helpers the stretch is one alert, whose log is not written ahead.
 size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
-    m_writeAhead.clear();
-    if (m_writers.Helpers() == 0) return 1;
-    std::vector<LogId> written;
+    if (!WritesAhead()) return 1;
+    std::vector<const ActionPacket*> ends;  // whose logs are written
     size_t stretch = 0;
     for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
         const ActionPacket& packet = batch[stretch];
         const std::optional<LogId> log = packet.SessionLog();
-        if (log && std::ranges::find(written, *log) != written.end()) break;
-        if (!WritesToSessionLog(packet)) continue;
-        written.push_back(*log);
-        m_writeAhead.push_back(stretch);
+        if (log && std::ranges::find(ends, *log, LogOf) != ends.end()) break;
+        if (WritesToSessionLog(packet)) ends.push_back(&packet);
     }
-    m_writers.ForEach(m_writeAhead.size(),
-                      [&](size_t i) { WriteAlert(Alert(batch[m_writeAhead[i]], m_services, m_failures), false); });
+    m_writers.ForEach(ends.size(), [&](size_t i) { WriteAlert(Alert(*ends[i], m_services, m_failures), false); });
     return std::max<size_t>(stretch, 1);
 }
 
-void CActionExecuter::Serve(const ActionPacket& packet, bool written) {
+void CActionExecuter::Serve(const ActionPacket& packet) {
     const Action* action = packet.action.get();
     const bool loggedByUser = packet.eventId == ActionPacket::kLoggedByUser;
     if (!action && !loggedByUser) return m_encryptor.Enqueue(packet);
 
     const Alert alert(packet, m_services, m_failures);
     const bool inNewFile = BlocksAndArchives(action);
-    if (LogIsWanted(action) && (packet.finished || inNewFile)) RecordAlert(alert, inNewFile, written);
+    if (LogIsWanted(action) && (packet.finished || inNewFile)) RecordAlert(alert, inNewFile);
     if (packet.finished && !loggedByUser) m_encryptor.Enqueue(packet);
     if (packet.HasEvent() && (!action || action->Has(ActionKind::Log))) FileInTrees(packet);
     if (packet.runKinds && action) action->ExecuteAll(alert);
 }
 
 // Writes the alert into a log, unless that was done ahead, then shows that log to the kinds that read it.
-void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile, bool written) {
+void CActionExecuter::RecordAlert(const Alert& alert, bool inNewFile) {
     const ActionPacket& packet = alert.Packet();
-    const std::optional<LogId> newFile = written ? std::nullopt : WriteAlert(alert, inNewFile);
+    const bool writtenAhead = WritesAhead() && WritesToSessionLog(packet);
+    const std::optional<LogId> newFile = writtenAhead ? std::nullopt : WriteAlert(alert, inNewFile);
     if (packet.action && packet.eventId != ActionPacket::kLoggedByUser) {
         if (const auto* library = packet.action->Get<ActionUserDefined>()) library->CallDll(alert);
         if (const auto* archive = packet.action->Get<ActionArchiveLog>()) archive->Archive(alert, newFile);

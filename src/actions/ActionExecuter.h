@@ -56,11 +56,13 @@ private:
     Duration RunTimers();
     size_t ServeQueued();
     size_t WriteAhead(const std::deque<ActionPacket>& batch);
-    void Serve(const ActionPacket& packet, bool written = false);
+    void Serve(const ActionPacket& packet);
     std::optional<LogId> WriteAlert(const Alert& alert, bool inNewFile);
-    void RecordAlert(const Alert& alert, bool inNewFile, bool written);
+    void RecordAlert(const Alert& alert, bool inNewFile);
     void FileInTrees(const ActionPacket& packet) const;
     bool OutOfTime() const { return Clock::Monotonic() >= m_deadline.load(); }
+    // With helpers, every alert that goes into its session's log is written there before it is served.
+    bool WritesAhead() const { return m_writers.Helpers() != 0; }
 
     const ActionServices m_services;
     const CActionList& m_actions;
@@ -75,7 +77,6 @@ private:
     std::vector<ActionPtr> m_served;
     std::optional<uint64_t> m_servedRevision;
     std::vector<Timer> m_timers;
-    std::vector<size_t> m_writeAhead;  ///< positions in the batch
     ThreadTeam m_writers;
     WorkerThread m_thread;
 };

@@ -37,8 +37,7 @@ void HTTPSession::SetRequestHead(std::string_view head) {
 }
 
 void HTTPSession::AddRequestBytes(std::string_view bytes) {
-    Store(Direction::Client, bytes, FragmentKind::Other);
-    KeepWithinMemory();
+    StoreWithinMemory(Direction::Client, bytes, FragmentKind::Other);
     CountBytes(bytes.size());
 }
 
@@ -49,8 +48,7 @@ void HTTPSession::SetReplyHead(std::string_view head) {
     m_replyStart = Data().All().end;
     static_assert(HttpHeadReader::kMaxLength <= UINT32_MAX);
     m_replyHeadLength = static_cast<uint32_t>(head.size());
-    Store(Direction::Server, head, FragmentKind::Message);
-    KeepWithinMemory();
+    StoreWithinMemory(Direction::Server, head, FragmentKind::Message);
     CountBytes(head.size());
 }
 
@@ -58,13 +56,11 @@ void HTTPSession::AddReplyContent(std::string_view content) {
     content = content.substr(0, m_contentRoom);
     if (content.empty()) return;
     m_contentRoom -= content.size();
-    Store(Direction::Server, content, FragmentKind::Message);
-    KeepWithinMemory();
+    StoreWithinMemory(Direction::Server, content, FragmentKind::Message);
 }
 
 void HTTPSession::AddPlainReply(std::string_view bytes) {
-    Store(Direction::Server, bytes);
-    KeepWithinMemory();
+    StoreWithinMemory(Direction::Server, bytes, FragmentKind::Data);
     CountBytes(bytes.size());
 }
 
@@ -78,7 +74,8 @@ void HTTPSession::CountBytes(uint64_t length) {
 
 /// While memory is short, what comes goes on to the log at once. The checks of the data, which all come at the end and
 /// cover the whole exchange, read it back.
-void HTTPSession::KeepWithinMemory() {
+void HTTPSession::StoreWithinMemory(Direction direction, std::string_view bytes, FragmentKind kind) {
+    Store(direction, bytes, kind);
     if (Data().HoldsTooMuchWhileShort()) WriteOn();
 }
 

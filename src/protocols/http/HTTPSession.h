@@ -46,7 +46,7 @@ protected:
 
 private:
     // HTTPSession.cpp
-    void KeepWithinMemory();
+    void StoreWithinMemory(Direction direction, std::string_view bytes, FragmentKind kind);
     bool IsGet() const { return m_method == HttpMethod::Get; }
     bool HasReply() const { return m_replyHeadLength > 0; }
     bool AsksForApplet() const;
