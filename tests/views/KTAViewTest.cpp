@@ -43,6 +43,33 @@ TEST_F(KTAViewTest, AReplayedSessionIsOpenedAndReadByClicking) {
     EXPECT_EQ(Tree().model()->rowCount(Row({"10.0.0.6"})), 0);
 }
 
+TEST_F(KTAViewTest, ANewsSessionIsListedAsAWholeBesideTheArticlesItRead) {
+    TcpScript reader(At("10.0.0.7", 4003), At("10.0.0.119", 119));
+    reader.Handshake()
+        .Server("200 News\r\n")
+        .Client("GROUP local.test\r\n")
+        .Server("211 1 1 1 local.test\r\n")
+        .Client("ARTICLE 1\r\n")
+        .Server("220 1 <a@b>\r\nSubject: One\r\n\r\nhello\r\n.\r\n")
+        .Client("QUIT\r\n")
+        .Server("205 Bye\r\n")
+        .Close();
+    TcpScript greeter(At("10.0.0.8", 4004), At("10.0.0.119", 119));
+    greeter.Handshake().Server("200 News\r\n").Client("QUIT\r\n").Server("205 Bye\r\n").Close();
+    Replay(reader.frames + greeter.frames);
+    ASSERT_TRUE(Lists({"10.0.0.7", "10.0.0.8"}));
+
+    const QString whole = "NNTP (News) - session activity log";
+    for (const QStringList& branch : {QStringList{"10.0.0.7"}, {"10.0.0.8"}, {"10.0.0.8", whole}})
+        Tree().expand(Row(branch));
+    EXPECT_EQ(ColumnTexts(*Tree().model(), 0, Row({"10.0.0.7"})), (QStringList{whole, "NNTP (Incoming News)"}));
+    const QModelIndex server = Row({"10.0.0.8", whole, "10.0.0.119"});
+    ASSERT_TRUE(server.isValid());
+    Tree().expand(server);
+    ClickRow(Tree(), Tree().model()->index(0, 0, server));
+    EXPECT_TRUE(Shows("Client -> Server\nQUIT\nServer -> Client\n205 Bye\n"));
+}
+
 TEST_F(KTAViewTest, NewSessionsTakeTheirPlacesWithoutMovingWhatIsInSight) {
     for (int client = 100; client < 200; ++client) File(FtpSession(Format("m%d", client)));
     clients->Select(FileWithLog("m150", "chosen", 5));
