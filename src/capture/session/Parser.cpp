@@ -14,6 +14,11 @@ namespace {
 /// How often idle sessions are looked for.
 constexpr Duration kTimerPeriod = 60s;
 
+/// A batch this large says that frames come fast. A worker that has just drained its queue of one then lets the next
+/// batches gather: woken for each, it costs the analyzer a wake-up and itself a sleep for every page of frames, which
+/// with several workers cost more than they gained.
+constexpr size_t kBusyBatch = 8;
+
 /// The setting counts upwards, as thread priorities do (2 is the highest of the usual ones); a nice value downwards.
 int NiceOfPriority(int priority) {
     constexpr int kHighestNice = -20;
@@ -171,7 +176,11 @@ void CParser::ThreadProc(Worker& worker, const std::stop_token& stop) {
     Duration timerDue = Clock::Monotonic() + kTimerPeriod;
     while (!stop.stop_requested()) {
         if (std::optional<Work> work = worker.queue.RemoveHead()) {
+            const auto* batch = std::get_if<PacketBatch>(&*work);
+            const bool busy = batch && batch->packets.size() >= kBusyBatch;
             std::visit([&](const auto& item) { Serve(worker, item); }, *work);
+            work.reset();  // gives back its frames and its share of the backlog before any pause
+            if (busy && worker.queue.Count() == 0) LetWorkGather();
         } else {
             worker.queue.Wait(timerDue - Clock::Monotonic(), stop);
         }

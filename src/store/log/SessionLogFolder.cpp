@@ -250,17 +250,26 @@ void SessionLogFolder::RemoveEmptyFolders() const {
     }
 }
 
+// The body is made between the two holds of the lock, which the parsers' workers contend for.
 std::shared_ptr<LogBody> SessionLogFolder::NewBody() {
+    for (;;) {
+        const auto [id, path] = TakeFreeId();
+        auto body = std::make_shared<LogBody>(*this, path, id);
+        body->BeginNew();
+        const std::lock_guard lock(m_mutex);
+        // A log that was opened by its id in the meantime keeps it.
+        if (m_open.try_emplace(id, body).second) return body;
+    }
+}
+
+std::pair<LogId, Path> SessionLogFolder::TakeFreeId() {
     const std::lock_guard lock(m_mutex);
     for (;;) {
         const LogId id = std::exchange(m_nextId, IdAfter(m_nextId));
         Path path = PathOfLog(m_path, id);
         if (id % kFilesPerFolder == 0 && !IsOnDisk(path.parent_path())) m_freshFolder = id / kFilesPerFolder;
         if (m_open.contains(id) || (m_freshFolder != id / kFilesPerFolder && IsOnDisk(path))) continue;
-        auto body = std::make_shared<LogBody>(*this, std::move(path), id);
-        body->BeginNew();
-        m_open[id] = body;
-        return body;
+        return {id, std::move(path)};
     }
 }
 

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Blowfish.h"
 #include "core/Ids.h"
 #include "core/Trace.h"
+#include "platform/AdaptiveMutex.h"
 #include "platform/Clock.h"
 #include "store/log/DiskWatch.h"
 
@@ -75,6 +77,8 @@ private:
     friend class SessionFile;
 
     std::shared_ptr<LogBody> NewBody();
+    /// The next id that no log has, with its path.
+    std::pair<LogId, Path> TakeFreeId();
     std::shared_ptr<LogBody> ShareBody(LogId id);
     void ForgetBody(LogId id);
     void KeepUntilFlushed(std::shared_ptr<LogBody> body);
@@ -100,7 +104,8 @@ private:
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;
 
-    mutable std::mutex m_mutex;
+    /// Every parser worker takes it for each log it begins and hands over, and the executer for each it writes.
+    mutable AdaptiveMutex m_mutex;
     Path m_path;
     LogId m_nextId = 0;
     std::optional<LogId>
