@@ -67,10 +67,6 @@ Scheme VariableScheme() {
     return theme == "dark" ? Scheme::Dark : theme == "light" ? Scheme::Light : Scheme::Unsaid;
 }
 
-bool IsDark(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
-}
-
 }  // namespace
 
 void SetUpAppearance() {
@@ -89,6 +85,10 @@ void SetUpAppearance() {
         return;
     }
     QApplication::setPalette(PaletteOf(wanted == Scheme::Dark ? kDark : kLight));
+}
+
+bool IsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
 }
 
 }  // namespace ql

@@ -1,6 +1,8 @@
 // The look that all our windows share.
 #pragma once
 
+class QPalette;
+
 namespace ql {
 
 /// Call once, when the QApplication exists. The desktop's colour scheme, as its settings portal tells it, chooses light
@@ -8,5 +10,8 @@ namespace ql {
 /// QUENDERLANE_THEME, "light" or "dark", chooses one of ours whatever the desktop says. Windows are kept within their
 /// screens from then on.
 void SetUpAppearance();
+
+/// A dark palette is one whose windows are darker than their text.
+bool IsDark(const QPalette& palette);
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 #include "app/Tracing.h"
 #include "app/startup/WorkspaceUse.h"
 #include "app/statistics/ReportLinks.h"
+#include "app/statistics/ReportPrograms.h"
 #include "app/statistics/StatisticsFeed.h"
 #include "app/workspace/Saver.h"
 #include "app/workspace/WorkspaceFiles.h"
@@ -206,7 +207,7 @@ bool WorkspaceOperations::SaveWorkspace(const Path& folder, const ConfirmOverwri
                 progress(std::min(1.0, static_cast<double>(copied) / static_cast<double>(bytes)));
         });
         // A snapshot that the target held belongs to its old statistics. The loader writes the new one, if it runs.
-        const Path snapshot = Workspace(target).StatisticsFolder() / "SnapShot.mdb";
+        const Path snapshot = Workspace(target).StatisticsFolder() / kDefaultSnapshotName;
         fs::remove(snapshot, ignored);
         m.statistics.WriteSnapshot(snapshot);
     } catch (const std::runtime_error& error) {

@@ -16,6 +16,7 @@
 #include <QValueAxis>
 
 #include "app/KTAApp.h"
+#include "controls/Appearance.h"
 #include "controls/CommandSet.h"
 #include "controls/PlainText.h"
 #include "controls/Printing.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr Duration kSamplePeriod = 1s;
 constexpr double kFullScale = 100;
-
-bool IsDark(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128;
-}
 
 QValueAxis* PercentAxis() {
     auto* axis = new QValueAxis;

@@ -69,12 +69,9 @@ Column<Numbered<T>> TimeColumn(QString title, uint32_t T::*field) {
             .alignLeft = true};
 }
 
-/// Below this lightness of the window colour the palette is a dark one.
-constexpr int kDarkBelow = 128;
-
 /// Gives the view's chart the dark theme on a dark palette.
 void FollowPalette(QChartView& view) {
-    if (view.palette().color(QPalette::Window).lightness() < kDarkBelow) view.chart()->setTheme(QChart::ChartThemeDark);
+    if (IsDark(view.palette())) view.chart()->setTheme(QChart::ChartThemeDark);
 }
 
 QChartView* MakeChartView(QChart* chart, QWidget* parent) {
