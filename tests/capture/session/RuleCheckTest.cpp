@@ -50,16 +50,21 @@ protected:
         bool blocks = false;
         bool passThrough = false;
         bool disabled = false;
+        uint32_t sessionTypes = SessionTypeMask::kAll;
+        ServicePtr otherService = nullptr;
     };
     void Add(const Policy& policy) {
         const auto id = static_cast<EventId>(100 + events.size());
         auto action = std::make_shared<Action>(1, Action::kOrdinary, "Test");
         if (policy.blocks) action->Add<ActionBlock>().passThrough.Set(policy.passThrough);
-        EventParts parts{.client = Object({}),
-                         .server = Object({}),
-                         .rule = std::make_shared<CRule>(
-                             CRule{.service = service, .condition = policy.condition, .blockKind = policy.blockKind}),
-                         .action = std::move(action)};
+        EventParts parts{
+            .client = Object({}),
+            .server = Object({}),
+            .rule = std::make_shared<CRule>(CRule{.service = policy.otherService ? policy.otherService : service,
+                                                  .sessionTypeMask = policy.sessionTypes,
+                                                  .condition = policy.condition,
+                                                  .blockKind = policy.blockKind}),
+            .action = std::move(action)};
         const EventRow row{.id = id, .order = id, .disabled = policy.disabled};
         events.push_back(std::make_shared<CQZEvent>(row, std::move(parts)));
     }
@@ -116,6 +121,8 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
     Add({.condition = Condition::TransferSize, .blockKind = BlockKind::HttpSize});            // 105 logs only
     Add({.condition = Condition::Title, .blockKind = BlockKind::BySession, .blocks = true});  // 106
     Add({.condition = Condition::SessionEnd});                                                // 107
+    Add({.condition = Condition::Title, .sessionTypes = SessionTypeMask::kMessage});          // 108 other sessions'
+    Add({.condition = Condition::Title, .otherService = std::make_shared<CService>()});       // 109 another service's
     const auto rules = std::make_shared<const OrderedEvents>(events);
     static const ConditionMap kConditions{
         nullptr,
@@ -131,12 +138,13 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
         {CheckKind::Closing, {100, 101, 103, 107}, {102, 104, 105, 106, 107}, 107},
         {CheckKind::Closing, {105, 106}, {102, 104, 105}, 105},
         {CheckKind::Closing, {}, {102, 104, 105, 106, 107}, kNoEvent},
+        {CheckKind::Closing, {108, 109}, {102, 104, 105, 106, 107}, kNoEvent},
         // An immediate check matches only by what such a check may test.
         {CheckKind::Immediate, {102, 105, 107}, {102, 104, 105}, 105},
         {CheckKind::Immediate, {102, 107}, {102, 104, 105, 106, 107}, kNoEvent},
     };
     const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
-    const RuleCheck::Subject subject{SessionTypeMask::kAll, service->id, endpoints, userNames, kConditions};
+    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
     for (const auto& [kind, holding, tried, matched] : kCases) {
         std::vector<EventId> asked;
         CRulePacket packet{.kind = kind};

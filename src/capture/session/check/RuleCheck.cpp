@@ -54,15 +54,16 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     const TextId user = subject.endpoints.clientUser;
     const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
     const auto consider = [&](OrderedEvents::Position position) {
+        const OrderedEvents::Traits& traits = rules->TraitsAt(position);
+        if ((traits.sessionTypeMask & subject.sessionType) == 0 || traits.service != subject.service) return;
         const CQZEvent& event = rules->At(position);
-        const bool concerned =
-            (event.GetRule()->sessionTypeMask & subject.sessionType) != 0 && event.IsForService(subject.service) &&
-            event.MatchClient(client.ip, client.mac, userName) && event.MatchServer(server.ip, server.mac);
+        const bool concerned = (traits.anyClient || event.MatchClient(client.ip, client.mac, userName)) &&
+                               (traits.anyServer || event.MatchServer(server.ip, server.mac));
         if (!concerned) return;
         m_concerned = true;
         // What the driver blocks alone, and a condition that the session does not know, would be tried in vain.
-        const ConditionMapEntry* entry = subject.conditions.Find(event.GetRule()->condition);
-        if (entry && !event.IsLeftToDriver()) m_candidates.push_back({&event, entry});
+        const ConditionMapEntry* entry = traits.leftToDriver ? nullptr : subject.conditions.Find(traits.condition);
+        if (entry) m_candidates.push_back({&event, entry});
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
     // keeps the order of the whole list.
