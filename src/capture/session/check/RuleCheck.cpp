@@ -67,7 +67,11 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
     // keeps the order of the whole list.
-    VisitMerged(rules->General(), rules->FiledUnder(client.ip), std::identity{}, consider);
+    const OrderedEvents::Positions& filed = rules->FiledUnder(client.ip);
+    m_candidates.reserve(rules->General().size() + filed.size());
+    VisitMerged(rules->General(), filed, std::identity{}, consider);
+    // The list lives as long as the session, which may be one of very many.
+    m_candidates.shrink_to_fit();
 }
 
 }  // namespace ql
