@@ -145,17 +145,17 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
     };
     const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
     const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
-    for (const auto& [kind, holding, tried, matched] : kCases) {
+    for (const auto& check : kCases) {
         std::vector<EventId> asked;
-        CRulePacket packet{.kind = kind};
+        CRulePacket packet{.kind = check.kind};
         const CQZEvent* event = RuleCheck().FindMatch(
             rules, subject, packet, [&](const ConditionMapEntry& entry, const CRule&, CRulePacket& tested) {
                 asked.push_back(tested.eventId);
                 return (tested.kind != CheckKind::Immediate || entry.immediate) &&
-                       std::ranges::count(holding, tested.eventId) > 0;
+                       std::ranges::count(check.holding, tested.eventId) > 0;
             });
-        EXPECT_EQ(asked, tried);
-        EXPECT_EQ(event ? event->Id() : kNoEvent, matched);
+        EXPECT_EQ(asked, check.tried);
+        EXPECT_EQ(event ? event->Id() : kNoEvent, check.matched);
     }
 }
 
