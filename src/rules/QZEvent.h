@@ -42,7 +42,8 @@ public:
     bool IsEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     /// An event that is deleted, or whose rule or action is, stays off.
     void Enable(bool enable);
-    bool IsActiveNow() const { return IsEnabled() && m_row.time.IsActive(WeekMinute::Now()); }
+    bool IsActiveNow() const { return IsActiveAt(WeekMinute::Now()); }
+    bool IsActiveAt(WeekMinute now) const { return IsEnabled() && m_row.time.IsActive(now); }
 
     /// These three are not for deleted events. An empty user name is none.
     bool IsForService(ServiceId service) const { return m_serviceId == service; }
@@ -58,7 +59,9 @@ public:
     bool HasDriverBlocker() const { return m_blocking && m_parts.rule->blockKind != BlockKind::BySession; }
     BlockerKind DriverBlockerKind() const;
     /// False for what is off, and for what the driver blocks alone.
-    bool NeedsSessionCheck() const { return IsEnabled() && (!HasDriverBlocker() || m_passThrough); }
+    bool NeedsSessionCheck() const { return IsEnabled() && !IsLeftToDriver(); }
+    /// The driver blocks it alone, so no session ever checks it, whether it is enabled or not.
+    bool IsLeftToDriver() const { return HasDriverBlocker() && !m_passThrough; }
 
     /// Sends its capture filter and its blocker; both start inactive.
     void AddToDriver(CaptureDriver& driver, std::string_view defaultBlockMessage) const;

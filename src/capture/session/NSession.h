@@ -120,7 +120,7 @@ private:
     void InheritViolation();
     void Check(CheckKind kind);
     const CQZEvent* FindEvent(CRulePacket& packet);
-    bool DispatchCondition(const CRule& rule, CRulePacket& packet);
+    bool DispatchCondition(const ConditionMapEntry& entry, const CRule& rule, CRulePacket& packet);
     void OnEventMatched(const CQZEvent& event, CRulePacket& packet);
     void PrepareAlert(CRulePacket& packet, EventId event);
     void PostAlert();

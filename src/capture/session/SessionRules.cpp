@@ -99,19 +99,20 @@ const CQZEvent* CNSession::FindEvent(CRulePacket& packet) {
         m_decided = true;
         return m_ruleCheck->FindEvent(rules, m_violatedBy);
     }
-    const RuleCheck::Subject subject{GetSessionType(), GetService().id, Endpoints(), Context().userNames};
+    const RuleCheck::Subject subject{GetSessionType(), GetService().id, Endpoints(), Context().userNames,
+                                     GetConditionMap()};
     const CQZEvent* event = m_ruleCheck->FindMatch(
-        rules, subject, packet,
-        [this](const CRule& rule, CRulePacket& tested) { return DispatchCondition(rule, tested); });
+        rules, subject, packet, [this](const ConditionMapEntry& entry, const CRule& rule, CRulePacket& tested) {
+            return DispatchCondition(entry, rule, tested);
+        });
     m_decided = m_matched = event != nullptr;
     return event;
 }
 
-bool CNSession::DispatchCondition(const CRule& rule, CRulePacket& packet) {
-    const ConditionMapEntry* entry = GetConditionMap().Find(rule.condition);
-    if (!entry || (packet.kind == CheckKind::Immediate && !entry->immediate)) return false;
-    if (!entry->handler(*this, packet, rule.params)) return false;
-    if (entry->marksSession) SetGloballyViolated(packet.eventId);
+bool CNSession::DispatchCondition(const ConditionMapEntry& entry, const CRule& rule, CRulePacket& packet) {
+    if (packet.kind == CheckKind::Immediate && !entry.immediate) return false;
+    if (!entry.handler(*this, packet, rule.params)) return false;
+    if (entry.marksSession) SetGloballyViolated(packet.eventId);
     return true;
 }
 

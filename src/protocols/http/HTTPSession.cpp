@@ -119,6 +119,23 @@ std::optional<std::string_view> HTTPSession::FindTitle() {
     return end ? std::optional(page.substr(0, *end)) : std::nullopt;
 }
 
+const std::optional<std::string>& HTTPSession::PageTitle() {
+    std::optional<Findings::Title>& title = Found().title;
+    const FragmentNumber end = Data().All().end;
+    const uint64_t serverBytes = Data().Bytes(Direction::Server);
+    if (!title || title->end != end || title->serverBytes != serverBytes) {
+        const std::optional<std::string_view> found = FindTitle();
+        title = {end, serverBytes, found ? std::optional<std::string>(*found) : std::nullopt};
+    }
+    return title->text;
+}
+
+std::string_view HTTPSession::RequestTarget() {
+    std::optional<std::string_view>& target = Found().requestTarget;
+    if (!target) target = GetRequestTarget(m_request);
+    return *target;
+}
+
 const CRatingLevels& HTTPSession::Ratings() {
     std::optional<CRatingLevels>& ratings = Found().ratings;
     if (!ratings) {

@@ -55,6 +55,10 @@ private:
     std::string_view PageContent() { return Reply().substr(m_replyHeadLength); }
     /// As it stands in the page.
     std::optional<std::string_view> FindTitle();
+    /// The same, searched once for the page as it stands, however many events ask.
+    const std::optional<std::string>& PageTitle();
+    /// Of the request, which is set before anything asks.
+    std::string_view RequestTarget();
     std::string Caption();
     void FillUrl(ActionPacket& alert, const RequestUrl& url);
 
@@ -108,6 +112,14 @@ private:
         std::optional<CRatingLevels> ratings;
         std::optional<ContentFlags> matchedContent;
         std::string joinedReply;
+        std::optional<std::string_view> requestTarget;
+        /// The page's title, while the data has as many fragments and bytes from the server as when it was found.
+        struct Title {
+            FragmentNumber end = 0;
+            uint64_t serverBytes = 0;
+            std::optional<std::string> text;
+        };
+        std::optional<Title> title;
     };
     Findings& Found();
     std::unique_ptr<Findings> m_found;

@@ -45,11 +45,12 @@ bool HTTPSession::MatchSessionEnd(CRulePacket& packet, const RuleParams& params)
 bool HTTPSession::MatchUrlHost(CRulePacket& /*packet*/, const RuleParams& params) {
     if (!IsShownGet(params)) return false;
     const CRuleParam& param = params.front();
-    return MatchesProxyTarget(GetRequestTarget(m_request), static_cast<ProxyScheme>(param.number1), param.text);
+    return MatchesProxyTarget(RequestTarget(), static_cast<ProxyScheme>(param.number1), param.text);
 }
 
 bool HTTPSession::MatchTitle(CRulePacket& /*packet*/, const RuleParams& params) {
-    const std::optional<std::string_view> title = IsShownGet(params) ? FindTitle() : std::nullopt;
+    if (!IsShownGet(params)) return false;
+    const std::optional<std::string>& title = PageTitle();
     return title && std::ranges::any_of(params, [&](const CRuleParam& param) { return param.keyword.Matches(*title); });
 }
 
@@ -71,7 +72,7 @@ bool HTTPSession::MatchPageText(CRulePacket& /*packet*/, const RuleParams& param
 
 bool HTTPSession::MatchFileExtension(CRulePacket& /*packet*/, const RuleParams& params) {
     if (!IsShownGet(params)) return false;
-    const std::string_view path = WithoutHost(GetRequestTarget(m_request));
+    const std::string_view path = WithoutHost(RequestTarget());
     return std::ranges::any_of(params, [path](const CRuleParam& param) {
         const std::string extension = param.text.starts_with('.') ? param.text : "." + param.text;
         return FindKeyword(path, extension, kWholeWordAnyCase).has_value();

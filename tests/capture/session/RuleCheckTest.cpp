@@ -1,6 +1,7 @@
 #include "capture/session/check/RuleCheck.h"
 
 #include "actions/Action.h"
+#include "actions/kinds/ActionBlock.h"
 #include "rules/Service.h"
 #include "store/MyNetwork.h"
 #include "store/tables/TextTable.h"
@@ -31,14 +32,41 @@ protected:
     /// The events that a new session from this address is tried against, in turn.
     std::vector<EventId> Tried(const RuleList& rules, Ipv4Address client) {
         const SessionEndpoints endpoints{.client = {.ip = client}, .server = {.ip = {10, 0, 0, 2}}};
-        const RuleCheck::Subject subject{SessionTypeMask::kAll, service->id, endpoints, userNames};
+        static const ConditionMap kEnds{nullptr, {{Condition::SessionEnd}}};
+        const RuleCheck::Subject subject{SessionTypeMask::kAll, service->id, endpoints, userNames, kEnds};
         std::vector<EventId> tried;
         CRulePacket packet{};
-        RuleCheck().FindMatch(rules, subject, packet, [&](const CRule&, CRulePacket& asked) {
+        RuleCheck().FindMatch(rules, subject, packet, [&](const ConditionMapEntry&, const CRule&, CRulePacket& asked) {
             tried.push_back(asked.eventId);
             return false;
         });
         return tried;
+    }
+
+    /// An event for any client, of a rule with this condition and block kind, whose action blocks or not.
+    struct Policy {
+        Condition condition = Condition::SessionEnd;
+        BlockKind blockKind = BlockKind::None;
+        bool blocks = false;
+        bool passThrough = false;
+        bool disabled = false;
+        uint32_t sessionTypes = SessionTypeMask::kAll;
+        ServicePtr otherService = nullptr;
+    };
+    void Add(const Policy& policy) {
+        const auto id = static_cast<EventId>(100 + events.size());
+        auto action = std::make_shared<Action>(1, Action::kOrdinary, "Test");
+        if (policy.blocks) action->Add<ActionBlock>().passThrough.Set(policy.passThrough);
+        EventParts parts{
+            .client = Object({}),
+            .server = Object({}),
+            .rule = std::make_shared<CRule>(CRule{.service = policy.otherService ? policy.otherService : service,
+                                                  .sessionTypeMask = policy.sessionTypes,
+                                                  .condition = policy.condition,
+                                                  .blockKind = policy.blockKind}),
+            .action = std::move(action)};
+        const EventRow row{.id = id, .order = id, .disabled = policy.disabled};
+        events.push_back(std::make_shared<CQZEvent>(row, std::move(parts)));
     }
 
     TestHome home;
@@ -78,6 +106,57 @@ TEST_F(RuleCheckTest, ASessionIsTriedAgainstEveryEventOfItsClientInTheOrderOfThe
         {{10, 0, 1, 5}, {101}},
     };
     for (const auto& [client, tried] : kCases) EXPECT_EQ(Tried(rules, client), tried) << client.ToString();
+}
+
+// Whatever a session cannot match is left out of its candidates; the first event that holds still wins.
+TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
+    Add({.condition = Condition::Title, .blockKind = BlockKind::ProxyText, .blocks = true});  // 100 the driver's
+    Add({.condition = Condition::Subject});                                                   // 101 unknown here
+    Add({.condition = Condition::Title});                                                     // 102
+    Add({.condition = Condition::Title, .disabled = true});                                   // 103
+    Add({.condition = Condition::TransferSize,
+         .blockKind = BlockKind::HttpSize,
+         .blocks = true,
+         .passThrough = true});                                                               // 104 the session's too
+    Add({.condition = Condition::TransferSize, .blockKind = BlockKind::HttpSize});            // 105 logs only
+    Add({.condition = Condition::Title, .blockKind = BlockKind::BySession, .blocks = true});  // 106
+    Add({.condition = Condition::SessionEnd});                                                // 107
+    Add({.condition = Condition::Title, .sessionTypes = SessionTypeMask::kMessage});          // 108 other sessions'
+    Add({.condition = Condition::Title, .otherService = std::make_shared<CService>()});       // 109 another service's
+    const auto rules = std::make_shared<const OrderedEvents>(events);
+    static const ConditionMap kConditions{
+        nullptr,
+        {{Condition::SessionEnd}, {Condition::Title}, {.condition = Condition::TransferSize, .immediate = true}}};
+
+    const struct {
+        CheckKind kind;
+        std::vector<EventId> holding;  ///< whose conditions hold, where the session is asked
+        std::vector<EventId> tried;
+        EventId matched;  ///< kNoEvent for none
+    } kCases[] = {
+        {CheckKind::Closing, {100, 101, 102, 107}, {102}, 102},
+        {CheckKind::Closing, {100, 101, 103, 107}, {102, 104, 105, 106, 107}, 107},
+        {CheckKind::Closing, {105, 106}, {102, 104, 105}, 105},
+        {CheckKind::Closing, {}, {102, 104, 105, 106, 107}, kNoEvent},
+        {CheckKind::Closing, {108, 109}, {102, 104, 105, 106, 107}, kNoEvent},
+        // An immediate check matches only by what such a check may test.
+        {CheckKind::Immediate, {102, 105, 107}, {102, 104, 105}, 105},
+        {CheckKind::Immediate, {102, 107}, {102, 104, 105, 106, 107}, kNoEvent},
+    };
+    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
+    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    for (const auto& check : kCases) {
+        std::vector<EventId> asked;
+        CRulePacket packet{.kind = check.kind};
+        const CQZEvent* event = RuleCheck().FindMatch(
+            rules, subject, packet, [&](const ConditionMapEntry& entry, const CRule&, CRulePacket& tested) {
+                asked.push_back(tested.eventId);
+                return (tested.kind != CheckKind::Immediate || entry.immediate) &&
+                       std::ranges::count(check.holding, tested.eventId) > 0;
+            });
+        EXPECT_EQ(asked, check.tried);
+        EXPECT_EQ(event ? event->Id() : kNoEvent, check.matched);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,25 @@
 
 namespace ql {
 
+namespace {
+
+bool MatchesEverybody(const CNetObject& object) {
+    return object.Type() == NetObjectType::Any && !object.IsDeleted();
+}
+
+}  // namespace
+
 OrderedEvents::OrderedEvents(std::vector<EventPtr> events) : m_events(std::move(events)) {
+    m_traits.reserve(m_events.size());
+    for (const EventPtr& event : m_events) {
+        const CRule& rule = *event->GetRule();
+        m_traits.push_back({.sessionTypeMask = rule.sessionTypeMask,
+                            .service = rule.service->id,
+                            .condition = rule.condition,
+                            .leftToDriver = event->IsLeftToDriver(),
+                            .anyClient = MatchesEverybody(*event->GetClient()),
+                            .anyServer = MatchesEverybody(*event->GetServer())});
+    }
     for (Position position = 0; position < m_events.size(); ++position) {
         const NetObjectPtr& client = m_events[position]->GetClient();
         const std::optional<Ipv4Address> address = client ? client->SoleAddress() : std::nullopt;

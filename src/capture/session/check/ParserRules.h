@@ -21,17 +21,30 @@ public:
     using Position = uint32_t;  ///< in All()
     using Positions = std::vector<Position>;
 
+    /// What never changes of an event and decides whether it concerns a session, side by side for all of them, so that
+    /// a session passes over those of other kinds without reading the events themselves.
+    struct Traits {
+        uint32_t sessionTypeMask = 0;
+        ServiceId service = 0;
+        Condition condition{};
+        bool leftToDriver = false;  ///< no session checks it
+        bool anyClient = false;     ///< its client and server match every station
+        bool anyServer = false;
+    };
+
     OrderedEvents() = default;
     explicit OrderedEvents(std::vector<EventPtr> events);
 
     const std::vector<EventPtr>& All() const { return m_events; }
     const CQZEvent& At(Position position) const { return *m_events[position]; }
+    const Traits& TraitsAt(Position position) const { return m_traits[position]; }
     /// Rising positions: of the events that may concern any client, and of those whose client is this address.
     const Positions& General() const { return m_general; }
     const Positions& FiledUnder(Ipv4Address client) const;
 
 private:
     std::vector<EventPtr> m_events;
+    std::vector<Traits> m_traits;
     Positions m_general;
     std::unordered_map<Ipv4Address, Positions> m_byClientAddress;
 };

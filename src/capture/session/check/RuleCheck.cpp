@@ -15,12 +15,14 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
                                      const ConditionTest& holds) {
     if (NeedsSelection(rules, packet)) SelectCandidates(rules, subject);
     const FragmentRange range = packet.range;
+    // One check happens at one time: every candidate is asked about the same minute.
+    const WeekMinute now = WeekMinute::Now();
     for (Candidate& candidate : m_candidates) {
         const CQZEvent& event = *candidate.event;
-        if (!event.NeedsSessionCheck() || !event.IsActiveNow()) continue;
+        if (!event.IsActiveAt(now)) continue;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        if (holds(*event.GetRule(), packet)) return &event;
+        if (holds(*candidate.entry, *event.GetRule(), packet)) return &event;
         if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
     }
     return nullptr;
@@ -38,28 +40,38 @@ const CQZEvent* RuleCheck::FindEvent(const RuleList& rules, EventId id) const {
 
 bool RuleCheck::NeedsSelection(const RuleList& rules, const CRulePacket& packet) const {
     if (rules != m_rules) return true;
-    return m_candidates.empty() && (packet.IsClosing() || Clock::Monotonic() - m_selectedAt >= kReselectionInterval);
+    return !m_concerned && (packet.IsClosing() || Clock::Monotonic() - m_selectedAt >= kReselectionInterval);
 }
 
 void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) {
     m_rules = rules;
     m_selectedAt = Clock::Monotonic();
     m_candidates.clear();
+    m_concerned = false;
 
     const PacketSide& client = subject.endpoints.client;
     const PacketSide& server = subject.endpoints.server;
     const TextId user = subject.endpoints.clientUser;
     const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
     const auto consider = [&](OrderedEvents::Position position) {
+        const OrderedEvents::Traits& traits = rules->TraitsAt(position);
+        if ((traits.sessionTypeMask & subject.sessionType) == 0 || traits.service != subject.service) return;
         const CQZEvent& event = rules->At(position);
-        const bool concerned =
-            (event.GetRule()->sessionTypeMask & subject.sessionType) != 0 && event.IsForService(subject.service) &&
-            event.MatchClient(client.ip, client.mac, userName) && event.MatchServer(server.ip, server.mac);
-        if (concerned) m_candidates.push_back({&event});
+        const bool concerned = (traits.anyClient || event.MatchClient(client.ip, client.mac, userName)) &&
+                               (traits.anyServer || event.MatchServer(server.ip, server.mac));
+        if (!concerned) return;
+        m_concerned = true;
+        // What the driver blocks alone, and a condition that the session does not know, would be tried in vain.
+        const ConditionMapEntry* entry = traits.leftToDriver ? nullptr : subject.conditions.Find(traits.condition);
+        if (entry) m_candidates.push_back({&event, entry});
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
     // keeps the order of the whole list.
-    VisitMerged(rules->General(), rules->FiledUnder(client.ip), std::identity{}, consider);
+    const OrderedEvents::Positions& filed = rules->FiledUnder(client.ip);
+    m_candidates.reserve(rules->General().size() + filed.size());
+    VisitMerged(rules->General(), filed, std::identity{}, consider);
+    // The list lives as long as the session, which may be one of very many.
+    m_candidates.shrink_to_fit();
 }
 
 }  // namespace ql

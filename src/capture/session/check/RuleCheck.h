@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/session/SessionEndpoints.h"
+#include "capture/session/check/ConditionMap.h"
 #include "capture/session/check/ParserRules.h"
 #include "capture/session/check/RulePacket.h"
 #include "platform/Clock.h"
@@ -21,8 +22,11 @@ public:
         ServiceId service;
         const SessionEndpoints& endpoints;
         const CTextTable& userNames;
+        /// The conditions that the session knows. An event of another condition can never match it.
+        const ConditionMap& conditions;
     };
-    using ConditionTest = std::function<bool(const CRule&, CRulePacket&)>;
+    /// Whether the event's rule holds, by the session's entry for its condition.
+    using ConditionTest = std::function<bool(const ConditionMapEntry&, const CRule&, CRulePacket&)>;
 
     /// Null when none matches. The event lives as long as this object is not used again.
     const CQZEvent* FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
@@ -33,6 +37,7 @@ public:
 private:
     struct Candidate {
         const CQZEvent* event;
+        const ConditionMapEntry* entry;  ///< of its rule's condition
         FragmentNumber searchedEnd = 0;  ///< its condition has seen every fragment before this one
     };
 
@@ -41,6 +46,8 @@ private:
 
     RuleList m_rules;  ///< keeps the candidates alive
     std::vector<Candidate> m_candidates;
+    /// Some event concerned the session, even if none of them is one that it could match.
+    bool m_concerned = false;
     Duration m_selectedAt{};
 };
 
