@@ -174,6 +174,32 @@ TEST_F(UrlListDialogsTest, AnAddedSiteTypedAsAnAddressNeedsNoAddressDialogAndABa
     EXPECT_EQ(EngineSays("http://192.168.1.9/docs/a"), kNews);
 }
 
+TEST_F(UrlListDialogsTest, AStepBackFromTheAddressesKeepsTheTypedUrlAndTheChosenSource) {
+    const QString typed = "http://intranet.example/a/long/path/";
+    ExpectList([&](QDialog& dialog) {
+        dialogs.Expect([&](QDialog& properties) {
+            properties.findChild<QLineEdit*>()->setText(typed);
+            for (QRadioButton* radio : properties.findChildren<QRadioButton*>()) {
+                if (radio->text().contains("manually")) radio->click();
+            }
+            dialogs.Expect([](QDialog& addresses) { ClickButton(addresses, "Cancel"); });
+            dialogs.Expect([&](QDialog& again) {
+                EXPECT_EQ(again.findChild<QLineEdit*>()->text(), typed);
+                for (QRadioButton* radio : again.findChildren<QRadioButton*>()) {
+                    EXPECT_EQ(radio->isChecked(), radio->text().contains("manually")) << radio->text().toStdString();
+                }
+                ClickButton(again, "Cancel");
+            });
+            ClickButton(properties, "OK");
+        });
+        ClickButton(dialog, "Add...");
+        EXPECT_EQ(List(dialog).model()->rowCount(), 0);
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    ASSERT_TRUE(dialogs.AllAnswered());
+}
+
 TEST_F(UrlListDialogsTest, OneHundredThousandUrlsOpenQuickly) {
     {
         const std::unique_ptr<Database> database = app.GetEngine().rules.GetFile().Open();
