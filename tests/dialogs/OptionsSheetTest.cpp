@@ -155,6 +155,18 @@ TEST_F(OptionsSheet, OkStoresEveryPageAndCancelLeavesTheFileAsItWas) {
     EXPECT_EQ(again.GetOptions().smtpServer.Get(), "mail.example");
 }
 
+TEST_F(OptionsSheet, EveryPageMarksEachKeyOnceAndShowsNoBareKeyMark) {
+    Run([](COptionsSheet& sheet) {
+        QTabWidget& tabs = *sheet.Tabs();
+        for (int page = 0; page < tabs.count(); ++page) {
+            tabs.setCurrentIndex(page);
+            EXPECT_THAT(MnemonicClashes(sheet), testing::IsEmpty()) << tabs.tabText(page).toStdString();
+            EXPECT_THAT(BareMnemonics(sheet), testing::IsEmpty()) << tabs.tabText(page).toStdString();
+        }
+        ClickButton(sheet, "Cancel");
+    });
+}
+
 // The figure depends on the machine, so this runs only when asked:
 // dialogs_tests --gtest_also_run_disabled_tests --gtest_filter='*TheSheetOpens*'
 TEST_F(OptionsSheet, DISABLED_TheSheetOpensWithin200Milliseconds) {
