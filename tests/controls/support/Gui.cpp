@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
-#include <iostream>
 #include <map>
 
 namespace ql::test {
