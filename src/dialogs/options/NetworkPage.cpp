@@ -14,6 +14,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/AddressEdit.h"
+#include "controls/Guidance.h"
 #include "controls/PlainText.h"
 #include "core/strings/Options.h"
 
@@ -21,6 +22,19 @@ namespace ql {
 namespace {
 
 const QStringList kFreshMask{"255", "255", "255", "0"};
+
+/// Says what an empty definition means, and how to begin one.
+class SubnetList final : public QTreeWidget {
+private:
+    void paintEvent(QPaintEvent* event) override {
+        QTreeWidget::paintEvent(event);
+        if (topLevelItemCount() == 0) {
+            PaintGuidance(viewport(),
+                          "No local network is defined, so every address counts as local and as external. Type a "
+                          "subnet above and click Add.");
+        }
+    }
+};
 
 QString Dotted(Ipv4Address address) {
     return QString::fromStdString(address.ToString());
@@ -32,7 +46,7 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     : m_network(app.Data().network),
       m_address(new AddressEdit(AddressEdit::Kind::Ipv4)),
       m_mask(new AddressEdit(AddressEdit::Kind::Ipv4)),
-      m_list(new QTreeWidget),
+      m_list(new SubnetList),
       m_add(new QPushButton("A&dd")),
       m_remove(new QPushButton("&Remove")),
       m_edit(new QPushButton("&Edit")),
