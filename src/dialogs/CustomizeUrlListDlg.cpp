@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -230,6 +231,11 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 50);
     FillCategoryList(*m_categories, {});
+    // Wide enough for the longest category name beside its scroll bar, however the list beside it grows.
+    m_categories->setMinimumWidth(m_categories->sizeHintForColumn(0) +
+                                  m_categories->verticalScrollBar()->sizeHint().width() +
+                                  2 * m_categories->frameWidth());
+    m_reading->setWordWrap(true);
     m_categories->Rows()->SetReadOnly(m_readOnly);
     m_categoriesLabel->setBuddy(m_categories);
     auto* listLabel = BuddyLabel("Customize &URLs for blocking/reporting by category:", m_list);

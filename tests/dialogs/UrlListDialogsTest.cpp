@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <atomic>
 
 #include "controls/CheckRows.h"
@@ -194,6 +195,26 @@ TEST_F(UrlListDialogsTest, AStepBackFromTheAddressesKeepsTheTypedUrlAndTheChosen
         });
         ClickButton(dialog, "Add...");
         EXPECT_EQ(List(dialog).model()->rowCount(), 0);
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    ASSERT_TRUE(dialogs.AllAnswered());
+}
+
+TEST_F(UrlListDialogsTest, EveryCategoryNameFitsBesideTheListEmptyOrNot) {
+    const auto fits = [](QDialog& dialog) {
+        Present(dialog);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return !dialog.findChild<CheckRowsView*>()->horizontalScrollBar()->isVisible();
+    };
+    ExpectList([&](QDialog& dialog) {
+        EXPECT_TRUE(fits(dialog)) << "with the line of guidance";
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    File("www.example", "/games/", kGames);
+    ExpectList([&](QDialog& dialog) {
+        EXPECT_TRUE(fits(dialog)) << "with a URL";
         ClickButton(dialog, "Cancel");
     });
     EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
