@@ -168,22 +168,11 @@ TEST_F(OptionsSheet, EveryPageMarksEachKeyOnceAndShowsNoBareKeyMark) {
 }
 
 TEST_F(OptionsSheet, AnEmptyNetworkListSaysWhatAnEmptyOneMeansUntilASubnetIsAdded) {
-    // Something is drawn on the list's empty surface: the line of guidance.
-    const auto inked = [](QTreeWidget& list) {
-        const QImage surface = list.viewport()->grab().toImage();
-        const QRgb ground = surface.pixel(0, surface.height() - 1);
-        for (int y = 0; y < surface.height(); ++y) {
-            for (int x = 0; x < surface.width(); ++x) {
-                if (surface.pixel(x, y) != ground) return true;
-            }
-        }
-        return false;
-    };
     Run([&](COptionsSheet& sheet) {
         QWidget& page = *ShowPage(sheet, "Network");
         auto& list = *page.findChild<QTreeWidget*>();
         ASSERT_EQ(list.topLevelItemCount(), 0);
-        EXPECT_TRUE(inked(list));
+        EXPECT_TRUE(InkedSurface(list));
         Screenshot(sheet, "options-network-empty");
         ClickButton(sheet, "Cancel");
     });

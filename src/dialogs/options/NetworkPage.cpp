@@ -23,19 +23,6 @@ namespace {
 
 const QStringList kFreshMask{"255", "255", "255", "0"};
 
-/// Says what an empty definition means, and how to begin one.
-class SubnetList final : public QTreeWidget {
-private:
-    void paintEvent(QPaintEvent* event) override {
-        QTreeWidget::paintEvent(event);
-        if (topLevelItemCount() == 0) {
-            PaintGuidance(viewport(),
-                          "No local network is defined, so every address counts as local and as external. Type a "
-                          "subnet above and click Add.");
-        }
-    }
-};
-
 QString Dotted(Ipv4Address address) {
     return QString::fromStdString(address.ToString());
 }
@@ -46,7 +33,8 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     : m_network(app.Data().network),
       m_address(new AddressEdit(AddressEdit::Kind::Ipv4)),
       m_mask(new AddressEdit(AddressEdit::Kind::Ipv4)),
-      m_list(new SubnetList),
+      m_list(new GuidedTreeWidget("No local network is defined, so every address counts as local and as external. "
+                                  "Type a subnet above and click Add.")),
       m_add(new QPushButton("A&dd")),
       m_remove(new QPushButton("&Remove")),
       m_edit(new QPushButton("&Edit")),

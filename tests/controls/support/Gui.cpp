@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -134,6 +135,17 @@ QStringList BareMnemonics(const QWidget& window) {
         if (label->textFormat() != Qt::RichText && label->text().contains(mark)) bare << label->text();
     }
     return bare;
+}
+
+bool InkedSurface(QAbstractItemView& view) {
+    const QImage surface = view.viewport()->grab().toImage();
+    const QRgb ground = surface.pixel(0, surface.height() - 1);
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            if (surface.pixel(x, y) != ground) return true;
+        }
+    }
+    return false;
 }
 
 void Screenshot(QWidget& window, const QString& name) {

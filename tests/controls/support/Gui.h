@@ -42,6 +42,9 @@ QStringList MnemonicClashes(const QWidget& window);
 /// The visible labels without a field that show a key mark as a bare '&' before a letter.
 QStringList BareMnemonics(const QWidget& window);
 
+/// Whether anything is drawn on the view's surface, such as a line of guidance where it has no row.
+bool InkedSurface(QAbstractItemView& view);
+
 /// Saves the picture as NAME.png in the folder QL_SCREENSHOTS, when that is set.
 void Screenshot(QWidget& window, const QString& name);
 
