@@ -178,6 +178,20 @@ TEST_F(OptionsSheet, AnEmptyNetworkListSaysWhatAnEmptyOneMeansUntilASubnetIsAdde
     });
 }
 
+TEST_F(OptionsSheet, TabGoesFromATypedSubnetToAddAndSpaceAddsIt) {
+    Run([](COptionsSheet& sheet) {
+        QWidget& page = *ShowPage(sheet, "Network");
+        TypeSubnet(page, "010.0.0.0", "255.0.0.0");
+        QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+        auto* add = qobject_cast<QPushButton*>(sheet.focusWidget());
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->text(), "A&dd");
+        QTest::keyClick(add, Qt::Key_Space);
+        EXPECT_EQ(page.findChild<QTreeWidget*>()->topLevelItemCount(), 1);
+        ClickButton(sheet, "Cancel");
+    });
+}
+
 // The figure depends on the machine, so this runs only when asked:
 // dialogs_tests --gtest_also_run_disabled_tests --gtest_filter='*TheSheetOpens*'
 TEST_F(OptionsSheet, DISABLED_TheSheetOpensWithin200Milliseconds) {

@@ -85,6 +85,9 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     auto* column = new QVBoxLayout(this);
     column->addWidget(definition);
     column->addWidget(environment);
+    // A subnet typed whole is added with Tab and Space, before the list that it joins.
+    QWidget* const order[] = {m_mask->Field(3), m_add, m_list, m_remove, m_edit, m_switchHub};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     const NetworkDefinition& live = m_network.Definition();
     for (const Subnet& subnet : live.subnets) AddRow(subnet);
