@@ -1,26 +1,24 @@
 #include "controls/DayButtons.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QToolButton>
 
 namespace ql {
 namespace {
 
-constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
+// Without key marks, which would take seven letters from the fields around the row.
+constexpr std::array<const char*, 7> kDayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 }  // namespace
 
 DayButtons::DayButtons(uint8_t days, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins({});
-    row->setSpacing(2);
     for (size_t day = 0; day < m_days.size(); ++day) {
-        auto* button = new QToolButton;
-        button->setText(kDayNames[day]);
-        button->setCheckable(true);
-        button->setChecked((days >> day & 1) != 0);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->addWidget(m_days[day] = button);
+        // A tick shows which days are chosen in every palette, where a pressed button hardly differs.
+        auto* box = new QCheckBox(kDayNames[day]);
+        box->setChecked((days >> day & 1) != 0);
+        row->addWidget(m_days[day] = box);
     }
     row->addStretch();
 }

@@ -1,4 +1,4 @@
-// A row of seven buttons, Monday to Sunday, that sets the days of a weekly schedule.
+// A row of seven check boxes, Monday to Sunday, that sets the days of a weekly schedule.
 #pragma once
 
 #include <QWidget>

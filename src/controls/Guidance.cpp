@@ -17,4 +17,12 @@ void PaintGuidance(QWidget* surface, const QString& text) {
     painter.drawText(surface->rect().adjusted(margin, 0, -margin, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
+GuidedTreeWidget::GuidedTreeWidget(QString guidance, QWidget* parent)
+    : QTreeWidget(parent), m_guidance(std::move(guidance)) {}
+
+void GuidedTreeWidget::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (topLevelItemCount() == 0 && isEnabled()) PaintGuidance(viewport(), m_guidance);
+}
+
 }  // namespace ql

@@ -1,5 +1,6 @@
 #include "controls/Help.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QPointer>
 #include <QTextBrowser>
@@ -106,6 +107,12 @@ public:
         QAction* back = bar->addAction("Back", m_browser, &QTextBrowser::backward);
         back->setEnabled(false);
         connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+        // A reader who is done closes it from the keyboard, as any other window of ours.
+        auto* close = new QAction(this);
+        close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)});
+        close->setShortcutContext(Qt::WindowShortcut);
+        connect(close, &QAction::triggered, this, &QWidget::close);
+        addAction(close);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/DialogButtons.h"
+#include "controls/Guidance.h"
 #include "controls/Help.h"
 #include "controls/Icons.h"
 #include "controls/MessageBoxes.h"
@@ -98,7 +99,8 @@ CWorkstationUsersDlg::CWorkstationUsersDlg(CRegProfile& settings, bool viewing, 
       m_client(std::move(client)),
       m_sniffing(new QRadioButton("Use &sniffing")),
       m_agents(new QRadioButton("Use &domain controller agent(s)")),
-      m_list(new QTreeWidget),
+      m_list(new GuidedTreeWidget("No domain controller is listed. Click Add to name one whose agent tells who is "
+                                  "logged on where.")),
       m_add(new QPushButton("&Add")),
       m_properties(new QPushButton("&Properties")),
       m_remove(new QPushButton("&Remove")) {

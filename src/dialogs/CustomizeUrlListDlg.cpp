@@ -13,9 +13,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/KTAApp.h"
 #include "controls/CheckRows.h"
@@ -175,6 +178,16 @@ void CUrlPropertiesDlg::UpdateIpControls() {
     m_manual->setChecked(m_source == AddressSource::Manual);
 }
 
+QString CUrlPropertiesDlg::Typed() const {
+    return m_address->text();
+}
+
+void CUrlPropertiesDlg::Restore(const QString& typed, AddressSource source) {
+    m_address->setText(typed);
+    if (m_sourceGroup->isEnabled()) m_source = source;
+    UpdateIpControls();
+}
+
 void CUrlPropertiesDlg::accept() {
     const std::string text = m_address->text().toStdString();
     const std::string_view typed = TrimLeft(text);
@@ -218,6 +231,11 @@ CCustomizeUrlListDlg::CCustomizeUrlListDlg(CKTAApp& app, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 50);
     FillCategoryList(*m_categories, {});
+    // Wide enough for the longest category name beside its scroll bar, however the list beside it grows.
+    m_categories->setMinimumWidth(m_categories->sizeHintForColumn(0) +
+                                  m_categories->verticalScrollBar()->sizeHint().width() +
+                                  2 * m_categories->frameWidth());
+    m_reading->setWordWrap(true);
     m_categories->Rows()->SetReadOnly(m_readOnly);
     m_categoriesLabel->setBuddy(m_categories);
     auto* listLabel = BuddyLabel("Customize &URLs for blocking/reporting by category:", m_list);
@@ -302,7 +320,7 @@ void CCustomizeUrlListDlg::OnLoaded(std::vector<CUrlEntry> entries, std::string 
     m_ok->setEnabled(true);
     m_add->setEnabled(!m_readOnly);
     if (m_model->rowCount() == 0) {
-        m_reading->setText("No URL is filed yet: Add files one under its categories.");
+        m_reading->setText("No URL is listed yet. Click Add to list one and choose its categories.");
         m_add->setFocus();
         return;
     }
@@ -416,9 +434,13 @@ int CCustomizeUrlListDlg::Place(CUrlEntry entry, bool keepCategories) {
 void CCustomizeUrlListDlg::Add() {
     if (m_readOnly || !m_model) return;
     const bool wasEmpty = m_model->rowCount() == 0;
+    // A step back from the addresses opens the dialog again with what was typed and chosen.
+    std::optional<std::pair<QString, CUrlPropertiesDlg::AddressSource>> typed;
     for (;;) {
         CUrlPropertiesDlg properties(nullptr, false, this);
+        if (typed) properties.Restore(typed->first, typed->second);
         if (properties.exec() != QDialog::Accepted) return;
+        typed.emplace(properties.Typed(), properties.Source());
         CUrlEntry entry = properties.Entry();
         if (!ChooseAddresses(entry, properties.Source())) continue;
         const int row = Place(std::move(entry), false);
@@ -433,10 +455,13 @@ void CCustomizeUrlListDlg::Properties() {
     const int row = CurrentRow();
     if (row < 0) return;
     const CUrlEntry old = m_model->At(row);
+    std::optional<std::pair<QString, CUrlPropertiesDlg::AddressSource>> typed;
     for (;;) {
         CUrlPropertiesDlg properties(&old, m_readOnly, this);
+        if (typed) properties.Restore(typed->first, typed->second);
         if (properties.exec() != QDialog::Accepted) return;
         if (m_readOnly) return;
+        typed.emplace(properties.Typed(), properties.Source());
         CUrlEntry changed = properties.Entry();
         if (!ChooseAddresses(changed, properties.Source())) continue;
         if (EqualsNoCase(changed.GetURL(), old.GetURL())) return;

@@ -68,6 +68,9 @@ public:
 
     const CUrlEntry& Entry() const { return m_entry; }
     AddressSource Source() const { return m_source; }
+    QString Typed() const;
+    /// Puts back what the operator typed and chose, when the dialog opens again after a step back.
+    void Restore(const QString& typed, AddressSource source);
 
     void accept() override;
 

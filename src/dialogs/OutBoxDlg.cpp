@@ -39,10 +39,16 @@ public:
         connect(buttons, &QDialogButtonBox::accepted, this, &OutBoxDlg::Store);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+        auto* list = new ListView(&m_waiting, "Nothing is waiting to be delivered.");
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new ListView(&m_waiting, "Nothing is waiting to be delivered."), 1);
+        layout->addWidget(list, 1);
         layout->addLayout(MakeForm(outbox.GetSettings()));
         layout->addWidget(buttons);
+        // Down the window, as it reads; the fields were made before the list and the buttons.
+        setTabOrder(list, m_retries);
+        setTabOrder(m_retries, m_pause);
+        setTabOrder(m_pause, m_modem);
+        setTabOrder(m_modem, buttons);
         // As wide as the list's columns, so that an empty list shows all its titles.
         resize(std::max(sizeHint().width(), 100 * fontMetrics().averageCharWidth()), 24 * fontMetrics().height());
 

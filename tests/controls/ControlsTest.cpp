@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QWindow>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "controls/CheckRows.h"
 #include "controls/CommandSet.h"
 #include "controls/CornerButton.h"
+#include "controls/Help.h"
 #include "controls/ListView.h"
 #include "controls/LongWork.h"
 #include "controls/support/AppFixture.h"
@@ -206,6 +208,26 @@ TEST(LongWork, ShowsTheStepUnderWay) {
         EXPECT_TRUE(Eventually([&] { return shown("Working"); }));
     });
     EXPECT_EQ(seen, (std::vector<QString>{"Preparing", "Working"}));
+}
+
+TEST(Help, TheKeyboardGoesBackAndClosesTheWindow) {
+    ShowHelp(kHelpContents, nullptr);
+    QPointer<QWidget> help = HelpWindow();
+    ASSERT_TRUE(help);
+    Present(*help);
+    auto& browser = *help->findChild<QTextBrowser*>();
+    const QString contents = browser.source().toString();
+    ShowHelp(help::AlertList, nullptr);
+    ASSERT_NE(browser.source().toString(), contents);
+    QTest::keySequence(&browser, QKeySequence::Back);
+    EXPECT_EQ(browser.source().toString(), contents);
+    QTest::keyClick(&browser, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !help; }, 2s)) << "Escape closes the help window";
+    ShowHelp(kHelpContents, nullptr);
+    help = HelpWindow();
+    Present(*help);
+    QTest::keySequence(help->findChild<QTextBrowser*>(), QKeySequence::Close);
+    EXPECT_TRUE(WaitFor([&] { return !help; }, 2s)) << "and so does Ctrl+W";
 }
 
 TEST(ButtonListBox, TheCheckIsTheInverseOfTheOffBit) {

@@ -64,6 +64,18 @@ protected:
                                              0x64, 0x63, 0x32, 0x00, 0x40, 0x1F, 0x00};
 };
 
+TEST_F(WorkstationUsers, AnEmptyAgentListSaysHowToAddOneOnceAgentsAreChosen) {
+    Expect([](QDialog& dialog) {
+        auto& list = *dialog.findChild<QTreeWidget*>();
+        ASSERT_EQ(list.topLevelItemCount(), 0);
+        EXPECT_FALSE(InkedSurface(list)) << "no word while sniffing, where Add is grey";
+        UseAgents(dialog);
+        EXPECT_TRUE(InkedSurface(list));
+        ClickButton(dialog, "Cancel");
+    });
+    Open();
+}
+
 TEST_F(WorkstationUsers, OkStoresTheEditedListAndCancelLeavesTheFileAsItWas) {
     Expect([](QDialog& dialog) {
         UseAgents(dialog);

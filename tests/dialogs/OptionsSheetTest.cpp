@@ -155,6 +155,43 @@ TEST_F(OptionsSheet, OkStoresEveryPageAndCancelLeavesTheFileAsItWas) {
     EXPECT_EQ(again.GetOptions().smtpServer.Get(), "mail.example");
 }
 
+TEST_F(OptionsSheet, EveryPageMarksEachKeyOnceAndShowsNoBareKeyMark) {
+    Run([](COptionsSheet& sheet) {
+        QTabWidget& tabs = *sheet.Tabs();
+        for (int page = 0; page < tabs.count(); ++page) {
+            tabs.setCurrentIndex(page);
+            EXPECT_THAT(MnemonicClashes(sheet), testing::IsEmpty()) << tabs.tabText(page).toStdString();
+            EXPECT_THAT(BareMnemonics(sheet), testing::IsEmpty()) << tabs.tabText(page).toStdString();
+        }
+        ClickButton(sheet, "Cancel");
+    });
+}
+
+TEST_F(OptionsSheet, AnEmptyNetworkListSaysWhatAnEmptyOneMeansUntilASubnetIsAdded) {
+    Run([&](COptionsSheet& sheet) {
+        QWidget& page = *ShowPage(sheet, "Network");
+        auto& list = *page.findChild<QTreeWidget*>();
+        ASSERT_EQ(list.topLevelItemCount(), 0);
+        EXPECT_TRUE(InkedSurface(list));
+        Screenshot(sheet, "options-network-empty");
+        ClickButton(sheet, "Cancel");
+    });
+}
+
+TEST_F(OptionsSheet, TabGoesFromATypedSubnetToAddAndSpaceAddsIt) {
+    Run([](COptionsSheet& sheet) {
+        QWidget& page = *ShowPage(sheet, "Network");
+        TypeSubnet(page, "010.0.0.0", "255.0.0.0");
+        QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+        auto* add = qobject_cast<QPushButton*>(sheet.focusWidget());
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->text(), "A&dd");
+        QTest::keyClick(add, Qt::Key_Space);
+        EXPECT_EQ(page.findChild<QTreeWidget*>()->topLevelItemCount(), 1);
+        ClickButton(sheet, "Cancel");
+    });
+}
+
 // The figure depends on the machine, so this runs only when asked:
 // dialogs_tests --gtest_also_run_disabled_tests --gtest_filter='*TheSheetOpens*'
 TEST_F(OptionsSheet, DISABLED_TheSheetOpensWithin200Milliseconds) {

@@ -37,5 +37,24 @@ TEST(OutBoxDlg, ShowsWhatWaitsAndStoresTheSettings) {
     EXPECT_EQ(stored.modemDevice, "/dev/ttyUSB0");
 }
 
+TEST(OutBoxDlg, TabGoesDownTheWindow) {
+    TestHome home;
+    COutBox outbox(home.settings);
+    DialogAnswers dialogs;
+    dialogs.Expect([](QDialog& dialog) {
+        Present(dialog);
+        dialog.findChild<ListView*>()->setFocus();
+        QStringList visited;
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            visited << dialog.focusWidget()->metaObject()->className();
+        }
+        EXPECT_EQ(visited, QStringList({"QSpinBox", "QSpinBox", "QLineEdit", "QPushButton"}));
+        ClickButton(dialog, "Cancel");
+    });
+    ShowOutBoxSettings(outbox, nullptr);
+    EXPECT_TRUE(dialogs.AllAnswered());
+}
+
 }  // namespace
 }  // namespace ql::test

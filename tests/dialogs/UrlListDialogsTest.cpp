@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <atomic>
 
 #include "controls/CheckRows.h"
@@ -172,6 +173,52 @@ TEST_F(UrlListDialogsTest, AnAddedSiteTypedAsAnAddressNeedsNoAddressDialogAndABa
     EXPECT_EQ(stored[0].addresses, std::vector{Ipv4Address(192, 168, 1, 9)});
     EXPECT_EQ(stored[0].categories, kNews);
     EXPECT_EQ(EngineSays("http://192.168.1.9/docs/a"), kNews);
+}
+
+TEST_F(UrlListDialogsTest, AStepBackFromTheAddressesKeepsTheTypedUrlAndTheChosenSource) {
+    const QString typed = "http://intranet.example/a/long/path/";
+    ExpectList([&](QDialog& dialog) {
+        dialogs.Expect([&](QDialog& properties) {
+            properties.findChild<QLineEdit*>()->setText(typed);
+            for (QRadioButton* radio : properties.findChildren<QRadioButton*>()) {
+                if (radio->text().contains("manually")) radio->click();
+            }
+            dialogs.Expect([](QDialog& addresses) { ClickButton(addresses, "Cancel"); });
+            dialogs.Expect([&](QDialog& again) {
+                EXPECT_EQ(again.findChild<QLineEdit*>()->text(), typed);
+                for (QRadioButton* radio : again.findChildren<QRadioButton*>()) {
+                    EXPECT_EQ(radio->isChecked(), radio->text().contains("manually")) << radio->text().toStdString();
+                }
+                ClickButton(again, "Cancel");
+            });
+            ClickButton(properties, "OK");
+        });
+        ClickButton(dialog, "Add...");
+        EXPECT_EQ(List(dialog).model()->rowCount(), 0);
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    ASSERT_TRUE(dialogs.AllAnswered());
+}
+
+TEST_F(UrlListDialogsTest, EveryCategoryNameFitsBesideTheListEmptyOrNot) {
+    const auto fits = [](QDialog& dialog) {
+        Present(dialog);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return !dialog.findChild<CheckRowsView*>()->horizontalScrollBar()->isVisible();
+    };
+    ExpectList([&](QDialog& dialog) {
+        EXPECT_TRUE(fits(dialog)) << "with the line of guidance";
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    File("www.example", "/games/", kGames);
+    ExpectList([&](QDialog& dialog) {
+        EXPECT_TRUE(fits(dialog)) << "with a URL";
+        ClickButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(RunCustomizeUrlList(app, nullptr));
+    ASSERT_TRUE(dialogs.AllAnswered());
 }
 
 TEST_F(UrlListDialogsTest, OneHundredThousandUrlsOpenQuickly) {

@@ -206,6 +206,23 @@ TEST_F(Forms, EveryActionKind) {
     ExpectAllToReopen(&CRulesDll::RulesShowDefinitions, "Actions");
 }
 
+TEST_F(Forms, EnterEditsTheRowThatAFreshlyOpenedListMarks) {
+    Edit(
+        &CRulesDll::RulesShowRules,
+        [&](QDialog& list) {
+            Present(list);
+            auto* view = qobject_cast<QAbstractItemView*>(list.focusWidget());
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return view->currentIndex().isValid(); }, 2s));
+            const QString marked = view->currentIndex().siblingAtColumn(0).data().toString();
+            ExpectForm([&](QDialog& form) { EXPECT_EQ(InputsOf<QLineEdit>(form, "name").at(0)->text(), marked); },
+                       "Cancel");
+            QTest::keyClick(view, Qt::Key_Return);
+        },
+        "Cancel");
+    EXPECT_TRUE(dialogs.AllAnswered());
+}
+
 TEST_F(Forms, EachListKeepsToItsOwnRulesAndConditions) {
     Edit(&CRulesDll::RulesShowUrlActivities, [&](QDialog& list) {
         EXPECT_TRUE(Cells(list, 0).isEmpty());

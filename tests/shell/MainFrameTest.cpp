@@ -731,10 +731,14 @@ TEST_F(MainFrame, SavesCreatesAndSwitchesWorkspacesOfAFewHundredSessions) {
 
 /// Fills the Switch Workspace dialog; a null folder leaves it as it is.
 void FillSwitch(QDialog& dialog, const Path* folder, const QStringList& days, bool enabled = true) {
-    dialog.findChild<QCheckBox*>()->setChecked(enabled);
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->text() == "&Enable switching workspace") box->setChecked(enabled);
+    }
     if (folder) dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(folder->string()));
-    for (QToolButton* day : dialog.findChildren<QToolButton*>()) {
-        if (days.contains(QString(day->text()).remove('&')) != day->isChecked()) QTest::mouseClick(day, Qt::LeftButton);
+    const QStringList week{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (QCheckBox* day : dialog.findChildren<QCheckBox*>()) {
+        if (!week.contains(day->text())) continue;
+        if (days.contains(day->text()) != day->isChecked()) QTest::mouseClick(day, Qt::LeftButton);
     }
 }
 

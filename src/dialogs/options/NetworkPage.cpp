@@ -14,6 +14,7 @@
 
 #include "app/KTAApp.h"
 #include "controls/AddressEdit.h"
+#include "controls/Guidance.h"
 #include "controls/PlainText.h"
 #include "core/strings/Options.h"
 
@@ -32,7 +33,8 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     : m_network(app.Data().network),
       m_address(new AddressEdit(AddressEdit::Kind::Ipv4)),
       m_mask(new AddressEdit(AddressEdit::Kind::Ipv4)),
-      m_list(new QTreeWidget),
+      m_list(new GuidedTreeWidget("No local network is defined, so every address counts as local and as external. "
+                                  "Type a subnet above and click Add.")),
       m_add(new QPushButton("A&dd")),
       m_remove(new QPushButton("&Remove")),
       m_edit(new QPushButton("&Edit")),
@@ -83,6 +85,9 @@ CNetworkPage::CNetworkPage(CKTAApp& app)
     auto* column = new QVBoxLayout(this);
     column->addWidget(definition);
     column->addWidget(environment);
+    // A subnet typed whole is added with Tab and Space, before the list that it joins.
+    QWidget* const order[] = {m_mask->Field(3), m_add, m_list, m_remove, m_edit, m_switchHub};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     const NetworkDefinition& live = m_network.Definition();
     for (const Subnet& subnet : live.subnets) AddRow(subnet);

@@ -147,7 +147,7 @@ CExportPage::CExportPage(Options::Export& options, const QString& text)
     auto* form = new QFormLayout;
     form->addRow("&Maximum records per file:", m_records);
     form->addRow("&Update period (min):", m_period);
-    form->addRow("&Export Folder:", folderRow);
+    form->addRow(BuddyLabel("&Export folder:", m_folder), folderRow);
     auto* column = new QVBoxLayout(this);
     column->addWidget(Text(text));
     column->addLayout(form);

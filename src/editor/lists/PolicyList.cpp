@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -83,6 +84,7 @@ PolicyList::PolicyList(PolicyListSpec spec, bool readOnly)
     setFocusProxy(m_view);
 
     connect(m_view, &ListView::SelectionChanged, this, &PolicyList::UpdateCommands);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &PolicyList::UpdateCommands);
     connect(m_view, &ListView::doubleClicked, this, [this](const QModelIndex& at) { Edit(m_model->At(at.row()).id); });
     connect(m_view, &ListView::MenuRequested, this, [this](QPoint at) { QMenu::exec(m_view->actions(), at); });
     Reload();
@@ -131,7 +133,10 @@ void PolicyList::UpdateCommands() {
 
 int PolicyList::OnlyRow() const {
     const std::vector<int> rows = m_view->SelectedRows();
-    return rows.size() == 1 ? rows.front() : -1;
+    if (rows.size() == 1) return rows.front();
+    // A list that gets the focus marks a row without selecting it; Edit and Enter take that row, not the window's OK.
+    const QModelIndex current = m_view->currentIndex();
+    return rows.empty() && current.isValid() ? current.row() : -1;
 }
 
 void PolicyList::Reload() {

@@ -3,9 +3,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <map>
 
 namespace ql::test {
 namespace {
@@ -84,6 +90,62 @@ QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QMode
     QStringList texts;
     for (int row = 0; row < model.rowCount(parent); ++row) texts << model.index(row, column, parent).data().toString();
     return texts;
+}
+
+namespace {
+
+/// The underlined letter of a text, or 0.
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size(); at = text.indexOf('&', at + 2)) {
+        if (text[at + 1] != '&') return text[at + 1].toLower();
+    }
+    return {};
+}
+
+}  // namespace
+
+QStringList MnemonicClashes(const QWidget& window) {
+    std::map<QChar, QStringList> owners;
+    const auto note = [&](const QWidget& widget, const QString& text) {
+        if (widget.window() != &window || !widget.isVisible()) return;
+        if (const QChar letter = MnemonicOf(text); !letter.isNull()) owners[letter] << text;
+    };
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) note(*button, button->text());
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy()) note(*label, label->text());
+    }
+    for (const QGroupBox* group : window.findChildren<QGroupBox*>()) {
+        if (group->isCheckable()) note(*group, group->title());
+    }
+    for (const QTabBar* tabs : window.findChildren<QTabBar*>()) {
+        for (int tab = 0; tab < tabs->count(); ++tab) note(*tabs, tabs->tabText(tab));
+    }
+    QStringList clashes;
+    for (const auto& [letter, texts] : owners) {
+        if (texts.size() > 1) clashes << QString(letter) + ": " + texts.join(" / ");
+    }
+    return clashes;
+}
+
+QStringList BareMnemonics(const QWidget& window) {
+    QStringList bare;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->window() != &window || !label->isVisible() || label->buddy()) continue;
+        static const QRegularExpression mark("(^|[^&])&[[:alnum:]]");
+        if (label->textFormat() != Qt::RichText && label->text().contains(mark)) bare << label->text();
+    }
+    return bare;
+}
+
+bool InkedSurface(QAbstractItemView& view) {
+    const QImage surface = view.viewport()->grab().toImage();
+    const QRgb ground = surface.pixel(0, surface.height() - 1);
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            if (surface.pixel(x, y) != ground) return true;
+        }
+    }
+    return false;
 }
 
 void Screenshot(QWidget& window, const QString& name) {

@@ -35,6 +35,16 @@ void ClickHeader(QTreeView& view, int column);
 bool ChooseFromContextMenu(QWidget& view, const QString& text, QPoint at = {1, 1});
 QStringList ColumnTexts(const QAbstractItemModel& model, int column, const QModelIndex& parent = {});
 
+/// The letters that more than one visible button, labelled field or tab of the window underlines, each with its
+/// texts, as "t: &Time / &Tue"; Alt with such a letter only cycles between them.
+QStringList MnemonicClashes(const QWidget& window);
+
+/// The visible labels without a field that show a key mark as a bare '&' before a letter.
+QStringList BareMnemonics(const QWidget& window);
+
+/// Whether anything is drawn on the view's surface, such as a line of guidance where it has no row.
+bool InkedSurface(QAbstractItemView& view);
+
 /// Saves the picture as NAME.png in the folder QL_SCREENSHOTS, when that is set.
 void Screenshot(QWidget& window, const QString& name);
 
