@@ -6,8 +6,7 @@
 namespace ql {
 namespace {
 
-// Without key marks, which would take seven letters from the fields around the row.
-constexpr std::array<const char*, 7> kDayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<const char*, 7> kDayNames{"&Mon", "&Tue", "&Wed", "T&hu", "&Fri", "S&at", "S&un"};
 
 }  // namespace
 

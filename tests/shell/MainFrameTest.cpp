@@ -737,8 +737,9 @@ void FillSwitch(QDialog& dialog, const Path* folder, const QStringList& days, bo
     if (folder) dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(folder->string()));
     const QStringList week{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     for (QCheckBox* day : dialog.findChildren<QCheckBox*>()) {
-        if (!week.contains(day->text())) continue;
-        if (days.contains(day->text()) != day->isChecked()) QTest::mouseClick(day, Qt::LeftButton);
+        const QString name = QString(day->text()).remove('&');
+        if (!week.contains(name)) continue;
+        if (days.contains(name) != day->isChecked()) QTest::mouseClick(day, Qt::LeftButton);
     }
 }
 
