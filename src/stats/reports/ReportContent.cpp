@@ -141,6 +141,7 @@ QChart* MakeUsageChart(const UsageReport& report, UsageBy by) {
     bytes->setLabelFormat("%.0f");
     chart->addAxis(bytes, Qt::AlignLeft);
     series->attachAxis(bytes);
+    bytes->applyNiceNumbers();  // ticks at round figures, not at fifths of the largest
     chart->legend()->setAlignment(Qt::AlignRight);
     return chart;
 }

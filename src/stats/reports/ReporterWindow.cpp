@@ -205,8 +205,8 @@ QWidget* ReporterWindow::MakeSessionsPage() {
     using Row = SessionRow;
     return ListPage<Row>(m_content.snapshotError, nullptr,
                          {TimeColumn<Row>("Start", &Row::start), TimeColumn<Row>("Last", &Row::last),
-                          TextColumn<Row>("Protocol", 10, &Row::protocol), TextColumn<Row>("Client", 18, &Row::client),
-                          TextColumn<Row>("Server", 18, &Row::server), TextColumn<Row>("User", 14, &Row::user),
+                          TextColumn<Row>("Protocol", 26, &Row::protocol), TextColumn<Row>("Client", 18, &Row::client),
+                          TextColumn<Row>("Server", 24, &Row::server), TextColumn<Row>("User", 14, &Row::user),
                           TextColumn<Row>("URL or title", 36, &Row::text), TextColumn<Row>("Event", 20, &Row::event)},
                          m_content.sessions, "No session was logged.");
 }
