@@ -1,6 +1,7 @@
 #include "protocols/http/HttpHead.h"
 
 #include "core/Ascii.h"
+#include "core/text/Search.h"
 #include "driver/RequestUrl.h"
 #include "mail/HeaderSearch.h"
 
@@ -22,6 +23,9 @@ bool Contains(std::string_view text, std::string_view word) {
 }
 
 std::string FieldOf(std::string_view head, std::string_view nameAndColon) {
+    // Most heads lack most fields, and a name that is nowhere in the head is in none of its fields: that is one quick
+    // search in place of cutting the head into lines.
+    if (!FindKeyword(head, nameAndColon, kAnyCase)) return {};
     return FindHeaderField(head, nameAndColon, kHeaderField).value_or("");
 }
 
