@@ -23,15 +23,19 @@ bool Contains(std::string_view text, std::string_view word) {
 }
 
 std::string FieldOf(std::string_view head, std::string_view nameAndColon) {
-    // Most heads lack most fields, and a name that is nowhere in the head is in none of its fields: that is one quick
-    // search in place of cutting the head into lines.
-    if (!FindKeyword(head, nameAndColon, kAnyCase)) return {};
     return FindHeaderField(head, nameAndColon, kHeaderField).value_or("");
+}
+
+bool IsChunked(std::string_view head) {
+    constexpr std::string_view kName = "Transfer-Encoding:";
+    // Few messages are chunked, and a name that is nowhere in the head is in none of its fields: one quick search
+    // spares cutting the head into lines.
+    return FindKeyword(head, kName, kAnyCase) && Contains(FieldOf(head, kName), "chunked");
 }
 
 /// `otherwise` serves a message that says nothing about its length.
 HttpBodyReader DeclaredBody(std::string_view head, HttpBodyReader otherwise) {
-    if (Contains(FieldOf(head, "Transfer-Encoding:"), "chunked")) return HttpBodyReader::Chunked();
+    if (IsChunked(head)) return HttpBodyReader::Chunked();
     const std::optional<std::string_view> field = FindRequestField(head, "Content-Length");
     if (!field) return otherwise;
     // A proxy may have joined two such fields into a list.
