@@ -27,6 +27,11 @@ void FragmentList::Append(Direction direction, FragmentKind kind, std::string_vi
     }
 }
 
+void FragmentList::Reserve(Direction direction, size_t length) {
+    std::string& bytes = m_sides[direction].bytes;
+    bytes.reserve(bytes.size() + length);
+}
+
 bool FragmentList::NeedsNewFragment(Direction direction, FragmentKind kind) const {
     return !m_open || m_entries.back().direction != direction || m_entries.back().kind != kind;
 }

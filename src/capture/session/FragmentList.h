@@ -21,6 +21,8 @@ public:
     /// Continues the newest fragment unless `NeedsNewFragment`.
     void Append(Direction direction, FragmentKind kind, std::string_view bytes);
     bool NeedsNewFragment(Direction direction, FragmentKind kind) const;
+    /// Makes room for so many more bytes of the side, so that appending them moves nothing.
+    void Reserve(Direction direction, size_t length);
     /// Nothing more goes into the newest fragment.
     void Complete() { m_open = false; }
     /// Takes back the last byte of the open fragment.

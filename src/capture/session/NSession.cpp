@@ -39,6 +39,10 @@ void CNSession::StoreFragment(Direction direction, std::string_view bytes, Fragm
     CompleteFragment();
 }
 
+void CNSession::ReserveRoom(Direction direction, size_t length) {
+    if (m_open) m_data.Reserve(direction, length);
+}
+
 void CNSession::CheckRules() {
     CompleteFragment();
     if (!m_open || m_checkedEnd == m_data.All().end) return;

@@ -41,6 +41,8 @@ public:
     void CompleteFragment() { m_data.Complete(); }
     /// Stores a whole fragment, such as one line.
     void StoreFragment(Direction direction, std::string_view bytes, FragmentKind kind = FragmentKind::Data);
+    /// So many more bytes of the side are about to be stored. Room is made for them at once, unless memory is short.
+    void ReserveRoom(Direction direction, size_t length);
 
     bool IsTruncated() const { return m_truncated; }
     void SetTruncated() { m_truncated = true; }

@@ -39,6 +39,12 @@ void SessionData::Append(Direction direction, FragmentKind kind, std::string_vie
     Declare();
 }
 
+void SessionData::Reserve(Direction direction, size_t length) {
+    if (length == 0 || m_memory.Budget().IsTight()) return;
+    m_fragments.Reserve(direction, length);
+    Declare();
+}
+
 char SessionData::TakeLastByte() {
     return m_fragments.TakeLastByte();
 }

@@ -27,6 +27,8 @@ public:
 
     void Append(Direction direction, FragmentKind kind, std::string_view bytes);
     void Complete() { m_fragments.Complete(); }
+    /// Makes room for so many more bytes of the side, unless memory is short; the room counts as taken.
+    void Reserve(Direction direction, size_t length);
     char TakeLastByte();
     /// Hands over the fragments from `first` on, as far as they are not in the log yet.
     void MoveTo(FragmentNumber first, SessionData& target);

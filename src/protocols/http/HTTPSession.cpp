@@ -13,6 +13,7 @@
 #include "store/tables/TextTable.h"
 #include "store/tree/TreeNode.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -50,6 +51,12 @@ void HTTPSession::SetReplyHead(std::string_view head) {
     m_replyHeadLength = static_cast<uint32_t>(head.size());
     StoreWithinMemory(Direction::Server, head, FragmentKind::Message);
     CountBytes(head.size());
+}
+
+void HTTPSession::ExpectContent(uint64_t length) {
+    // A page of a gigabyte is paged out long before its end.
+    constexpr uint64_t kMaxRoom = 256 << 10;
+    ReserveRoom(Direction::Server, static_cast<size_t>(std::min({length, uint64_t{m_contentRoom}, kMaxRoom})));
 }
 
 void HTTPSession::AddReplyContent(std::string_view content) {

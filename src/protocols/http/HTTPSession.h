@@ -27,6 +27,8 @@ public:
     void AddRequestBytes(std::string_view bytes);
 
     void SetReplyHead(std::string_view head);
+    /// Makes room for the content of a told length, so that the stored bytes need not move while it comes.
+    void ExpectContent(uint64_t length);
     /// The caller counts these bytes, together with their framing.
     void AddReplyContent(std::string_view content);
     /// What the server sends besides the reply: interim replies, a tunnel's data, or nonsense.

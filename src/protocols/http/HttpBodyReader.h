@@ -27,6 +27,10 @@ public:
     uint64_t Skip(uint64_t length);
 
     bool IsDone() const { return m_state == State::Done; }
+    /// What is left of a body whose length was told; 0 for any other.
+    uint64_t ToldRemainder() const {
+        return m_state == State::Content && m_remainder != std::numeric_limits<uint64_t>::max() ? m_remainder : 0;
+    }
     bool IsBroken() const { return m_state == State::Broken; }
 
 private:

@@ -138,6 +138,7 @@ void HttpConnection::OnReplyHead() {
 
     m_replyState = ReplyState::Body;
     m_replyBody = complete ? BodyOfReply(head, HasMethod(exchange.Request(), "HEAD")) : HttpBodyReader::Broken();
+    exchange.ExpectContent(m_replyBody.ToldRemainder());
     EndReplyIfOver();
 }
 

@@ -1,6 +1,7 @@
 #include "protocols/http/HttpHead.h"
 
 #include "core/Ascii.h"
+#include "core/text/Search.h"
 #include "driver/RequestUrl.h"
 #include "mail/HeaderSearch.h"
 
@@ -25,9 +26,16 @@ std::string FieldOf(std::string_view head, std::string_view nameAndColon) {
     return FindHeaderField(head, nameAndColon, kHeaderField).value_or("");
 }
 
+bool IsChunked(std::string_view head) {
+    constexpr std::string_view kName = "Transfer-Encoding:";
+    // Few messages are chunked, and a name that is nowhere in the head is in none of its fields: one quick search
+    // spares cutting the head into lines.
+    return FindKeyword(head, kName, kAnyCase) && Contains(FieldOf(head, kName), "chunked");
+}
+
 /// `otherwise` serves a message that says nothing about its length.
 HttpBodyReader DeclaredBody(std::string_view head, HttpBodyReader otherwise) {
-    if (Contains(FieldOf(head, "Transfer-Encoding:"), "chunked")) return HttpBodyReader::Chunked();
+    if (IsChunked(head)) return HttpBodyReader::Chunked();
     const std::optional<std::string_view> field = FindRequestField(head, "Content-Length");
     if (!field) return otherwise;
     // A proxy may have joined two such fields into a list.

@@ -192,6 +192,20 @@ TEST_F(HttpConnectionTest, BytesThatTheCaptureMissedDoNotShiftLaterExchanges) {
     EXPECT_FALSE(Alerts().at(1).truncated);
 }
 
+TEST_F(HttpConnectionTest, AToldLengthMakesRoomForThePageButNoMoreThanALittle) {
+    constexpr uint64_t kLittle = 1 << 20;
+    for (const std::string_view length : {"99999999999999", "900000"}) {
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::string(length) + "\r\n\r\n";
+        TcpScript connection = Connect();
+        Feed(connection.Client(Get("/a")).Server(head + "abc").FromClient(TcpFlag::kAck));
+        EXPECT_GT(parser->Sessions().Memory().Used(), 256 << 10);
+        EXPECT_LT(parser->Sessions().Memory().Used(), kLittle);
+        Close(connection);
+        EXPECT_EQ(TakeLogged(), (Exchanges{{Get("/a"), head + "abc"}}));
+    }
+}
+
 TEST_F(HttpConnectionTest, UnansweredRequestsAreBoundedAndTimeOut) {
     TcpScript connection = Connect();
     for (size_t i = 0; i < 2 * HttpConnection::kMaxOpenExchanges; ++i) Feed(connection.Client(Get("/")));
