@@ -37,9 +37,11 @@ bool ReadAndCheckHeads(ByteReader& in, BucketChains& chains) {
 void CLoginUserTable::SetUser(StationId station, TextId user, LogonKind kind) {
     const std::lock_guard lock(m_mutex);
     m_content.entries[station] = {.login = {user, kind}};
+    m_hasEntries.store(true, std::memory_order_release);
 }
 
 std::optional<LoginUser> CLoginUserTable::FindUser(StationId station) const {
+    if (!m_hasEntries.load(std::memory_order_acquire)) return std::nullopt;
     const std::lock_guard lock(m_mutex);
     const auto found = m_content.entries.find(station);
     if (found == m_content.entries.end() || found->second.login.user == kNoText) return std::nullopt;
@@ -81,6 +83,7 @@ void CLoginUserTable::AddValue(LoginUser login, SessionType category, double amo
 }
 
 void CLoginUserTable::AddStationValue(StationId station, SessionType category, double amount) {
+    if (!m_hasEntries.load(std::memory_order_acquire)) return;
     const std::lock_guard lock(m_mutex);
     const auto found = m_content.entries.find(station);
     if (found != m_content.entries.end()) Count(found->second.login, category, amount);
@@ -215,6 +218,7 @@ void CLoginUserTable::Clear() {
 void CLoginUserTable::Replace(Content content) {
     const std::lock_guard lock(m_mutex);
     m_content = std::move(content);
+    m_hasEntries.store(!m_content.entries.empty(), std::memory_order_release);
     m_revision.Restart();
 }
 

@@ -1,6 +1,7 @@
 // Who is logged on at which client station, and how much traffic each user has caused.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -97,6 +98,9 @@ private:
 
     mutable std::mutex m_mutex;
     Content m_content;
+    // Whether any station has an entry; the analyzer asks for every frame, and mostly nobody is known. Apart from
+    // the lock's cache line, which other threads write.
+    alignas(64) std::atomic<bool> m_hasEntries = false;
     bool m_usersRestart = true;
     int m_framesUntilSteady = 2;  ///< the first frames of a run tell no continuity
     RevisionCounter m_revision;
