@@ -31,7 +31,8 @@ File OpenExisting(const Path& path) {
 
 }  // namespace
 
-LogBody::LogBody(SessionLogFolder& folder, const Path& path, LogId id) : m_folder(folder), m_path(path), m_id(id) {}
+LogBody::LogBody(SessionLogFolder& folder, std::string path, LogId id)
+    : m_folder(folder), m_path(std::move(path)), m_id(id) {}
 
 LogBody::~LogBody() {
     EndHandOver();

@@ -14,7 +14,7 @@ namespace ql {
 /// Everything but `Lock`, `IsBeingWritten`, `AwaitsDisk` and `FlushIfIdle` needs the lock.
 class LogBody {
 public:
-    LogBody(SessionLogFolder& folder, const Path& path, LogId id);
+    LogBody(SessionLogFolder& folder, std::string path, LogId id);
     ~LogBody();
 
     /// Makes this a new file, before anybody else knows of it.

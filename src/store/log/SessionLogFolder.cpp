@@ -1,7 +1,9 @@
 #include "store/log/SessionLogFolder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <limits>
 #include <span>
 
@@ -21,8 +23,31 @@ constexpr size_t kHandOverLimit = 16 * 1024 * 1024;
 // The list of handed-over logs is cleared of those written whenever it reaches a power of two beyond this.
 constexpr size_t kPruneFrom = 1024;
 
-Path PathOfLog(const Path& logFolder, LogId id) {
-    return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
+// "FOLDER/SUBFOLDER/ID.QZ3", the subfolder in decimal and the id in eight upper-case hex digits. Every new log needs
+// one, so it is written straight into its text.
+std::string PathOfLog(std::string_view logFolder, LogId id) {
+    if (id < 0) return Format("%s/%d/%08X.QZ3", logFolder, id / SessionLogFolder::kFilesPerFolder, id);
+    std::string path;
+    path.reserve(logFolder.size() + 1 + std::numeric_limits<LogId>::digits10 + 2 + kIdDigits + kExtension.size());
+    path += logFolder;
+    path += '/';
+    std::array<char, std::numeric_limits<LogId>::digits10 + 1> folder{};
+    const auto end = std::to_chars(folder.begin(), folder.end(), id / SessionLogFolder::kFilesPerFolder).ptr;
+    path.append(folder.begin(), end);
+    path += '/';
+    static_assert(sizeof(LogId) * 2 <= kIdDigits, "a non-negative id fits the digits");
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+    std::array<char, kIdDigits> digits{};
+    auto value = static_cast<uint32_t>(id);
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = kHexDigits[value & 0xF];
+    path.append(digits.begin(), digits.end());
+    path += kExtension;
+    return path;
+}
+
+// The subfolder of a log's path.
+std::string_view FolderOf(std::string_view logPath) {
+    return logPath.substr(0, logPath.size() - kIdDigits - kExtension.size() - 1);
 }
 
 LogId IdAfter(LogId id) {
@@ -95,6 +120,7 @@ void SessionLogFolder::SetWorkspace(Path logFolder) {
     const std::lock_guard lock(m_mutex);
     if (logFolder != m_path) m_open.clear();
     m_path = std::move(logFolder);
+    m_pathText = m_path.native();
     m_nextId = nextId;
     m_freshFolder.reset();
 }
@@ -105,7 +131,7 @@ Path SessionLogFolder::GetWorkspace() const {
 }
 
 Path SessionLogFolder::GetPath(LogId id) const {
-    return PathOfLog(GetWorkspace(), id);
+    return PathOfLog(GetWorkspace().native(), id);
 }
 
 LogId SessionLogFolder::IdOfFile(const Path& path) {
@@ -253,8 +279,8 @@ void SessionLogFolder::RemoveEmptyFolders() const {
 // The body is made between the two holds of the lock, which the parsers' workers contend for.
 std::shared_ptr<LogBody> SessionLogFolder::NewBody() {
     for (;;) {
-        const auto [id, path] = TakeFreeId();
-        auto body = std::make_shared<LogBody>(*this, path, id);
+        auto [id, path] = TakeFreeId();
+        auto body = std::make_shared<LogBody>(*this, std::move(path), id);
         body->BeginNew();
         const std::lock_guard lock(m_mutex);
         // A log that was opened by its id in the meantime keeps it.
@@ -262,12 +288,12 @@ std::shared_ptr<LogBody> SessionLogFolder::NewBody() {
     }
 }
 
-std::pair<LogId, Path> SessionLogFolder::TakeFreeId() {
+std::pair<LogId, std::string> SessionLogFolder::TakeFreeId() {
     const std::lock_guard lock(m_mutex);
     for (;;) {
         const LogId id = std::exchange(m_nextId, IdAfter(m_nextId));
-        Path path = PathOfLog(m_path, id);
-        if (id % kFilesPerFolder == 0 && !IsOnDisk(path.parent_path())) m_freshFolder = id / kFilesPerFolder;
+        std::string path = PathOfLog(m_pathText, id);
+        if (id % kFilesPerFolder == 0 && !IsOnDisk(Path(FolderOf(path)))) m_freshFolder = id / kFilesPerFolder;
         if (m_open.contains(id) || (m_freshFolder != id / kFilesPerFolder && IsOnDisk(path))) continue;
         return {id, std::move(path)};
     }
@@ -277,7 +303,7 @@ std::shared_ptr<LogBody> SessionLogFolder::ShareBody(LogId id) {
     const std::lock_guard lock(m_mutex);
     std::weak_ptr<LogBody>& shared = m_open[id];
     std::shared_ptr<LogBody> body = shared.lock();
-    if (!body) shared = body = std::make_shared<LogBody>(*this, PathOfLog(m_path, id), id);
+    if (!body) shared = body = std::make_shared<LogBody>(*this, PathOfLog(m_pathText, id), id);
     return body;
 }
 

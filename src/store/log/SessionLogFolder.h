@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,7 +79,7 @@ private:
 
     std::shared_ptr<LogBody> NewBody();
     /// The next id that no log has, with its path.
-    std::pair<LogId, Path> TakeFreeId();
+    std::pair<LogId, std::string> TakeFreeId();
     std::shared_ptr<LogBody> ShareBody(LogId id);
     void ForgetBody(LogId id);
     void KeepUntilFlushed(std::shared_ptr<LogBody> body);
@@ -107,6 +108,7 @@ private:
     /// Every parser worker takes it for each log it begins and hands over, and the executer for each it writes.
     mutable AdaptiveMutex m_mutex;
     Path m_path;
+    std::string m_pathText;  ///< the same, for the paths of new logs
     LogId m_nextId = 0;
     std::optional<LogId>
         m_freshFolder;  ///< it did not exist before its first id was given out, so all its ids are free

@@ -92,6 +92,20 @@ TEST_F(SessionLog, HasTheStoredLayout) {
     EXPECT_EQ((in.Read<std::array<int32_t, 3>>()), (std::array{200, 199, 180}));
 }
 
+TEST_F(SessionLog, NamesEachLogByItsSubfolderAndEightHexDigits) {
+    for (const auto& [id, name] : std::initializer_list<std::pair<LogId, std::string_view>>{
+             {0, "0/00000000.QZ3"},
+             {0x1234ABCD, "1527208/1234ABCD.QZ3"},
+             {0x7FFFFFFF, "10737418/7FFFFFFF.QZ3"},
+         }) {
+        EXPECT_EQ(logs.GetPath(id), folder / name) << id;
+    }
+    logs.RaiseNextId(0xABCDE);
+    SessionFile log(logs);
+    ASSERT_TRUE(log.Create() && log.AddRecord(kData, AsBytes("abc")) && log.Close());
+    EXPECT_TRUE(exists(folder / "3518/000ABCDE.QZ3"));
+}
+
 TEST_F(SessionLog, AllHandlesSeeOneFileWhetherItIsInMemoryOrOnDisk) {
     SessionFile writer(logs);
     ASSERT_TRUE(writer.Create());
