@@ -98,9 +98,8 @@ void FragmentList::DropBefore(FragmentNumber number, size_t lookBack) {
         const auto oldest = std::ranges::find(m_entries, direction, &Entry::direction);
         const size_t unused = (oldest == m_entries.end() ? side.End() : oldest->offset) - side.offset;
         if (unused <= lookBack) continue;
-        side.bytes.erase(0, unused - lookBack);
-        // Also when little is left: a short string keeps the buffer that it is assigned or cut in.
-        side.bytes.shrink_to_fit();
+        // Swapped in, not assigned or cut: a short string keeps the buffer that it is assigned or cut in.
+        std::string(side.bytes, unused - lookBack).swap(side.bytes);
         side.offset += unused - lookBack;
     }
 }
