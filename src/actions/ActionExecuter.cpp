@@ -47,11 +47,6 @@ bool WritesToSessionLog(const ActionPacket& packet) {
     return served && LogIsWanted(action) && packet.finished && !BlocksAndArchives(action) && packet.SessionLog();
 }
 
-// The session's log of a packet that writes into it.
-LogId LogOf(const ActionPacket* packet) {
-    return packet->record.logId;
-}
-
 }  // namespace
 
 CActionExecuter::CActionExecuter(const ActionServices& services, const CActionList& actions, CEncryptor& encryptor,
@@ -165,7 +160,7 @@ size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
     for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
         const ActionPacket& packet = batch[stretch];
         const std::optional<LogId> log = packet.SessionLog();
-        if (log && std::ranges::find(ends, *log, LogOf) != ends.end()) break;
+        if (log && std::ranges::find(ends, log, &ActionPacket::SessionLog) != ends.end()) break;
         if (WritesToSessionLog(packet)) ends.push_back(&packet);
     }
     m_writers.ForEach(ends.size(), [&](size_t i) { WriteAlert(Alert(*ends[i], m_services, m_failures), false); });
