@@ -427,9 +427,7 @@ void WorkspaceOperations::ReloadRules() {
 void WorkspaceOperations::RunOnSwitch(const Path& oldFolder) {
     const std::string program = m.installation.settings.GetString(kDirectories, "AppOnSwitch");
     if (program.empty()) return;
-    const std::tm now = LocalTime(Clock::Now());
-    char day[16] = {};
-    std::strftime(day, sizeof day, "%d%m%Y.qz3", &now);
+    const std::string day = FormatLocalTime(Clock::Now(), "%d%m%Y.qz3");
     try {
         StartProgram({program, {oldFolder.string(), day}});
     } catch (const Error& error) {
