@@ -35,6 +35,8 @@ public:
 
     /// The user counts as logged on at a domain controller; an empty name is none.
     bool Match(Ipv4Address address, MacAddress mac, std::string_view user = {}) const;
+    /// Whether Match holds for every station and user, whatever it is asked.
+    bool MatchesEverybody() const { return m_row.type == NetObjectType::Any && !m_row.deleted; }
     /// Whether this is a user object whose patterns match the whole of "name" or "domain\name".
     bool MatchUser(std::string_view user, LogonKind kind) const;
     bool IsSingleStation() const;

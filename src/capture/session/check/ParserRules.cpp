@@ -4,14 +4,6 @@
 
 namespace ql {
 
-namespace {
-
-bool MatchesEverybody(const CNetObject& object) {
-    return object.Type() == NetObjectType::Any && !object.IsDeleted();
-}
-
-}  // namespace
-
 OrderedEvents::OrderedEvents(std::vector<EventPtr> events) : m_events(std::move(events)) {
     m_traits.reserve(m_events.size());
     for (const EventPtr& event : m_events) {
@@ -20,8 +12,8 @@ OrderedEvents::OrderedEvents(std::vector<EventPtr> events) : m_events(std::move(
                             .service = rule.service->id,
                             .condition = rule.condition,
                             .leftToDriver = event->IsLeftToDriver(),
-                            .anyClient = MatchesEverybody(*event->GetClient()),
-                            .anyServer = MatchesEverybody(*event->GetServer())});
+                            .anyClient = event->GetClient()->MatchesEverybody(),
+                            .anyServer = event->GetServer()->MatchesEverybody()});
     }
     for (Position position = 0; position < m_events.size(); ++position) {
         const NetObjectPtr& client = m_events[position]->GetClient();
