@@ -120,7 +120,6 @@ void SessionLogFolder::SetWorkspace(Path logFolder) {
     const std::lock_guard lock(m_mutex);
     if (logFolder != m_path) m_open.clear();
     m_path = std::move(logFolder);
-    m_pathText = m_path.native();
     m_nextId = nextId;
     m_freshFolder.reset();
 }
@@ -292,7 +291,7 @@ std::pair<LogId, std::string> SessionLogFolder::TakeFreeId() {
     const std::lock_guard lock(m_mutex);
     for (;;) {
         const LogId id = std::exchange(m_nextId, IdAfter(m_nextId));
-        std::string path = PathOfLog(m_pathText, id);
+        std::string path = PathOfLog(m_path.native(), id);
         if (id % kFilesPerFolder == 0 && !IsOnDisk(Path(FolderOf(path)))) m_freshFolder = id / kFilesPerFolder;
         if (m_open.contains(id) || (m_freshFolder != id / kFilesPerFolder && IsOnDisk(path))) continue;
         return {id, std::move(path)};
@@ -303,7 +302,7 @@ std::shared_ptr<LogBody> SessionLogFolder::ShareBody(LogId id) {
     const std::lock_guard lock(m_mutex);
     std::weak_ptr<LogBody>& shared = m_open[id];
     std::shared_ptr<LogBody> body = shared.lock();
-    if (!body) shared = body = std::make_shared<LogBody>(*this, PathOfLog(m_pathText, id), id);
+    if (!body) shared = body = std::make_shared<LogBody>(*this, PathOfLog(m_path.native(), id), id);
     return body;
 }
 

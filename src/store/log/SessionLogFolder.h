@@ -108,7 +108,6 @@ private:
     /// Every parser worker takes it for each log it begins and hands over, and the executer for each it writes.
     mutable AdaptiveMutex m_mutex;
     Path m_path;
-    std::string m_pathText;  ///< the same, for the paths of new logs
     LogId m_nextId = 0;
     std::optional<LogId>
         m_freshFolder;  ///< it did not exist before its first id was given out, so all its ids are free

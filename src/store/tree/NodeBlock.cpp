@@ -317,7 +317,7 @@ void NodeBlock::InsertNode(NodeOffset node, NodeOffset parent, NodeOffset before
     NodeIndex& index = IndexOf(node);
     index.linked |= Bit(ordering);
     if (!(*this)[node].values.IsLeaf())
-        index.depth = static_cast<uint8_t>((parent == 0 ? 0 : IndexOf(parent).depth) + 1);
+        index.depth = static_cast<uint8_t>((parent == kRootOffset ? 0 : IndexOf(parent).depth) + 1);
     if (after == kNoNode) {
         EditLinks(parent, ordering).firstChild = node;
     } else {

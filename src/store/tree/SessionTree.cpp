@@ -25,11 +25,7 @@ void SessionTree::Adopt() {
         if (values.IsLeaf()) {
             ++m_leafCount;
             if (OwnsLog(values)) m_storedLeavesByLog.push_back({LogId{values.detail}, node});
-            if (!values.IsEnded()) {
-                const OpenLeaf open{stored.links[kMergeOrdering].parent, values.key, values.origin,
-                                    m_block.IdOf(node).serial, node};
-                m_awaitingEnd.emplace_hint(m_awaitingEnd.end(), open, node);
-            }
+            if (!values.IsEnded()) m_awaitingEnd.emplace_hint(m_awaitingEnd.end(), OpenLeafKey(node), node);
         } else if (values.Kind() != NodeKind::Free) {
             for (const NodeLinks& links : stored.links)
                 if (links.parent != kNoNode && links.firstChild == kNoNode) bare.push_back(node);
