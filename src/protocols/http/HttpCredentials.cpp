@@ -53,9 +53,12 @@ std::string_view FirstField(std::string_view text) {
 
 /// What follows the scheme word of an authorization field, or the whole value where that is a single word.
 std::string_view SecretOf(std::string_view field) {
+    constexpr std::string_view kShorterName = "Authorization";
     const auto [paddedName, paddedValue] = SplitOnce(field, ':');
+    // Most fields have shorter names, and trimming would only shorten them.
+    if (paddedName.size() < kShorterName.size()) return {};
     const std::string_view name = Trim(paddedName);
-    if (!EqualsNoCase(name, "Authorization") && !EqualsNoCase(name, "Proxy-Authorization")) return {};
+    if (!EqualsNoCase(name, kShorterName) && !EqualsNoCase(name, "Proxy-Authorization")) return {};
     const std::string_view value = Trim(paddedValue);
     const size_t schemeEnd = value.find_first_of(kWhiteSpace);
     return schemeEnd == kNone ? value : TrimLeft(value.substr(schemeEnd));

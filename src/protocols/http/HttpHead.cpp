@@ -47,22 +47,38 @@ HttpBodyReader DeclaredBody(std::string_view head, HttpBodyReader otherwise) {
 
 bool HttpHeadReader::Read(std::string_view& bytes) {
     const std::string_view room = bytes.substr(0, kMaxLength - m_text.size());
-    m_text.reserve(std::min<size_t>(room.size(), 512));
     size_t taken = 0;
-    while (taken < room.size() && !IsComplete()) {
-        const size_t lineEnd = std::min(room.find('\n', taken), room.size() - 1) + 1;
-        m_text += room.substr(taken, lineEnd - taken);
-        taken = lineEnd;
+    bool complete = IsComplete();
+    bool atLineStart = m_text.empty() || m_text.ends_with('\n');
+    // The lines are judged where they stand and appended at once.
+    while (taken < room.size() && !complete) {
+        const size_t start = std::exchange(taken, std::min(room.find('\n', taken), room.size() - 1) + 1);
+        const std::string_view line = room.substr(start, taken - start);
+        // Only a line that continues the text held needs that text to tell.
+        complete = atLineStart ? line == "\n" || line == "\r\n" : line.ends_with('\n') && EndsWithEmptyLine(line);
+        atLineStart = true;
     }
+    m_text += room.substr(0, taken);
     bytes.remove_prefix(taken);
-    return IsComplete() || m_text.size() == kMaxLength;
+    return complete || m_text.size() == kMaxLength;
 }
 
 bool HttpHeadReader::IsComplete() const {
-    std::string_view text = m_text;
+    return IsEndOfHead(m_text);
+}
+
+bool HttpHeadReader::IsEndOfHead(std::string_view text) {
     if (!text.ends_with('\n')) return false;
     text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
     return text.empty() || text.ends_with('\n');
+}
+
+/// Whether the text held, followed by `added`, would end the head. That depends only on its last three characters.
+bool HttpHeadReader::EndsWithEmptyLine(std::string_view added) const {
+    constexpr size_t kDeciding = 3;
+    if (added.size() >= kDeciding) return IsEndOfHead(added.substr(added.size() - kDeciding));
+    const std::string_view before = std::string_view(m_text).substr(m_text.size() - std::min(m_text.size(), kDeciding));
+    return IsEndOfHead(std::string(before).append(added));
 }
 
 std::string HttpHeadReader::Take() {
@@ -102,8 +118,8 @@ bool OpensTunnel(int status, bool answersConnect) {
     return status == kSwitchingProtocols || (answersConnect && status / 100 == 2);
 }
 
-bool AnnouncesPage(std::string_view reply) {
-    if (std::ranges::count(kPageStatuses, GetReplyStatus(reply)) == 0) return false;
+bool AnnouncesPage(std::string_view reply, int status) {
+    if (std::ranges::count(kPageStatuses, status) == 0) return false;
     const std::string type = FieldOf(reply, "Content-Type:");
     return Contains(type, "text") || Contains(type, "html");
 }
@@ -118,8 +134,7 @@ HttpBodyReader BodyOfRequest(std::string_view request) {
     return DeclaredBody(request, HttpBodyReader::OfLength(0));
 }
 
-HttpBodyReader BodyOfReply(std::string_view reply, bool answersHead) {
-    const int status = GetReplyStatus(reply);
+HttpBodyReader BodyOfReply(std::string_view reply, int status, bool answersHead) {
     if (answersHead || status == kNoContent || status == kNotModified) return HttpBodyReader::OfLength(0);
     return DeclaredBody(reply, HttpBodyReader::UntilClose());
 }

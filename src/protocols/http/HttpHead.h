@@ -23,6 +23,9 @@ public:
     std::string Take();
 
 private:
+    static bool IsEndOfHead(std::string_view text);
+    bool EndsWithEmptyLine(std::string_view added) const;
+
     std::string m_text;
 };
 
@@ -39,12 +42,12 @@ int GetReplyStatus(std::string_view reply);
 bool IsInterimStatus(int status);
 /// What follows the reply is another protocol.
 bool OpensTunnel(int status, bool answersConnect);
-/// The reply delivers or redirects to a text.
-bool AnnouncesPage(std::string_view reply);
+/// The reply, of this status, delivers or redirects to a text.
+bool AnnouncesPage(std::string_view reply, int status);
 /// The head is fit for the content engine: a status line, readable text, and a content type.
 bool IsHttpReply(std::string_view head);
 
 HttpBodyReader BodyOfRequest(std::string_view request);
-HttpBodyReader BodyOfReply(std::string_view reply, bool answersHead);
+HttpBodyReader BodyOfReply(std::string_view reply, int status, bool answersHead);
 
 }  // namespace ql

@@ -217,9 +217,16 @@ std::string CStationTable::GetNameById(StationId id) const {
 }
 
 LoggedStationName CStationTable::GetLogName(StationId id) const {
-    const StationInfo station = GetStation(id).value_or(StationInfo{.name = std::string(kUnknownStationName)});
-    LoggedStationName logged{.resolved = station.resolved, .shownByMac = station.shownByMac};
-    station.name.copy(logged.name.data(), logged.name.size() - 1);
+    LoggedStationName logged;
+    const std::lock_guard lock(m_mutex);
+    // Every log asks this twice: the name goes straight into the field, without a description made and copied.
+    const Station* station = m_store->Find(id);
+    const std::string_view name = station ? std::string_view(station->name) : kUnknownStationName;
+    name.copy(logged.name.data(), logged.name.size() - 1);
+    if (station) {
+        logged.resolved = station->nameState == NameState::Final;
+        logged.shownByMac = IsShownByMac(station->ip);
+    }
     return logged;
 }
 
