@@ -42,8 +42,8 @@ void HTTPSession::AddRequestBytes(std::string_view bytes) {
     CountBytes(bytes.size());
 }
 
-void HTTPSession::SetReplyHead(std::string_view head, int status) {
-    m_isHtml = AnnouncesPage(head, status);
+void HTTPSession::SetReplyHead(std::string_view head, bool announcesPage) {
+    m_isHtml = announcesPage;
     m_isApplet = !m_isHtml && AsksForApplet();
     m_contentRoom = m_isHtml || m_isApplet ? std::numeric_limits<size_t>::max() : kContentSample;
     m_replyStart = Data().All().end;

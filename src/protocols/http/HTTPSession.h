@@ -26,8 +26,7 @@ public:
     void SetRequestHead(std::string_view head);
     void AddRequestBytes(std::string_view bytes);
 
-    /// The status is that of the head's status line.
-    void SetReplyHead(std::string_view head, int status);
+    void SetReplyHead(std::string_view head, bool announcesPage);
     /// Makes room for the content of a told length, so that the stored bytes need not move while it comes.
     void ExpectContent(uint64_t length);
     /// The caller counts these bytes, together with their framing.

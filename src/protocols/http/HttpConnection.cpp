@@ -133,12 +133,13 @@ void HttpConnection::OnReplyHead() {
         m_awaitsContinue &= m_exchanges.size() > 1;
         return exchange.AddPlainReply(head);
     }
-    exchange.SetReplyHead(head, status);
+    const HeadFields fields = FindHeadFields(head);
+    exchange.SetReplyHead(head, AnnouncesPage(fields, status));
     if (complete && OpensTunnel(status, HasMethod(exchange.Request(), "CONNECT"))) return StartTunnel();
 
     m_replyState = ReplyState::Body;
     m_replyBody =
-        complete ? BodyOfReply(head, status, HasMethod(exchange.Request(), "HEAD")) : HttpBodyReader::Broken();
+        complete ? BodyOfReply(fields, status, HasMethod(exchange.Request(), "HEAD")) : HttpBodyReader::Broken();
     exchange.ExpectContent(m_replyBody.ToldRemainder());
     EndReplyIfOver();
 }

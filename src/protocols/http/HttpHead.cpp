@@ -1,9 +1,8 @@
 #include "protocols/http/HttpHead.h"
 
 #include "core/Ascii.h"
-#include "core/text/Search.h"
 #include "driver/RequestUrl.h"
-#include "mail/HeaderSearch.h"
+#include "mail/Lines.h"
 
 #include <algorithm>
 #include <array>
@@ -18,25 +17,35 @@ constexpr int kNoContent = 204;
 constexpr int kNotModified = 304;
 constexpr std::array kPageStatuses{200, 201, 202, 206, 301, 302, 303, kNotModified};
 
+constexpr std::string_view kContentType = "Content-Type:";
+constexpr std::string_view kTransferEncoding = "Transfer-Encoding:";
+constexpr std::string_view kContentLength = "Content-Length";
+/// What the search of a request's fields passes over before its first line.
+constexpr std::string_view kLeadingSpaces = " \t\n\v\f\r";
+
 bool Contains(std::string_view text, std::string_view word) {
     return FindNoCase(text, word) != text.npos;
 }
 
-std::string FieldOf(std::string_view head, std::string_view nameAndColon) {
-    return FindHeaderField(head, nameAndColon, kHeaderField).value_or("");
+/// The value of a field, unfolded, from what follows its name.
+std::string FieldValue(const std::optional<std::string_view>& afterName) {
+    if (!afterName) return {};
+    std::string_view rest = *afterName;
+    return Unfold(TakeFoldedLine(rest));
 }
 
-bool IsChunked(std::string_view head) {
-    constexpr std::string_view kName = "Transfer-Encoding:";
-    // Few messages are chunked, and a name that is nowhere in the head is in none of its fields: one quick search
-    // spares cutting the head into lines.
-    return FindKeyword(head, kName, kAnyCase) && Contains(FieldOf(head, kName), "chunked");
+/// Keeps what follows the name where the first line that begins with it does so.
+void NoteFirst(std::optional<std::string_view>& field, std::string_view head, size_t lineStart,
+               std::string_view nameAndColon) {
+    if (!field && StartsWithNoCase(head.substr(lineStart), nameAndColon)) {
+        field = head.substr(lineStart + nameAndColon.size());
+    }
 }
 
 /// `otherwise` serves a message that says nothing about its length.
-HttpBodyReader DeclaredBody(std::string_view head, HttpBodyReader otherwise) {
-    if (IsChunked(head)) return HttpBodyReader::Chunked();
-    const std::optional<std::string_view> field = FindRequestField(head, "Content-Length");
+HttpBodyReader DeclaredBody(const HeadFields& fields, HttpBodyReader otherwise) {
+    if (Contains(FieldValue(fields.transferEncoding), "chunked")) return HttpBodyReader::Chunked();
+    const std::optional<std::string_view>& field = fields.contentLength;
     if (!field) return otherwise;
     // A proxy may have joined two such fields into a list.
     const std::optional<uint64_t> length = ParseNumber<uint64_t>(Trim(SplitOnce(*field, ',').first));
@@ -118,9 +127,33 @@ bool OpensTunnel(int status, bool answersConnect) {
     return status == kSwitchingProtocols || (answersConnect && status / 100 == 2);
 }
 
-bool AnnouncesPage(std::string_view reply, int status) {
+HeadFields FindHeadFields(std::string_view head) {
+    HeadFields fields;
+    // Where spaces come first, the search of a request's fields begins its lines elsewhere.
+    const bool hasLeadingSpace = !head.empty() && kLeadingSpaces.find(head.front()) != kLeadingSpaces.npos;
+    for (size_t start = 0; start < head.size();) {
+        const size_t end = std::min(head.find('\n', start), head.size() - 1) + 1;
+        const std::string_view line = head.substr(start, end - start);
+        if (line == "\n" || line == "\r\n") break;
+        // Most lines begin with a letter that none of the names begins with.
+        if (const char first = ToLower(line.front()); first == 't') {
+            NoteFirst(fields.transferEncoding, head, start, kTransferEncoding);
+        } else if (first == 'c') {
+            NoteFirst(fields.contentType, head, start, kContentType);
+            if (start > 0 && !hasLeadingSpace && !fields.contentLength && StartsWithNoCase(line, kContentLength) &&
+                line.substr(kContentLength.size()).starts_with(':')) {
+                fields.contentLength = Trim(line.substr(kContentLength.size() + 1));
+            }
+        }
+        start = end;
+    }
+    if (hasLeadingSpace) fields.contentLength = FindRequestField(head, kContentLength);
+    return fields;
+}
+
+bool AnnouncesPage(const HeadFields& fields, int status) {
     if (std::ranges::count(kPageStatuses, status) == 0) return false;
-    const std::string type = FieldOf(reply, "Content-Type:");
+    const std::string type = FieldValue(fields.contentType);
     return Contains(type, "text") || Contains(type, "html");
 }
 
@@ -131,12 +164,12 @@ bool IsHttpReply(std::string_view head) {
 }
 
 HttpBodyReader BodyOfRequest(std::string_view request) {
-    return DeclaredBody(request, HttpBodyReader::OfLength(0));
+    return DeclaredBody(FindHeadFields(request), HttpBodyReader::OfLength(0));
 }
 
-HttpBodyReader BodyOfReply(std::string_view reply, int status, bool answersHead) {
+HttpBodyReader BodyOfReply(const HeadFields& fields, int status, bool answersHead) {
     if (answersHead || status == kNoContent || status == kNotModified) return HttpBodyReader::OfLength(0);
-    return DeclaredBody(reply, HttpBodyReader::UntilClose());
+    return DeclaredBody(fields, HttpBodyReader::UntilClose());
 }
 
 }  // namespace ql

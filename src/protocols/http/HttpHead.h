@@ -3,6 +3,7 @@
 
 #include "protocols/http/HttpBodyReader.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,12 +43,24 @@ int GetReplyStatus(std::string_view reply);
 bool IsInterimStatus(int status);
 /// What follows the reply is another protocol.
 bool OpensTunnel(int status, bool answersConnect);
-/// The reply, of this status, delivers or redirects to a text.
-bool AnnouncesPage(std::string_view reply, int status);
+/// The fields of a head that frame its body and tell a page, found in one pass over its lines as the field searches
+/// find them: the first of each name, where a line begins, before the first empty line; Content-Length not in the
+/// first line. The views are of the head.
+struct HeadFields {
+    /// What follows the name; the value is its line and the lines that continue it.
+    std::optional<std::string_view> contentType;
+    std::optional<std::string_view> transferEncoding;
+    /// The value, trimmed.
+    std::optional<std::string_view> contentLength;
+};
+HeadFields FindHeadFields(std::string_view head);
+
+/// A reply of this status and these fields delivers or redirects to a text.
+bool AnnouncesPage(const HeadFields& fields, int status);
 /// The head is fit for the content engine: a status line, readable text, and a content type.
 bool IsHttpReply(std::string_view head);
 
 HttpBodyReader BodyOfRequest(std::string_view request);
-HttpBodyReader BodyOfReply(std::string_view reply, int status, bool answersHead);
+HttpBodyReader BodyOfReply(const HeadFields& fields, int status, bool answersHead);
 
 }  // namespace ql

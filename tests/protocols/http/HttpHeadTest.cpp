@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "driver/RequestUrl.h"
+#include "mail/HeaderSearch.h"
+#include "mail/Lines.h"
 #include "protocols/http/HttpHead.h"
 
 namespace ql::test {
@@ -60,6 +63,40 @@ TEST(HttpHeadReader, AHeadWithoutEndIsCutAtItsLimit) {
         EXPECT_TRUE(gathered.done);
         EXPECT_EQ(gathered.head, bytes.substr(0, HttpHeadReader::kMaxLength));
         EXPECT_EQ(gathered.left, bytes.size() - HttpHeadReader::kMaxLength);
+    }
+}
+
+std::optional<std::string> ValueOf(std::optional<std::string_view> afterName) {
+    if (!afterName) return std::nullopt;
+    return Unfold(TakeFoldedLine(*afterName));
+}
+
+TEST(HttpHeadFields, OnePassFindsWhatEachFieldSearchFinds) {
+    const std::string_view heads[] = {
+        "HTTP/1.1 200 OK\r\nServer: n\r\nContent-Type: text/html\r\nContent-Length: 12000\r\n\r\n<html>",
+        "HTTP/1.0 200 OK\ncontent-type: Text/Plain\ntransfer-encoding:chunked\nCONTENT-LENGTH:  7 \n\nbody",
+        "Content-Length: 5\r\nContent-Type: a\r\nContent-Length: 6\r\n\r\n",
+        " \r\nContent-Length: 3\r\nContent-Type: b\r\n\r\n",
+        "\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/\r\n html\r\n\tmore\r\nTransfer-Encoding: gzip,\r\n chunked\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\nContent-Type: text/html\r\nContent-Length: 1\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length 5\r\nContent-Lengthy: 6\r\nContent-Length : 7\r\nX-Content-Type: a\r\n",
+        "HTTP/1.1 200 OK\r\nA\r\n\r\r\nContent-Length: 4\r\nContent-Type:\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type:\r\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Type: x",
+        "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length:\r\n\r\n",
+        "\n",
+        "\t\vContent-Type: a\nContent-Length: 2\n\n",
+    };
+    for (const std::string_view whole : heads) {
+        for (size_t size = 0; size <= whole.size(); ++size) {
+            const std::string_view head = whole.substr(0, size);
+            const HeadFields fields = FindHeadFields(head);
+            ASSERT_EQ(ValueOf(fields.contentType), FindHeaderField(head, "Content-Type:", kHeaderField)) << head;
+            ASSERT_EQ(ValueOf(fields.transferEncoding), FindHeaderField(head, "Transfer-Encoding:", kHeaderField))
+                << head;
+            ASSERT_EQ(fields.contentLength, FindRequestField(head, "Content-Length")) << head;
+        }
     }
 }
 
