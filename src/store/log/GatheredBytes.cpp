@@ -8,11 +8,17 @@ namespace {
 
 // The spare room is for the small records that follow a large one.
 constexpr size_t kSpareRoom = 768;
+constexpr size_t kUsualParts = 3;
 
 }  // namespace
 
 void GatheredBytes::Copy(ByteView bytes) {
     if (bytes.empty()) return;
+    if (m_parts.empty()) {
+        // A log of a web exchange as a rule: its addresses and request, the page taken over, then the alert.
+        m_parts.reserve(kUsualParts);
+        m_buffers.reserve(kUsualParts);
+    }
     if (!m_copyOpen) {
         m_buffers.emplace_back();
         m_parts.push_back({m_buffers.size() - 1, nullptr, 0, 0});
