@@ -94,8 +94,8 @@ protected:
     virtual bool NeedsVirusCheck() const { return false; }
     /// Comes before the closing check; the session may still store what it held back.
     virtual void OnClose() {}
-    /// Whether its log may take over what it stored, in place of a copy, once it is closed: a session that nobody
-    /// asks for its fragments after its end.
+    /// Whether its log may take over what it stored, in place of a copy, once it is closed: for a session whose
+    /// fragments nobody reads after its end.
     virtual bool GivesDataToLog() const { return false; }
 
     /// Cuts the conversation off because of the event.

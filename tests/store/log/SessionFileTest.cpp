@@ -174,6 +174,21 @@ TEST_F(SessionLog, LentRecordsAreWrittenAsCopiesAre) {
     }
 }
 
+// The room of the logs that wait in memory is 16 MiB: a buffer taken over counts whole, not only the record in it.
+TEST_F(SessionLog, AHandedOverLogCountsTheWholeOfEachBufferThatItTookOver) {
+    for (const bool takenOver : {false, true}) {
+        std::string page(2000, 'p');
+        page.reserve(17 << 20);
+        SessionFile file(logs);
+        ASSERT_TRUE(file.Create() && file.LendRecord(kData, AsBytes(page)));
+        const LogId id = file.GetId();
+        if (takenOver) file.TakeOver(std::move(page));
+        ASSERT_TRUE(file.HandOver());
+        EXPECT_EQ(exists(logs.GetPath(id)), takenOver);
+        EXPECT_EQ(Read(id), Texts{std::string(2000, 'p')});
+    }
+}
+
 TEST(GatheredBytes, ReadsAndWritesAcrossItsParts) {
     std::string first(2000, 'a'), second(3000, 'b'), third(1000, 'd');
     const std::string firstCopy = first, secondCopy = second;
