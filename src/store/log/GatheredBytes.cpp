@@ -14,20 +14,14 @@ constexpr size_t kUsualParts = 3;
 
 void GatheredBytes::Copy(ByteView bytes) {
     if (bytes.empty()) return;
-    if (m_parts.empty()) {
-        // A log of a web exchange as a rule: its addresses and request, the page taken over, then the alert.
-        m_parts.reserve(kUsualParts);
-        m_buffers.reserve(kUsualParts);
-    }
-    if (!m_copyOpen) {
-        m_buffers.emplace_back();
-        m_parts.push_back({m_buffers.size() - 1, nullptr, 0, 0});
-        m_copyOpen = true;
-    }
-    std::string& buffer = m_buffers.back();
-    const size_t needed = buffer.size() + bytes.size();
-    if (needed > buffer.capacity()) buffer.reserve(std::max(needed + kSpareRoom, 2 * buffer.size()));
-    buffer.append(AsText(bytes));
+    // A log of a web exchange as a rule: its addresses and request, the page taken over, then the alert.
+    if (m_parts.empty()) m_parts.reserve(kUsualParts);
+    const bool continues = !m_parts.empty() && m_parts.back().owner == kCopies &&
+                           m_parts.back().begin + m_parts.back().length == m_copies.size();
+    if (!continues) m_parts.push_back({kCopies, m_copies.size(), 0});
+    const size_t needed = m_copies.size() + bytes.size();
+    if (needed > m_copies.capacity()) m_copies.reserve(std::max(needed + kSpareRoom, 2 * m_copies.size()));
+    m_copies.append(AsText(bytes));
     m_parts.back().length += bytes.size();
     m_size += bytes.size();
     m_memory += bytes.size();
@@ -35,8 +29,7 @@ void GatheredBytes::Copy(ByteView bytes) {
 
 void GatheredBytes::Lend(ByteView bytes) {
     if (bytes.empty()) return;
-    m_parts.push_back({kLent, bytes.data(), 0, bytes.size()});
-    m_copyOpen = false;
+    m_parts.push_back({kLent, 0, bytes.size(), bytes.data()});
     m_size += bytes.size();
     m_memory += bytes.size();
 }
@@ -46,37 +39,41 @@ void GatheredBytes::TakeOver(std::string buffer) {
     const auto* const first = reinterpret_cast<const uint8_t*>(buffer.data());
     const auto* const end = first + buffer.size();
     const auto lies = [&](const Part& part) {
-        return part.buffer == kLent && !before(part.lent, first) && !before(end, part.lent + part.length);
+        return part.owner == kLent && !before(part.lent, first) && !before(end, part.lent + part.length);
     };
-    if (std::ranges::none_of(m_parts, lies)) return;
+    const auto holder = std::ranges::find_if(m_parts, lies);
+    if (holder == m_parts.end()) return;
     // Found by their offsets, since a short text moves with its object.
-    for (Part& part : m_parts) {
+    const auto owner = static_cast<size_t>(holder - m_parts.begin());
+    for (Part& part : std::ranges::subrange(holder, m_parts.end())) {
         if (!lies(part)) continue;
-        part.buffer = m_buffers.size();
+        part.owner = owner;
         part.begin = static_cast<size_t>(part.lent - first);
         part.lent = nullptr;
         m_memory -= part.length;
     }
     m_memory += buffer.capacity();
-    m_buffers.push_back(std::move(buffer));
-    m_copyOpen = false;
+    holder->taken = std::move(buffer);
 }
 
 void GatheredBytes::CopyLent() {
     for (Part& part : m_parts) {
-        if (part.buffer == kLent) MakeCopy(part);
+        if (part.owner == kLent) MakeCopy(part);
     }
 }
 
 void GatheredBytes::MakeCopy(Part& part) {
-    m_buffers.emplace_back(AsText(View(part)));
-    part = {m_buffers.size() - 1, nullptr, 0, part.length};
-    m_copyOpen = false;
+    const size_t begin = m_copies.size();
+    m_copies.append(AsText(View(part)));
+    part.owner = kCopies;
+    part.begin = begin;
+    part.lent = nullptr;
 }
 
 ByteView GatheredBytes::View(const Part& part) const {
-    if (part.buffer == kLent) return {part.lent, part.length};
-    return AsBytes(std::string_view(m_buffers[part.buffer]).substr(part.begin, part.length));
+    if (part.owner == kLent) return {part.lent, part.length};
+    const std::string& buffer = part.owner == kCopies ? m_copies : m_parts[part.owner].taken;
+    return AsBytes(std::string_view(buffer).substr(part.begin, part.length));
 }
 
 size_t GatheredBytes::PartAt(uint64_t& offset) const {
@@ -99,10 +96,10 @@ void GatheredBytes::Write(uint64_t offset, ByteView data) {
     if (data.empty()) return;
     for (size_t index = PartAt(offset); !data.empty(); ++index, offset = 0) {
         Part& part = m_parts[index];
-        if (part.buffer == kLent) MakeCopy(part);
+        if (part.owner == kLent) MakeCopy(part);
+        std::string& buffer = part.owner == kCopies ? m_copies : m_parts[part.owner].taken;
         const size_t count = std::min<size_t>(data.size(), part.length - offset);
-        std::ranges::copy(data.first(count),
-                          m_buffers[part.buffer].begin() + static_cast<ptrdiff_t>(part.begin + offset));
+        std::ranges::copy(data.first(count), buffer.begin() + static_cast<ptrdiff_t>(part.begin + offset));
         data = data.subspan(count);
     }
 }

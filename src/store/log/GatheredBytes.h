@@ -10,7 +10,7 @@
 
 namespace ql {
 
-/// Most bytes are copied into buffers of its own. The large records of a session that has ended are lent instead: they
+/// Most bytes are copied into a buffer of its own. The large records of a session that has ended are lent instead: they
 /// stay where the session keeps them, unchanged, until the session gives that buffer over (`TakeOver`) or what is lent
 /// is copied after all (`CopyLent`), which must come before the session lets go of them. Nothing is written into lent
 /// bytes: a part that is written is copied first.
@@ -35,24 +35,25 @@ public:
     void Clear();
 
 private:
-    static constexpr size_t kLent = SIZE_MAX;
+    static constexpr size_t kCopies = SIZE_MAX;
+    static constexpr size_t kLent = SIZE_MAX - 1;
     struct Part {
-        size_t buffer;        ///< kLent for lent bytes
-        const uint8_t* lent;  ///< of lent bytes
-        size_t begin;         ///< within its buffer
+        size_t owner;  ///< kCopies, kLent, or the part that holds the buffer taken over
+        size_t begin;  ///< within `m_copies` or that buffer
         size_t length;
+        const uint8_t* lent = nullptr;
+        std::string taken;  ///< held by the first part that lies in it
     };
 
     ByteView View(const Part& part) const;
-    /// Gives a lent part a buffer of its own with a copy of its bytes.
+    /// Gives a lent part a copy of its bytes.
     void MakeCopy(Part& part);
     /// The part that holds the byte at `offset`, which becomes the offset within that part.
     size_t PartAt(uint64_t& offset) const;
 
+    /// Every copy, in the log's order; one buffer, so that the small records that follow each other need no more.
+    std::string m_copies;
     std::vector<Part> m_parts;
-    std::vector<std::string> m_buffers;
-    /// The last part is a copy that ends its buffer, the last, which holds only copies: the next copy goes on there.
-    bool m_copyOpen = false;
     uint64_t m_size = 0;
     size_t m_memory = 0;
 };
