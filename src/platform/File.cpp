@@ -5,13 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <vector>
 
 #include "platform/Error.h"
 
@@ -46,33 +42,6 @@ bool WriteWhole(ByteView bytes, Call call) {
         const ssize_t count = call(bytes.subspan(done), done);
         if (count < 0 && errno != EINTR) return false;
         if (count > 0) done += static_cast<size_t>(count);
-    }
-    return true;
-}
-
-/// The same for a gathering system call, which takes the pieces as a vector of at most IOV_MAX entries.
-template <class Call>
-bool WriteWhole(std::span<const ByteView> pieces, Call call) {
-    std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
-    for (const ByteView piece : pieces) {
-        if (!piece.empty()) vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
-    }
-    size_t done = 0;
-    for (std::span<iovec> rest(vectors); !rest.empty();) {
-        const ssize_t count = call(rest.first(std::min<size_t>(rest.size(), IOV_MAX)), done);
-        if (count < 0 && errno != EINTR) return false;
-        if (count <= 0) continue;
-        done += static_cast<size_t>(count);
-        // Past what was written whole, and into what was written in part.
-        for (size_t left = static_cast<size_t>(count); left > 0;) {
-            iovec& first = rest.front();
-            const size_t taken = std::min(left, first.iov_len);
-            first.iov_base = static_cast<uint8_t*>(first.iov_base) + taken;
-            first.iov_len -= taken;
-            left -= taken;
-            if (first.iov_len == 0) rest = rest.subspan(1);
-        }
     }
     return true;
 }
@@ -162,18 +131,6 @@ bool File::Write(ByteView bytes) const {
 bool File::WriteAt(uint64_t offset, ByteView bytes) const {
     return WriteWhole(bytes, [&](ByteView rest, size_t done) {
         return pwrite(Number(), rest.data(), rest.size(), static_cast<off_t>(offset + done));
-    });
-}
-
-bool File::Write(std::span<const ByteView> pieces) const {
-    return WriteWhole(pieces, [this](std::span<const iovec> rest, size_t) {
-        return writev(Number(), rest.data(), static_cast<int>(rest.size()));
-    });
-}
-
-bool File::WriteAt(uint64_t offset, std::span<const ByteView> pieces) const {
-    return WriteWhole(pieces, [&](std::span<const iovec> rest, size_t done) {
-        return pwritev(Number(), rest.data(), static_cast<int>(rest.size()), static_cast<off_t>(offset + done));
     });
 }
 

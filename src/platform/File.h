@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "platform/Bytes.h"
@@ -54,9 +53,6 @@ public:
     std::optional<ByteBuffer> ReadAll() const;
     [[nodiscard]] bool Write(ByteView bytes) const;
     [[nodiscard]] bool WriteAt(uint64_t offset, ByteView bytes) const;
-    /// The pieces one after the other, in one system call as a rule.
-    [[nodiscard]] bool Write(std::span<const ByteView> pieces) const;
-    [[nodiscard]] bool WriteAt(uint64_t offset, std::span<const ByteView> pieces) const;
     [[nodiscard]] bool Truncate(uint64_t size) const;
     [[nodiscard]] bool Sync() const;
     /// Whether the path still leads to this very file.

@@ -31,24 +31,6 @@ TEST(File, AStagedFileReplacesItsTargetOnlyWhenCommitted) {
     EXPECT_THAT([&] { SaveAtomically(folder / "missing/b", {}); }, ThrowsMessage<Error>(HasSubstr("missing/b")));
 }
 
-// More pieces than one system call takes, of every size from none on, written at the end and at an offset.
-TEST(File, WritesPiecesInTheirOrder) {
-    const TempFolder folder;
-    std::string expected;
-    std::vector<std::string> texts;
-    for (size_t length = 0; length < 3000; ++length) texts.push_back(std::string(length % 7, char('a' + length % 26)));
-    std::vector<ByteView> pieces;
-    for (const std::string& text : texts) {
-        pieces.push_back(AsBytes(text));
-        expected += text;
-    }
-    const File file = File::Open(folder / "f", File::Mode::CreateNew);
-    ASSERT_TRUE(file.Write(AsBytes("head")) && file.Write(pieces));
-    EXPECT_EQ(ReadText(folder / "f"), "head" + expected);
-    ASSERT_TRUE(file.WriteAt(2, pieces));
-    EXPECT_EQ(ReadText(folder / "f"), "he" + expected + expected.substr(expected.size() - 2));
-}
-
 /// A file of the test's own and a file of another account, and names that lead to them.
 class PlantedFiles : public testing::Test {
 protected:

@@ -1,7 +1,6 @@
 #include "capture/session/FragmentList.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace ql {
 namespace {
@@ -115,19 +114,6 @@ void FragmentList::DropFrom(FragmentNumber number) {
         m_entries.pop_back();
         m_open = false;
     }
-}
-
-PerDirection<std::string> FragmentList::GiveUpBytes() {
-    PerDirection<std::string> bytes;
-    for (const Direction direction : kBothDirections) {
-        Side& side = m_sides[direction];
-        side.offset = side.End();
-        bytes[direction] = std::exchange(side.bytes, {});
-    }
-    m_first = End();
-    m_entries = {};
-    m_open = false;
-    return bytes;
 }
 
 size_t FragmentList::MemoryUse() const {

@@ -42,9 +42,6 @@ public:
     void DropBefore(FragmentNumber number, size_t lookBack = CFragment::kLookBack);
     /// Removes the fragments from `number` on as if they had never been stored.
     void DropFrom(FragmentNumber number);
-    /// Gives up every fragment, and the buffers that hold their bytes, each side's whole. What was stored stays
-    /// counted.
-    PerDirection<std::string> GiveUpBytes();
 
     size_t MemoryUse() const;
     /// All that the side has stored, also what is dropped.

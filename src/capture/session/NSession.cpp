@@ -93,7 +93,6 @@ void CNSession::EndSession() {
     }
     // A log that is not kept lives on while it has children that are, so it must be whole too.
     if (m_alert || m_data.Log().Exists()) WriteToSessionFile();
-    if (GivesDataToLog()) m_data.GiveToLog();
     if (!m_alert) return m_data.Log().Discard();
     if (!m_data.Log().Keep()) TraceLogFailure("Error writing session file when closing session.\r\n");
 
@@ -124,10 +123,7 @@ void CNSession::PageOut() {
 void CNSession::WriteToSessionFile() {
     SessionLog& log = m_data.Log();
     if (!log.Exists() && !CreateSessionFile()) TraceLogFailure("Error cannot create session log file.\r\n");
-    // A closed session's fragments change no more, and `EndSession` gives their buffers to the log.
-    if (!log.Write(m_data.InMemory(), !m_open && GivesDataToLog())) {
-        TraceLogFailure("Error writing fragment to session file.\r\n");
-    }
+    if (!log.Write(m_data.InMemory())) TraceLogFailure("Error writing fragment to session file.\r\n");
 }
 
 bool CNSession::CreateSessionFile() {

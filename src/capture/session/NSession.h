@@ -94,9 +94,6 @@ protected:
     virtual bool NeedsVirusCheck() const { return false; }
     /// Comes before the closing check; the session may still store what it held back.
     virtual void OnClose() {}
-    /// Whether its log may take over what it stored, in place of a copy, once it is closed: for a session whose
-    /// fragments nobody reads after its end.
-    virtual bool GivesDataToLog() const { return false; }
 
     /// Cuts the conversation off because of the event.
     virtual void BlockSession(EventId /*event*/, std::string_view /*message*/) {}

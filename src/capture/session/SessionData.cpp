@@ -89,12 +89,6 @@ void SessionData::PageOutAll() {
     Declare();
 }
 
-void SessionData::GiveToLog() {
-    m_log.TakeOver(m_fragments.GiveUpBytes());
-    m_growth = 0;
-    Declare();
-}
-
 void SessionData::Declare() {
     m_memory.Set(m_fragments.MemoryUse() + (m_log.Exists() ? kOpenLogCost : 0));
 }

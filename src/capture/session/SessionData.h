@@ -47,8 +47,6 @@ public:
     bool HoldsTooMuchWhileShort() const;
     /// Frees all that is written, and keeps nothing to look back on.
     void PageOutAll();
-    /// At the session's end: the log takes over the buffers of what was lent to it, and nothing stays in memory.
-    void GiveToLog();
 
 private:
     size_t OpenLength() const;

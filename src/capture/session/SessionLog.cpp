@@ -16,8 +16,6 @@ constexpr size_t kReadBackMemory = 256 << 10;
 /// While the executer is behind, a log waits this long for room to be handed over whole, which spares it a second
 /// opening; a live capture cannot wait much longer.
 constexpr Duration kHandOverPatience = 1ms;
-/// Shorter fragments are copied: taking them over would save little, and each lent one is a piece of the write.
-constexpr size_t kLentSize = 1024;
 
 struct RecordTypes {
     FragmentKind kind;
@@ -79,20 +77,15 @@ bool SessionLog::WriteHeaderRecord(LogRecordType type, const SessionAddressBlock
     return userName.empty() || m_file->AddRecord(LogRecordType::UserName, AsBytes(userName.substr(0, kMaxUserName)));
 }
 
-bool SessionLog::Write(const FragmentList& fragments, bool lend) {
+bool SessionLog::Write(const FragmentList& fragments) {
     bool whole = true;
-    for (; m_writtenEnd < fragments.CompletedEnd(); ++m_writtenEnd) {
-        whole &= WriteFragment(fragments.At(m_writtenEnd), lend);
-    }
+    for (; m_writtenEnd < fragments.CompletedEnd(); ++m_writtenEnd) whole &= WriteFragment(fragments.At(m_writtenEnd));
     return whole;
 }
 
-bool SessionLog::WriteFragment(const CFragment& fragment, bool lend) {
+bool SessionLog::WriteFragment(const CFragment& fragment) {
     if (!Exists()) return false;
-    const LogRecordType type = GetRecordType(fragment);
-    const ByteView data = AsBytes(fragment.text);
-    const std::optional<uint64_t> offset =
-        lend && data.size() >= kLentSize ? m_file->LendRecord(type, data) : m_file->AddRecord(type, data);
+    const std::optional<uint64_t> offset = m_file->AddRecord(GetRecordType(fragment), AsBytes(fragment.text));
     if (!offset) return false;
     if (m_bookmarks.empty() || *offset - m_bookmarks.back().offset >= kBookmarkDistance ||
         fragment.number - m_bookmarks.back().number >= kFragmentsPerBookmark) {
@@ -116,11 +109,6 @@ bool SessionLog::AnyFragment(FragmentRange range, const FragmentTest& test) {
         if (window.MemoryUse() > kReadBackMemory) window.DropBefore(window.End());
     }
     return false;
-}
-
-void SessionLog::TakeOver(PerDirection<std::string> buffers) {
-    if (!Exists()) return;
-    for (const Direction direction : kBothDirections) m_file->TakeOver(std::move(buffers[direction]));
 }
 
 bool SessionLog::Flush() {

@@ -29,15 +29,10 @@ public:
     bool WriteHeaderRecord(LogRecordType type, const SessionAddressBlock& addresses, std::string_view userName);
 
     /// Appends the completed fragments that it has not had yet. False when one was lost; none is tried twice.
-    /// `lend`: the large ones are lent to the log, for a session that has ended and changes its fragments no more; it
-    /// must then give the log their buffers (`TakeOver`) before it lets go of them.
-    bool Write(const FragmentList& fragments, bool lend = false);
+    bool Write(const FragmentList& fragments);
     FragmentNumber WrittenEnd() const { return m_writtenEnd; }
     /// Whether the test holds for a written fragment of the range; they are read one at a time.
     bool AnyFragment(FragmentRange range, const FragmentTest& test);
-
-    /// The log keeps the buffers that its lent fragments lie in, in place of a copy; the others go.
-    void TakeOver(PerDirection<std::string> buffers);
 
     /// Puts what waits in memory on the disk. True when there is no log.
     bool Flush();
@@ -52,7 +47,7 @@ private:
         uint64_t offset;
     };
 
-    bool WriteFragment(const CFragment& fragment, bool lend);
+    bool WriteFragment(const CFragment& fragment);
     /// A new handle, kept when `made` holds.
     bool MakeFile(const std::function<bool(SessionFile&)>& made);
 

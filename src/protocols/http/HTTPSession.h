@@ -45,7 +45,6 @@ protected:
     void FillRulePacket(CRulePacket& packet) override;
     void FillActionPacket(ActionPacket& alert) override;
     void OnClose() override;
-    bool GivesDataToLog() const override { return true; }
 
 private:
     // HTTPSession.cpp

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kGatherLimit = 64 * 1024;
 // Beyond this, over all open logs, records are written as they come.
 constexpr size_t kTotalGatherLimit = 32 * 1024 * 1024;
+constexpr size_t kSpareRoom = 768;
 constexpr size_t kReadAheadSize = 8 * 1024;
 
 bool LockAgainstProcesses(const File& file, Duration wait) {
@@ -43,8 +44,7 @@ void LogBody::BeginNew() {
     m_header.fileId = m_id;
     for (size_t slot = 0; slot < SessionFileHeader::kIndexSlots; ++slot) m_header.index[slot] = kUnsetIndexEntry;
     m_beingWritten = true;
-    m_gathered.Copy(BytesOf(m_header));
-    Recount();
+    Gather(BytesOf(m_header));
 }
 
 bool LogBody::FinishWriting() {
@@ -55,10 +55,8 @@ bool LogBody::FinishWriting() {
 }
 
 bool LogBody::FinishInMemory() {
-    if (m_diskSize > 0 || m_lockDepth > 1 || !m_folder.HasHandOverRoom(m_gathered.Memory())) return false;
-    // The creator's hold on what it lent ends here.
-    m_gathered.CopyLent();
-    m_handedOverBytes = m_gathered.Memory();
+    if (m_diskSize > 0 || m_lockDepth > 1 || !m_folder.HasHandOverRoom(m_gathered.size())) return false;
+    m_handedOverBytes = m_gathered.size();
     m_folder.TakeHandOverRoom(m_handedOverBytes);
     m_awaitsDisk = true;
     m_beingWritten = false;
@@ -85,9 +83,9 @@ LogOpenResult LogBody::Lock(Duration wait) {
 void LogBody::Unlock() {
     if (--m_lockDepth == 0) {
         if (!m_beingWritten && !Flush()) {
-            if (!m_gathered.Empty() || m_headerChanged) CountLost();
+            if (!m_gathered.empty() || m_headerChanged) CountLost();
             // Nothing keeps the bytes for a later try, so a log that is not on disk by now never will be.
-            if (!m_gathered.Empty() && m_diskSize == 0) m_folder.TellLost(m_id);
+            if (!m_gathered.empty() && m_diskSize == 0) m_folder.TellLost(m_id);
             DropGathered();
             m_headerChanged = false;
             m_removed |= m_awaitsDisk;
@@ -139,14 +137,13 @@ SessionFileHeader& LogBody::ChangeHeader() {
     return m_header;
 }
 
-bool LogBody::Append(const LogRecordHeader& record, ByteView data, bool lend) {
+bool LogBody::Append(const LogRecordHeader& record, ByteView data) {
     const size_t size = sizeof record + data.size();
-    const bool fits = m_gathered.Size() + size <= kGatherLimit && m_folder.m_gatheredBytes + size <= kTotalGatherLimit;
+    const bool fits = m_gathered.size() + size <= kGatherLimit && m_folder.m_gatheredBytes + size <= kTotalGatherLimit;
     if (fits) {
-        m_gathered.Copy(BytesOf(record));
-        lend ? m_gathered.Lend(data) : m_gathered.Copy(data);
-        Recount();
-    } else if (const std::array pieces{BytesOf(record), data}; !Flush() || !AppendOnDisk(pieces)) {
+        Gather(BytesOf(record));
+        Gather(data);
+    } else if (!Flush() || !AppendOnDisk(BytesOf(record), data)) {
         CountLost();
         return false;
     }
@@ -158,7 +155,7 @@ bool LogBody::ReadAt(uint64_t offset, MutableBytes out) {
     if (offset > Size() || out.size() > Size() - offset) return false;
     // Whole records are written at once, so a range within one lies on one side.
     if (offset < m_diskSize) return out.size() <= m_diskSize - offset && ReadFromDisk(offset, out);
-    m_gathered.Read(offset - m_diskSize, out);
+    std::copy_n(m_gathered.data() + (offset - m_diskSize), out.size(), out.data());
     return true;
 }
 
@@ -184,7 +181,7 @@ bool LogBody::ReadFromDisk(uint64_t offset, MutableBytes out) {
 bool LogBody::WriteAt(uint64_t offset, ByteView data) {
     if (offset > Size() || data.size() > Size() - offset) return false;
     if (offset >= m_diskSize) {
-        m_gathered.Write(offset - m_diskSize, data);
+        std::ranges::copy(data, MutableBytes(m_gathered).subspan(offset - m_diskSize).begin());
         return true;
     }
     m_readAhead.clear();
@@ -202,8 +199,8 @@ bool LogBody::Truncate(uint64_t size) {
 // The records go first, so that the header never points to what is not there.
 bool LogBody::Flush() {
     if (m_removed) return false;
-    if (!m_gathered.Empty()) {
-        if (!(m_diskSize == 0 ? CreateOnDisk() : AppendOnDisk(m_gathered.Pieces()))) return false;
+    if (!m_gathered.empty()) {
+        if (!(m_diskSize == 0 ? CreateOnDisk() : AppendOnDisk(m_gathered))) return false;
         DropGathered();
     }
     return !m_headerChanged || WriteHeader();
@@ -223,23 +220,23 @@ bool LogBody::CreateOnDisk() {
     }
     if (!file) return Report("creating file");
 
-    m_gathered.Write(0, BytesOf(m_header));
-    if (!file.Write(m_gathered.Pieces())) {
+    std::ranges::copy(BytesOf(m_header), m_gathered.begin());
+    if (!file.Write(m_gathered)) {
         Report("Writing file header");
         std::error_code ignored;
         std::filesystem::remove(m_path, ignored);
         return false;
     }
-    m_diskSize = m_gathered.Size();
+    m_diskSize = m_gathered.size();
     m_headerChanged = false;
     m_folder.GetDiskWatch().ReportWritten();
     return true;
 }
 
-bool LogBody::AppendOnDisk(std::span<const ByteView> pieces) {
+bool LogBody::AppendOnDisk(ByteView first, ByteView second) {
     if (!Attach()) return false;
-    if (m_file.WriteAt(m_diskSize, pieces)) {
-        for (const ByteView piece : pieces) m_diskSize += piece.size();
+    if (m_file.WriteAt(m_diskSize, first) && m_file.WriteAt(m_diskSize + first.size(), second)) {
+        m_diskSize += first.size() + second.size();
         return true;
     }
     Report("Add Record");
@@ -283,19 +280,17 @@ bool LogBody::ReplaceWith(const Path& copy, const SessionFileHeader& header) {
     return true;
 }
 
-void LogBody::TakeOver(std::string buffer) {
-    m_gathered.TakeOver(std::move(buffer));
-    Recount();
+void LogBody::Gather(ByteView bytes) {
+    // The spare room is for the small records that follow a large one.
+    const size_t needed = m_gathered.size() + bytes.size();
+    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
+    ql::Append(m_gathered, bytes);
+    m_folder.m_gatheredBytes += bytes.size();
 }
 
 void LogBody::DropGathered() {
-    m_gathered.Clear();
-    Recount();
-}
-
-void LogBody::Recount() {
-    // Wraps around as it shrinks, which leaves the sum right.
-    m_folder.m_gatheredBytes += m_gathered.Memory() - std::exchange(m_counted, m_gathered.Memory());
+    m_folder.m_gatheredBytes -= m_gathered.size();
+    m_gathered = ByteBuffer();
 }
 
 void LogBody::EndHandOver() {

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/File.h"
-#include "store/log/GatheredBytes.h"
 #include "store/log/SessionFile.h"
 
 namespace ql {
@@ -31,16 +30,11 @@ public:
     void Unlock();
 
     Path GetPath() const { return m_path; }
-    uint64_t Size() const { return m_diskSize + m_gathered.Size(); }
-    /// What it holds in memory.
-    size_t Memory() const { return m_gathered.Memory(); }
+    uint64_t Size() const { return m_diskSize + m_gathered.size(); }
     const SessionFileHeader& Header() const { return m_header; }
     SessionFileHeader& ChangeHeader();
 
-    /// Lent data stays where it is until `TakeOver`, which must come before the creator's end.
-    bool Append(const LogRecordHeader& record, ByteView data, bool lend = false);
-    /// Takes over the buffer of lent records.
-    void TakeOver(std::string buffer);
+    bool Append(const LogRecordHeader& record, ByteView data);
     bool ReadAt(uint64_t offset, MutableBytes out);
     bool HadReadError() const { return m_readError; }
     bool WriteAt(uint64_t offset, ByteView data);
@@ -62,11 +56,10 @@ private:
     bool RefreshHeader();
     bool WriteHeader();
     bool CreateOnDisk();
-    bool AppendOnDisk(std::span<const ByteView> pieces);
+    bool AppendOnDisk(ByteView first, ByteView second = {});
     bool ReadFromDisk(uint64_t offset, MutableBytes out);
+    void Gather(ByteView bytes);
     void DropGathered();
-    /// Brings the folder's count of gathered memory up to date.
-    void Recount();
     /// Ends the wait in memory, once the log is written or given up.
     void EndHandOver();
 
@@ -88,8 +81,7 @@ private:
     bool m_lost = false;
     uint64_t m_diskSize = 0;       ///< 0 until the file is on disk
     size_t m_handedOverBytes = 0;  ///< its share of the folder's room for logs that wait in memory
-    GatheredBytes m_gathered;
-    size_t m_counted = 0;  ///< its share of the folder's count of gathered memory
+    ByteBuffer m_gathered;
 
     ByteBuffer m_readAhead;
     uint64_t m_readAheadOffset = 0;

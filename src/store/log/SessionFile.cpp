@@ -107,10 +107,7 @@ bool SessionFile::Close() {
 
 bool SessionFile::HandOver(Duration patience) {
     if (m_role != Role::Creator) return Close();
-    {
-        const Hold hold(*this);
-        if (hold) m_folder.WaitForHandOverRoom(m_body->Memory(), patience);
-    }
+    m_folder.WaitForHandOverRoom(GetSize(), patience);
     if (!Lock() || !m_body->FinishInMemory()) return Close();
     m_lockDepth = 0;
     m_folder.KeepUntilFlushed(m_body);
@@ -193,24 +190,12 @@ uint64_t SessionFile::GetDataSize() {
 }
 
 std::optional<uint64_t> SessionFile::AddRecord(LogRecordType type, ByteView data) {
-    return Add(type, data, false);
-}
-
-std::optional<uint64_t> SessionFile::LendRecord(LogRecordType type, ByteView data) {
-    return Add(type, data, m_role == Role::Creator);
-}
-
-std::optional<uint64_t> SessionFile::Add(LogRecordType type, ByteView data, bool lend) {
     if (m_role == Role::Reader || data.size() > kMaxStored) return std::nullopt;
     const Hold hold(*this);
     if (!hold || (m_body->Header().flags & kSealed)) return std::nullopt;
     const uint64_t offset = m_body->Size();
-    if (!m_body->Append({type, static_cast<uint32_t>(data.size())}, data, lend)) return std::nullopt;
+    if (!m_body->Append({type, static_cast<uint32_t>(data.size())}, data)) return std::nullopt;
     return offset;
-}
-
-void SessionFile::TakeOver(std::string buffer) {
-    if (const Hold hold(*this); hold) m_body->TakeOver(std::move(buffer));
 }
 
 bool SessionFile::UpdateRecordData(uint32_t offset, ByteView data) {

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -78,11 +77,6 @@ public:
     std::optional<uint64_t> AddValue(LogRecordType type, const T& value) {
         return AddRecord(type, BytesOf(value));
     }
-    /// For the creator: the same, but while the record waits in memory its data stays where it is, unchanged, until
-    /// `TakeOver` is given the buffer that holds it; the handle copies it at the latest when it hands the log over.
-    std::optional<uint64_t> LendRecord(LogRecordType type, ByteView data);
-    /// Takes over the buffer that lent records lie in, which the log then keeps as long as it needs them.
-    void TakeOver(std::string buffer);
     /// Overwrites bytes within the current record's data.
     bool UpdateRecordData(uint32_t offset, ByteView data);
     bool SetIndexEntry(size_t slot, uint64_t value);
@@ -131,7 +125,6 @@ private:
     class Hold;
 
     bool CreateChild(LogId parentId, uint64_t parentSize);
-    std::optional<uint64_t> Add(LogRecordType type, ByteView data, bool lend);
     LogOpenResult Attach(std::shared_ptr<LogBody> body, LogAccess access, Duration wait);
     LogDeleteResult Delete(LogId& parentId);
     void AddDeletedChild();

@@ -11,7 +11,6 @@
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileLock.h"
-#include "store/log/GatheredBytes.h"
 #include "store/log/RemoveFoldersThread.h"
 #include "store/log/SessionLogFolder.h"
 #include "support/TestHome.h"
@@ -139,104 +138,6 @@ TEST_F(SessionLog, AllHandlesSeeOneFileWhetherItIsInMemoryOrOnDisk) {
 
     writer.Close();
     EXPECT_EQ(Read(id), (Texts{"PASS *****t", "alert", large, "PASS *****"}));
-}
-
-// A log that takes over a session's buffers writes the bytes that one of copies writes, and never changes the buffer
-// that it was lent: neither by a rewrite nor once the session has let go of it without handing it over.
-TEST_F(SessionLog, LentRecordsAreWrittenAsCopiesAre) {
-    const std::string small = "GET / HTTP/1.1";
-    const std::string reference = "PASS secret " + std::string(20'000, 'p');
-    for (const bool takenOver : {true, false}) {
-        SessionFile copied(logs), lent(logs);
-        ASSERT_TRUE(copied.Create() && lent.Create());
-        std::string page = reference;
-        for (SessionFile* file : {&copied, &lent}) {
-            file->AddRecord(LogRecordType::ClientOtherData, AsBytes(small));
-            const ByteView data = AsBytes(file == &lent ? page : reference);
-            ASSERT_TRUE(file == &lent ? file->LendRecord(kData, data) : file->AddRecord(kData, data));
-        }
-        EXPECT_EQ(Read(lent.GetId()), (Texts{small, reference}));
-        if (takenOver) lent.TakeOver(std::exchange(page, {}));
-        const LogId ids[] = {copied.GetId(), lent.GetId()};
-        ASSERT_TRUE(copied.HandOver() && lent.HandOver());
-        page.assign(page.size(), 'x');  // the session's buffer, reused once it is let go
-        for (const LogId id : ids) {
-            SessionFile appender(logs);
-            ASSERT_EQ(appender.OpenById(id, LogAccess::Append), LogOpenResult::Opened);
-            appender.AddRecord(LogRecordType::AlertTitle, AsBytes("alert"));
-            ASSERT_TRUE(appender.FindRecord({kData}) && appender.UpdateRecordData(5, AsBytes("******")));
-            appender.Close();
-        }
-        EXPECT_EQ(page, takenOver ? "" : std::string(reference.size(), 'x'));
-        // All but the log's own id.
-        EXPECT_EQ(Raw(ids[1]).substr(31), Raw(ids[0]).substr(31));
-        EXPECT_EQ(Read(ids[1]), (Texts{small, "PASS ******" + reference.substr(11), "alert"}));
-    }
-}
-
-// The room of the logs that wait in memory is 16 MiB: a buffer taken over counts whole, not only the record in it.
-TEST_F(SessionLog, AHandedOverLogCountsTheWholeOfEachBufferThatItTookOver) {
-    for (const bool takenOver : {false, true}) {
-        std::string page(2000, 'p');
-        page.reserve(17 << 20);
-        SessionFile file(logs);
-        ASSERT_TRUE(file.Create() && file.LendRecord(kData, AsBytes(page)));
-        const LogId id = file.GetId();
-        if (takenOver) file.TakeOver(std::move(page));
-        ASSERT_TRUE(file.HandOver());
-        EXPECT_EQ(exists(logs.GetPath(id)), takenOver);
-        EXPECT_EQ(Read(id), Texts{std::string(2000, 'p')});
-    }
-}
-
-TEST(GatheredBytes, ReadsAndWritesAcrossItsParts) {
-    std::string first(2000, 'a'), second(3000, 'b'), third(1000, 'd');
-    const std::string firstCopy = first, secondCopy = second;
-    GatheredBytes bytes;
-    bytes.Copy(AsBytes("12345"));
-    bytes.Lend(AsBytes(first).subspan(100, 1000));
-    bytes.Copy(AsBytes("678"));
-    bytes.Lend(AsBytes(second));
-    bytes.Lend(AsBytes(first).subspan(1500));
-    bytes.Copy(AsBytes("9"));
-    bytes.Lend(AsBytes(third));
-    const std::string all =
-        "12345" + firstCopy.substr(100, 1000) + "678" + secondCopy + firstCopy.substr(1500) + "9" + third;
-    const auto joined = [&bytes] {
-        std::string text;
-        for (const ByteView piece : bytes.Pieces()) text += AsText(piece);
-        return text;
-    };
-    ASSERT_EQ(bytes.Size(), all.size());
-    EXPECT_EQ(bytes.Memory(), all.size());
-    EXPECT_EQ(joined(), all);
-
-    const size_t held = first.capacity();
-    bytes.TakeOver(std::move(first));
-    bytes.TakeOver(std::string(500, 'c'));  // holds nothing lent, so it is not kept
-    EXPECT_EQ(bytes.Memory(), all.size() - 1500 + held);
-    EXPECT_EQ(joined(), all);
-
-    std::string expected = all;
-    for (const auto& [offset, text] :
-         std::initializer_list<std::pair<size_t, std::string_view>>{{0, "AB"},
-                                                                    {1003, "CDEFGH"},
-                                                                    {1005, "IJK"},
-                                                                    {1008, std::string_view("LMNOPQRSTU")},
-                                                                    {all.size() - 1002, "VW"}}) {
-        bytes.Write(offset, AsBytes(text));
-        expected.replace(offset, text.size(), text);
-        std::string read(text.size() + 4, '?');
-        const size_t from = std::min(offset, all.size() - read.size());
-        bytes.Read(from, MutableBytes(reinterpret_cast<uint8_t*>(read.data()), read.size()));
-        EXPECT_EQ(read, expected.substr(from, read.size())) << offset;
-    }
-    EXPECT_EQ(joined(), expected);
-    EXPECT_EQ(second, secondCopy);  // lent bytes were copied before they were written
-
-    bytes.CopyLent();
-    third.assign(third.size(), 'z');
-    EXPECT_EQ(joined(), expected);
 }
 
 TEST_F(SessionLog, NumberingNeverOverwritesALog) {
