@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "core/SavedTable.h"
@@ -35,7 +36,11 @@ public:
     /// Counts what is queued first.
     void StopThread();
 
-    void Enqueue(const ActivityRecord& record, WhenFull whenFull = WhenFull::Drop);
+    void Enqueue(const ActivityRecord& record, WhenFull whenFull = WhenFull::Drop) {
+        Enqueue(std::span(&record, 1), whenFull);
+    }
+    /// In their order, under one lock.
+    void Enqueue(std::span<const ActivityRecord> records, WhenFull whenFull);
     /// Counts the queued records, and removes idle rows when that is due.
     void Flush();
     uint64_t DroppedRecords() const { return m_dropped; }
