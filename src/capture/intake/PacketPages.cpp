@@ -7,7 +7,6 @@
 #include "capture/intake/OverloadValve.h"
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
-#include "platform/Prefetch.h"
 
 namespace ql {
 namespace {

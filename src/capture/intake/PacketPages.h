@@ -12,6 +12,7 @@
 
 #include "driver/CaptureRecord.h"
 #include "platform/Clock.h"
+#include "platform/Prefetch.h"
 
 namespace ql {
 
@@ -96,11 +97,11 @@ private:
 
     OverloadValve& m_valve;
 
-    // The writer's own.
-    Page* m_writePage = nullptr;
+    // The writer's own, on a line that the reader does not write.
+    alignas(kCacheLine) Page* m_writePage = nullptr;
     size_t m_writeOffset = kPageSize;
 
-    std::mutex m_mutex;
+    alignas(kCacheLine) std::mutex m_mutex;
     std::condition_variable_any m_published;
     std::condition_variable_any m_readerIdled;
     std::deque<std::unique_ptr<Page>> m_chain;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/SavedTable.h"
+#include "platform/Prefetch.h"
 #include "platform/WorkerThread.h"
 #include "store/Changes.h"
 #include "store/activity/Activity.h"
@@ -72,7 +73,7 @@ private:
     mutable std::mutex m_treeMutex;
     const std::unique_ptr<ActivityTree> m_tree;
 
-    alignas(64) std::mutex m_queueMutex;  ///< the analyzer takes it per packet, so it has a cache line apart
+    alignas(kCacheLine) std::mutex m_queueMutex;  ///< the analyzer takes it for each page, so it has a cache line apart
     std::vector<ActivityRecord> m_queue;
     std::atomic<uint64_t> m_dropped = 0;
 
