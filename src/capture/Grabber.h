@@ -15,6 +15,7 @@
 #include "capture/intake/PacketPages.h"
 #include "capture/intake/ThroughputMeter.h"
 #include "driver/AdapterStatus.h"
+#include "platform/Prefetch.h"
 #include "platform/WorkerThread.h"
 
 namespace ql {
@@ -85,12 +86,13 @@ private:
     const CaptureContext m_context;
     OverloadValve m_valve;
     PacketPages m_pages{m_valve};
-    std::vector<MacAddress> m_adapterMacs;
+    // The analyzer reads it for every frame, so it keeps off the lines that the driver's thread writes.
+    alignas(kCacheLine) std::vector<MacAddress> m_adapterMacs;
     std::function<bool()> m_fileMayGoOn;
     std::atomic<bool> m_userSuspended = false;
 
     // The driver's thread counts here, and adds to the shared counters once a batch.
-    std::array<uint64_t, kFrameFates> m_unflushedFates{};
+    alignas(kCacheLine) std::array<uint64_t, kFrameFates> m_unflushedFates{};
     uint64_t m_unflushedBytes = 0;
     mutable ThroughputMeter m_throughput;
     std::array<std::atomic<uint64_t>, kFrameFates> m_fates{};

@@ -1,5 +1,8 @@
 #include "core/Checksum.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -13,10 +16,45 @@ uint16_t Fold(uint64_t sum) {
     return static_cast<uint16_t>(sum);
 }
 
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Takes the 64-byte blocks off the front of `data`, and sums their 16-bit words in 32-bit lanes, two words to each
+// lane per block. A lane can thus take 32,768 blocks before it overflows, and two lanes added half as many, so a long
+// run is summed a megabyte at a time. On a full frame this takes a third of the instructions of the 64-bit words below.
+__attribute__((target("avx2"))) uint64_t SumBlocks(ByteView& data) {
+    constexpr size_t kHalf = sizeof(__m256i);
+    constexpr size_t kBlock = 2 * kHalf;
+    constexpr size_t kRun = 16'384 * kBlock;
+    uint64_t sum = 0;
+    while (data.size() >= kBlock) {
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i low = zero;
+        __m256i high = zero;
+        const ByteView run = data.first(std::min(kRun, data.size() / kBlock * kBlock));
+        data = data.subspan(run.size());
+        for (const uint8_t *at = run.data(), *end = at + run.size(); at != end; at += kBlock) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kHalf));
+            low = _mm256_add_epi32(
+                low, _mm256_add_epi32(_mm256_unpacklo_epi16(first, zero), _mm256_unpacklo_epi16(second, zero)));
+            high = _mm256_add_epi32(
+                high, _mm256_add_epi32(_mm256_unpackhi_epi16(first, zero), _mm256_unpackhi_epi16(second, zero)));
+        }
+        uint32_t lanes[kHalf / sizeof(uint32_t)];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi32(low, high));
+        for (const uint32_t lane : lanes) sum += lane;
+    }
+    return sum;
+}
+
 // The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once. Two 128-bit
 // totals of 64-bit words keep every carry, which the fold adds back in; two, so that their additions overlap.
 uint16_t Sum(ByteView data) {
     constexpr size_t kWord = sizeof(uint64_t);
+    const uint64_t blocks = HasWideVectors() ? SumBlocks(data) : 0;
     unsigned __int128 even = 0;
     unsigned __int128 odd = 0;
     for (; data.size() >= 2 * kWord; data = data.subspan(2 * kWord)) {
@@ -32,7 +70,7 @@ uint16_t Sum(ByteView data) {
         total += word;
         data = data.subspan(kWord);
     }
-    uint64_t sum = Fold(static_cast<uint64_t>(total)) + Fold(static_cast<uint64_t>(total >> 64));
+    uint64_t sum = Fold(static_cast<uint64_t>(total)) + Fold(static_cast<uint64_t>(total >> 64)) + Fold(blocks);
     for (; data.size() >= 2; data = data.subspan(2)) sum += static_cast<uint32_t>(data[0] | data[1] << 8);
     if (!data.empty()) sum += data[0];
     return std::rotl(Fold(sum), 8);

@@ -79,6 +79,8 @@ void* CMemoryPool::TakeBlock() {
             m_corrupt = true;
             return nullptr;
         }
+        // The next block was most likely freed on another core, and the link in it is needed first next time.
+        if (m_freeHead != kNone) __builtin_prefetch(BlockAt(m_freeHead), 1);
     } else if (m_firstUntouched < m_count) {
         index = m_firstUntouched++;
     } else {

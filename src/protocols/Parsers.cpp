@@ -33,11 +33,13 @@ std::unique_ptr<CParser> MakeDns(const ProtocolContext& context) {
         [&names = context.names](Ipv4Address address, std::string_view name) { names.OnDnsAnswer(address, name); });
 }
 
-// Web traffic is most of what a segment carries, more than one thread can follow on a machine of many cores. On
-// fewer, the threads before and after the parser are the limit, and the cost of handing each page of frames to
-// several workers outweighs what they gain.
+// Web traffic is most of what a segment carries, more than one thread can follow from eight cores on. Below that,
+// the threads before and after the parser are the limit, and the cost of handing each page of frames to several
+// workers outweighs what they gain.
 std::unique_ptr<CParser> MakeHttp(const ProtocolContext& context) {
-    const size_t workers = std::clamp<size_t>(UsableCores() / 8, 1, 4);
+    constexpr size_t kCoresForTwo = 8;
+    const size_t cores = UsableCores();
+    const size_t workers = cores < kCoresForTwo ? 1 : std::clamp<size_t>(cores / kCoresForTwo, 2, 4);
     return std::make_unique<CParserHTTP>(context.sessions, context.web, workers);
 }
 

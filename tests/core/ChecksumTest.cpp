@@ -29,14 +29,24 @@ TEST(ChecksumTest, AComputedZeroSentAsAllOnesVerifies) {
 }
 
 TEST(ChecksumTest, AgreesWithTheWordByWordSumAtEveryLength) {
-    ByteBuffer data;
-    uint32_t sum = 0;
-    while (data.size() < 200) {
-        const auto byte = static_cast<uint8_t>(255 - data.size() * 7 % 23);
-        sum += data.size() % 2 == 0 ? byte << 8 : byte;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-        data.push_back(byte);
-        ASSERT_EQ(InetChecksum(data), static_cast<uint16_t>(~sum)) << data.size();
+    // The last two fill every word with its largest value, so that sums that overflow a lane show.
+    const std::vector<std::pair<size_t, uint8_t (*)(size_t)>> cases{
+        {300, [](size_t at) { return static_cast<uint8_t>(255 - at * 7 % 23); }},
+        {70'000, [](size_t) { return uint8_t{0xFF}; }},
+        {3'000'000, [](size_t) { return uint8_t{0xFF}; }},
+    };
+    for (const auto& [longest, fill] : cases) {
+        ByteBuffer data;
+        uint32_t sum = 0;
+        while (data.size() < longest) {
+            const uint8_t byte = fill(data.size());
+            sum += data.size() % 2 == 0 ? byte << 8 : byte;
+            sum = (sum & 0xFFFF) + (sum >> 16);
+            data.push_back(byte);
+            if (data.size() <= 300 || data.size() % 4099 == 0 || data.size() == longest) {
+                ASSERT_EQ(InetChecksum(data), static_cast<uint16_t>(~sum)) << data.size();
+            }
+        }
     }
 }
 

@@ -55,6 +55,7 @@ bool PacketDispatcher::ServeNextPage(const std::stop_token& stop) {
     for (const CaptureRecord& record : m_read.records) GetNextPacket(record);
     // Before any of them can be given back.
     if (m_borrowed != 0) m_read.lender->Lend(std::exchange(m_borrowed, 0));
+    m_statistics.FlushActivity();
     PostBatches();
     return true;
 }

@@ -112,20 +112,28 @@ void PacketStatistics::CountOtherService(const CPacket& packet) {
                                      static_cast<double>(packet.FrameLength()));
 }
 
+void PacketStatistics::FlushActivity() {
+    if (m_activity.empty()) return;
+    m_context.recentActivity.Enqueue(m_activity, m_activityWhenFull);
+    m_activity.clear();
+}
+
 void PacketStatistics::QueueActivity(const DecodedFrame& frame, SessionType category) {
     const CPacket& packet = frame.packet;
+    const WhenFull whenFull = frame.record.fromFile ? WhenFull::Wait : WhenFull::Drop;
+    if (whenFull != m_activityWhenFull) FlushActivity();
+    m_activityWhenFull = whenFull;
     const auto enqueue = [&](SessionMark mark) {
-        m_context.recentActivity.Enqueue({.client = {packet.client.station, packet.client.ip},
-                                          .server = {packet.server.station, packet.server.ip},
-                                          .clientPort = packet.client.port,
-                                          .serverPort = packet.server.port,
-                                          .protocol = packet.protocol,
-                                          .mark = mark,
-                                          .keyIsSessionType = category != SessionType::Other,
-                                          .isIcmpAnswer = IsIcmpAnswer(frame),
-                                          .serviceKey = ActivityKeyOf(packet, category),
-                                          .bytes = static_cast<uint32_t>(packet.FrameLength())},
-                                         frame.record.fromFile ? WhenFull::Wait : WhenFull::Drop);
+        m_activity.push_back({.client = {packet.client.station, packet.client.ip},
+                              .server = {packet.server.station, packet.server.ip},
+                              .clientPort = packet.client.port,
+                              .serverPort = packet.server.port,
+                              .protocol = packet.protocol,
+                              .mark = mark,
+                              .keyIsSessionType = category != SessionType::Other,
+                              .isIcmpAnswer = IsIcmpAnswer(frame),
+                              .serviceKey = ActivityKeyOf(packet, category),
+                              .bytes = static_cast<uint32_t>(packet.FrameLength())});
     };
     const TcpHeader& tcp = packet.tcp;
     if (!tcp.Has(TcpFlag::kSyn)) enqueue(SessionMark::Traffic);

@@ -6,6 +6,7 @@
 #include "capture/intake/DescLenHistogram.h"
 #include "core/ProtocolNames.h"
 #include "store/MyNetwork.h"
+#include "store/activity/StatTree.h"
 
 namespace ql {
 
@@ -23,6 +24,9 @@ public:
 
     const DescLenHistogram& Lengths() const { return m_lengths; }
 
+    // Hands the recent activity of the frames counted since the last call on, in one batch: at the end of each page.
+    void FlushActivity();
+
 private:
     bool IsExcludedDns(const CPacket& packet) const;
     bool IsMonitored(const PacketSide& end, StationSide side) const;
@@ -36,6 +40,8 @@ private:
     StationUsers& m_users;
     const AttackDetector m_attacks{m_context};
     DescLenHistogram m_lengths;
+    std::vector<ActivityRecord> m_activity;
+    WhenFull m_activityWhenFull = WhenFull::Drop;
 };
 
 }  // namespace ql

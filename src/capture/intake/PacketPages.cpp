@@ -7,12 +7,13 @@
 #include "capture/intake/OverloadValve.h"
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
-#include "platform/Prefetch.h"
 
 namespace ql {
 namespace {
 
 constexpr size_t kAlwaysCachedPages = 64;
+// A record's header, its link header and the IP and transport headers after it: what the analyzer reads of a frame.
+constexpr size_t kHeadBytes = sizeof(CaptureRecord) + 128;
 
 }  // namespace
 
@@ -39,6 +40,7 @@ bool PacketPages::StorePacket(const CaptureRecord& record) {
     stored.linkHeader = CopyInto(frameRoom, record.linkHeader);
     stored.datagram = CopyInto(frameRoom, record.datagram);
     CopyInto(room, BytesOf(stored));
+    m_writePage->m_starts[m_writePage->m_records++] = static_cast<uint16_t>(m_writeOffset);
     m_writeOffset += size;
     return true;
 }
@@ -48,19 +50,23 @@ void PacketPages::Publish() {
     {
         const std::lock_guard lock(m_mutex);
         m_writePage->m_published = m_writeOffset;
+        m_writePage->m_publishedRecords = m_writePage->m_records;
     }
     m_published.notify_one();
 }
 
 bool PacketPages::Read(PageRecords& read, const std::stop_token& stop) {
     read.records.clear();
-    const ByteView unread = TakeUnread(read, stop);
-    Prefetch(unread);  // another core wrote it
-    for (ByteReader in(unread); !in.AtEnd();) {
-        const CaptureRecord& record = read.records.emplace_back(in.Read<CaptureRecord>());
-        in.Skip(record.linkHeader.size() + record.datagram.size());
+    const Unread unread = TakeUnread(read, stop);
+    if (unread.starts.empty()) return false;
+    // Another core wrote them.
+    const ByteView bytes(unread.page->m_bytes);
+    for (const uint16_t start : unread.starts)
+        Prefetch(bytes.subspan(start, std::min(kHeadBytes, bytes.size() - start)));
+    for (const uint16_t start : unread.starts) {
+        read.records.push_back(ByteReader(bytes.subspan(start)).Read<CaptureRecord>());
     }
-    return !read.records.empty();
+    return true;
 }
 
 bool PacketPages::WaitUntilRead(Duration timeout, const std::stop_token& stop) {
@@ -93,6 +99,7 @@ bool PacketPages::AllocPage(bool forFile) {
     m_cachedPages.pop_back();
     m_writePage = m_chain.back().get();
     m_writePage->m_published = m_writeOffset = 0;
+    m_writePage->m_publishedRecords = m_writePage->m_records = 0;
     m_writePage->m_holds.store(1, std::memory_order_relaxed);
     return true;
 }
@@ -100,7 +107,7 @@ bool PacketPages::AllocPage(bool forFile) {
 void PacketPages::ReleasePage() {
     std::unique_ptr<Page> page = std::move(m_chain.front());
     m_chain.pop_front();
-    m_readOffset = 0;
+    m_readOffset = m_readRecords = 0;
     m_valve.RemovePage(kPageSize);
     if (page->m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         Cache(std::move(page));
@@ -129,7 +136,7 @@ bool PacketPages::HasUnread() const {
     return m_readOffset < m_chain[0]->m_published || (m_chain.size() > 1 && m_chain[1]->m_published > 0);
 }
 
-ByteView PacketPages::TakeUnread(PageRecords& read, const std::stop_token& stop) {
+PacketPages::Unread PacketPages::TakeUnread(PageRecords& read, const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     m_readerBusy = false;
     if (!HasUnread()) m_readerIdled.notify_all();
@@ -141,7 +148,9 @@ ByteView PacketPages::TakeUnread(PageRecords& read, const std::stop_token& stop)
     // What lent pages hold is memory that the packets in the parsers' queues are charged for, so it stays within
     // what they may hold.
     read.lender = (m_lentPages.size() + 1) * kPageSize <= m_valve.QueueLimit() ? &page : nullptr;
-    return ByteView(page.m_bytes).first(page.m_published).subspan(std::exchange(m_readOffset, page.m_published));
+    m_readOffset = page.m_published;
+    const size_t first = std::exchange(m_readRecords, page.m_publishedRecords);
+    return {&page, std::span(page.m_starts).first(m_readRecords).subspan(first)};
 }
 
 }  // namespace ql

@@ -12,6 +12,7 @@
 
 #include "driver/CaptureRecord.h"
 #include "platform/Clock.h"
+#include "platform/Prefetch.h"
 
 namespace ql {
 
@@ -23,6 +24,8 @@ class PacketPages;
 class PacketPage {
 public:
     static constexpr size_t kSize = 65536;
+    // Every record is at least as large as its header.
+    static constexpr size_t kMostRecords = kSize / sizeof(CaptureRecord);
 
     explicit PacketPage(PacketPages& owner) : m_owner(owner) {}
 
@@ -37,7 +40,12 @@ private:
     PacketPages& m_owner;
     std::atomic<uint32_t> m_holds = 0;  // the chain's while in it, and each borrower's
     size_t m_published = 0;
+    size_t m_publishedRecords = 0;
+    size_t m_records = 0;                // the writer's own
     std::array<uint8_t, kSize> m_bytes;  // each record is followed by its link header and its datagram
+    // Where each record begins, so that the reader finds them all at once and fetches only their heads: the frames'
+    // payloads are for the parsers, on other cores.
+    std::array<uint16_t, kMostRecords> m_starts;
 };
 
 // What one read of the pages found.
@@ -81,21 +89,26 @@ private:
     void Recycle(PacketPage& page);
     void Cache(std::unique_ptr<Page> page);
     bool HasUnread() const;
-    ByteView TakeUnread(PageRecords& read, const std::stop_token& stop);
+    struct Unread {
+        const Page* page = nullptr;
+        std::span<const uint16_t> starts;  // of the records that are new in it
+    };
+    Unread TakeUnread(PageRecords& read, const std::stop_token& stop);
 
     OverloadValve& m_valve;
 
-    // The writer's own.
-    Page* m_writePage = nullptr;
+    // The writer's own, on a line that the reader does not write.
+    alignas(kCacheLine) Page* m_writePage = nullptr;
     size_t m_writeOffset = kPageSize;
 
-    std::mutex m_mutex;
+    alignas(kCacheLine) std::mutex m_mutex;
     std::condition_variable_any m_published;
     std::condition_variable_any m_readerIdled;
     std::deque<std::unique_ptr<Page>> m_chain;
     std::vector<std::unique_ptr<Page>> m_cachedPages;
     std::vector<std::unique_ptr<Page>> m_lentPages;  // left by the reader, still held by packets
     size_t m_readOffset = 0;                         // in the oldest page
+    size_t m_readRecords = 0;                        // of the oldest page
     bool m_readerBusy = false;
 };
 

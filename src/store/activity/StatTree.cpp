@@ -41,19 +41,21 @@ void CStatTree::Run(const std::stop_token& stop) {
     }
 }
 
-void CStatTree::Enqueue(const ActivityRecord& record, WhenFull whenFull) {
+void CStatTree::Enqueue(std::span<const ActivityRecord> records, WhenFull whenFull) {
     std::unique_lock lock(m_queueMutex);
-    while (m_queue.size() >= kQueueLimit) {
-        if (whenFull == WhenFull::Drop) {
+    for (const ActivityRecord& record : records) {
+        if (m_queue.size() >= kQueueLimit && whenFull == WhenFull::Drop) {
             ++m_dropped;
-            return;
+            continue;
         }
-        lock.unlock();
-        Flush();
-        lock.lock();
+        while (m_queue.size() >= kQueueLimit) {
+            lock.unlock();
+            Flush();
+            lock.lock();
+        }
+        m_queue.push_back(record);
+        if (m_queue.size() == kRecordsWorthAWake) m_wake.Set();
     }
-    m_queue.push_back(record);
-    if (m_queue.size() == kRecordsWorthAWake) m_wake.Set();
 }
 
 void CStatTree::Flush() {

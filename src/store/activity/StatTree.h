@@ -5,9 +5,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "core/SavedTable.h"
+#include "platform/Prefetch.h"
 #include "platform/WorkerThread.h"
 #include "store/Changes.h"
 #include "store/activity/Activity.h"
@@ -35,7 +37,11 @@ public:
     /// Counts what is queued first.
     void StopThread();
 
-    void Enqueue(const ActivityRecord& record, WhenFull whenFull = WhenFull::Drop);
+    void Enqueue(const ActivityRecord& record, WhenFull whenFull = WhenFull::Drop) {
+        Enqueue(std::span(&record, 1), whenFull);
+    }
+    /// In their order, under one lock.
+    void Enqueue(std::span<const ActivityRecord> records, WhenFull whenFull);
     /// Counts the queued records, and removes idle rows when that is due.
     void Flush();
     uint64_t DroppedRecords() const { return m_dropped; }
@@ -67,7 +73,7 @@ private:
     mutable std::mutex m_treeMutex;
     const std::unique_ptr<ActivityTree> m_tree;
 
-    alignas(64) std::mutex m_queueMutex;  ///< the analyzer takes it per packet, so it has a cache line apart
+    alignas(kCacheLine) std::mutex m_queueMutex;  ///< the analyzer takes it for each page, so it has a cache line apart
     std::vector<ActivityRecord> m_queue;
     std::atomic<uint64_t> m_dropped = 0;
 
