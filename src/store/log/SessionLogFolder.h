@@ -17,6 +17,7 @@
 #include "core/Trace.h"
 #include "platform/AdaptiveMutex.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
