@@ -156,12 +156,16 @@ size_t CActionExecuter::ServeQueued() {
 size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
     if (!WritesAhead()) return 1;
     std::vector<const ActionPacket*> ends;  // whose logs are written
+    std::vector<LogId> endLogs;             // theirs, side by side, so that a search of them reads only numbers
     size_t stretch = 0;
     for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
         const ActionPacket& packet = batch[stretch];
         const std::optional<LogId> log = packet.SessionLog();
-        if (log && std::ranges::find(ends, log, &ActionPacket::SessionLog) != ends.end()) break;
-        if (WritesToSessionLog(packet)) ends.push_back(&packet);
+        if (log && std::ranges::find(endLogs, *log) != endLogs.end()) break;
+        if (WritesToSessionLog(packet)) {
+            ends.push_back(&packet);
+            endLogs.push_back(*log);
+        }
     }
     m_writers.ForEach(ends.size(), [&](size_t i) { WriteAlert(Alert(*ends[i], m_services, m_failures), false); });
     return std::max<size_t>(stretch, 1);

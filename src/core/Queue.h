@@ -19,8 +19,10 @@ public:
     /// A maximum of 0 is no limit. A consumer of several queues gives them all one signal and sleeps on that.
     explicit CQueue(size_t maximum = 0, Signal* arrival = nullptr) : m_maximum(maximum), m_arrival(arrival) {}
 
-    /// The new count, or kRefused when the queue is full and the item is not forced.
-    ptrdiff_t InsertTail(T item, bool force = false) {
+    /// The new count, or kRefused when the queue is full and the item is not forced. Taken by reference, so that a
+    /// large item is moved once, into the queue.
+    ptrdiff_t InsertTail(const T& item, bool force = false) { return InsertTail(T(item), force); }
+    ptrdiff_t InsertTail(T&& item, bool force = false) {
         std::unique_lock lock(m_mutex);
         if (!force && m_maximum != 0 && m_items.size() >= m_maximum) return kRefused;
         m_items.push_back(std::move(item));

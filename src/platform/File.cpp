@@ -75,12 +75,18 @@ File File::Open(const Path& path, Mode mode) {
 }
 
 File OpenForWriting(const Path& path, File::Mode mode) {
+    return OpenForWritingIn(Descriptor(), path.c_str(), mode);
+}
+
+File OpenForWritingIn(const Descriptor& folder, const char* relativePath, File::Mode mode) {
+    const int at = folder ? folder.Number() : AT_FDCWD;
     // A file that the open itself makes is a plain one of ours, so it needs none of the checks below: that saves four
     // system calls of the five for each session log.
     constexpr int kCommonFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    if (mode == File::Mode::CreateNew) return File(open(path.c_str(), OpenFlags(mode) | kCommonFlags, kPrivateFile));
+    if (mode == File::Mode::CreateNew)
+        return File(openat(at, relativePath, OpenFlags(mode) | kCommonFlags, kPrivateFile));
     // Without O_NONBLOCK a fifo in the file's place would hold the open until someone reads it.
-    File file(open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | kCommonFlags, kPrivateFile));
+    File file(openat(at, relativePath, OpenFlags(mode) | O_NONBLOCK | kCommonFlags, kPrivateFile));
     if (!file) return file;
     if (const int refusal = RefusalOf(file); refusal != 0) {
         file.Close();
@@ -189,6 +195,10 @@ void StagedFile::Commit() {
 
 void SaveAtomically(const Path& path, ByteView content) {
     StagedFile(path, content).Commit();
+}
+
+Descriptor OpenFolder(const Path& folder) {
+    return Descriptor(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool MakePrivateFolder(const Path& folder) {

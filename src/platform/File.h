@@ -64,6 +64,14 @@ public:
 /// we make files as (EPERM), so that a name planted in a folder cannot lead our writes into another file.
 File OpenForWriting(const Path& path, File::Mode mode);
 
+/// The same for a path relative to a folder held open (see OpenFolder), which spares the kernel walking the folder's
+/// own path again.
+File OpenForWritingIn(const Descriptor& folder, const char* relativePath, File::Mode mode);
+
+/// Holds a folder open for OpenForWritingIn: a link on the way is followed, as in any path. Files made in it after it
+/// was moved go where it went; one made after it was deleted fails with ENOENT.
+Descriptor OpenFolder(const Path& folder);
+
 /// Writes the source's bytes at the target's position. False with the reason in errno.
 [[nodiscard]] bool CopyContent(const File& source, const File& target);
 

@@ -214,10 +214,7 @@ void LogBody::FlushIfIdle() {
 }
 
 bool LogBody::CreateOnDisk() {
-    File file = File::Open(m_path, File::Mode::CreateNew);
-    if (!file && errno == ENOENT && MakePrivateFolder(Path(m_path).parent_path())) {
-        file = File::Open(m_path, File::Mode::CreateNew);
-    }
+    const File file = m_folder.CreateLogFile(m_path);
     if (!file) return Report("creating file");
 
     std::ranges::copy(BytesOf(m_header), m_gathered.begin());

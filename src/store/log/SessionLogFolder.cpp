@@ -122,6 +122,8 @@ void SessionLogFolder::SetWorkspace(Path logFolder) {
     m_path = std::move(logFolder);
     m_nextId = nextId;
     m_freshFolder.reset();
+    const std::lock_guard heldLock(m_heldMutex);
+    m_held.reset();
 }
 
 Path SessionLogFolder::GetWorkspace() const {
@@ -266,6 +268,31 @@ void SessionLogFolder::SetLostLogListener(LostLogListener listener) {
 void SessionLogFolder::TellLost(LogId id) {
     const std::lock_guard lock(m_listenerMutex);
     if (m_lostLogListener) m_lostLogListener(id);
+}
+
+File SessionLogFolder::CreateLogFile(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view folder = std::string_view(path).substr(0, slash == path.npos ? 0 : slash);
+    std::shared_ptr<const HeldFolder> held;
+    {
+        const std::lock_guard lock(m_heldMutex);
+        held = m_held;
+    }
+    if (held && !folder.empty() && held->path == folder) {
+        // ENOENT: the folder was deleted after it was opened, and the path may lead to a new one.
+        File file = OpenForWritingIn(held->folder, path.c_str() + slash + 1, File::Mode::CreateNew);
+        if (file || errno != ENOENT) return file;
+    }
+    const Path whole(path);
+    File file = File::Open(whole, File::Mode::CreateNew);
+    if (!file && errno == ENOENT && MakePrivateFolder(whole.parent_path()))
+        file = File::Open(whole, File::Mode::CreateNew);
+    if (file && !folder.empty()) {
+        auto next = std::make_shared<HeldFolder>(HeldFolder{std::string(folder), OpenFolder(whole.parent_path())});
+        const std::lock_guard lock(m_heldMutex);
+        if (next->folder) m_held = std::move(next);
+    }
+    return file;
 }
 
 void SessionLogFolder::RemoveEmptyFolders() const {

@@ -17,6 +17,7 @@
 #include "core/Trace.h"
 #include "platform/AdaptiveMutex.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -91,6 +92,8 @@ private:
     void GiveBackHandOverRoom(size_t bytes);
     void WriteHandedOver(Duration handedOverFor = {}) const;
     void TellLost(LogId id);
+    /// Makes the file of a new log, and its subfolder where that is missing; as File::Open in CreateNew mode does.
+    File CreateLogFile(const std::string& path);
 
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
@@ -101,6 +104,15 @@ private:
     std::atomic<int> m_roomWaiters = 0;
     std::mutex m_roomMutex;
     std::condition_variable m_roomMade;
+
+    /// The subfolder of the last log made, held open: the next hundreds of logs are made in it by their names alone,
+    /// without the walk of the whole path. Shared, since a maker may still use it when another replaces it.
+    struct HeldFolder {
+        std::string path;
+        Descriptor folder;
+    };
+    std::mutex m_heldMutex;
+    std::shared_ptr<const HeldFolder> m_held;
 
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;

@@ -140,6 +140,24 @@ TEST_F(SessionLog, AllHandlesSeeOneFileWhetherItIsInMemoryOrOnDisk) {
     EXPECT_EQ(Read(id), (Texts{"PASS *****t", "alert", large, "PASS *****"}));
 }
 
+// New logs are made in their subfolder by its descriptor, which must not outlive the folder on disk.
+TEST_F(SessionLog, ANewLogGoesToItsSubfolderAfterThatWasDeletedAndMadeAnew) {
+    Write({"first"});
+    std::filesystem::remove_all(folder / "0");
+    const LogId second = Write({"second"});
+    EXPECT_EQ(Read(second), Texts{"second"});
+    std::filesystem::remove_all(folder / "0");
+    std::filesystem::create_directory(folder / "0");
+    const LogId third = Write({"third"});
+    EXPECT_EQ(Read(third), Texts{"third"});
+    EXPECT_EQ(logs.ListLogs(), std::vector{third});
+
+    const Path other = home.folder / "other";
+    logs.SetWorkspace(other);
+    EXPECT_EQ(Read(Write({"elsewhere"})), Texts{"elsewhere"});
+    EXPECT_EQ(std::filesystem::status(other / "0").permissions(), std::filesystem::perms::owner_all);
+}
+
 TEST_F(SessionLog, NumberingNeverOverwritesALog) {
     logs.RaiseNextId(450);
     Write({"old"});
