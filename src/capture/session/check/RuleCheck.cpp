@@ -3,6 +3,8 @@
 #include "core/Merged.h"
 #include "store/tables/TextTable.h"
 
+#include <algorithm>
+
 namespace ql {
 namespace {
 
@@ -12,20 +14,48 @@ constexpr Duration kReselectionInterval = 1s;
 }  // namespace
 
 const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
-                                     const ConditionTest& holds) {
+                                     const ConditionTest& holds, const GroupTest& firstHolding) {
     if (NeedsSelection(rules, packet)) SelectCandidates(rules, subject);
     const FragmentRange range = packet.range;
     // One check happens at one time: every candidate is asked about the same minute.
     const WeekMinute now = WeekMinute::Now();
-    for (Candidate& candidate : m_candidates) {
+    GroupAnswers answers;
+    for (size_t position = 0; position < m_candidates.size(); ++position) {
+        Candidate& candidate = m_candidates[position];
         const CQZEvent& event = *candidate.event;
         if (!event.IsActiveAt(now)) continue;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        if (holds(*candidate.entry, *event.GetRule(), packet)) return &event;
+        if (MayHold(position, now, packet, firstHolding, answers) &&
+            holds(*candidate.entry, *event.GetRule(), packet)) {
+            return &event;
+        }
         if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
     }
     return nullptr;
+}
+
+/// The group is asked at its first candidate about all of its candidates that the check will ask from there on. Its
+/// condition reads nothing that differs between them, and the handler confirms the one that it names.
+bool RuleCheck::MayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
+                        GroupAnswers& answers) const {
+    const ConditionMapEntry* entry = m_candidates[position].entry;
+    if (!entry->groupHandler) return true;
+    if (!entry->IsTestedBy(packet.kind)) return false;
+    const auto answered = std::ranges::find(answers, entry, &GroupAnswer::entry);
+    if (answered != answers.end()) return answered->holding == position;
+
+    std::vector<const RuleParams*> group;
+    std::vector<size_t> positions;
+    for (size_t other = position; other < m_candidates.size(); ++other) {
+        const Candidate& candidate = m_candidates[other];
+        if (candidate.entry != entry || !candidate.event->IsActiveAt(now)) continue;
+        group.push_back(&candidate.event->GetRule()->params);
+        positions.push_back(other);
+    }
+    const size_t first = firstHolding(*entry, group, packet);
+    answers.push_back({entry, first < positions.size() ? positions[first] : m_candidates.size()});
+    return first == 0;
 }
 
 const CQZEvent* RuleCheck::FindEvent(const RuleList& rules, EventId id) const {
