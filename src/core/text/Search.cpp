@@ -186,6 +186,7 @@ bool IsWholeWordAt(std::string_view text, size_t at, size_t length) {
 
 /// A form's share of a joint scan: where its bytes may stand, and what it found.
 struct FormScan {
+    size_t form;  ///< of the set's forms, whose bytes these are
     std::string_view bytes;
     size_t from;
     bool ignoreCase;
@@ -195,17 +196,56 @@ struct FormScan {
     bool done = false;
     std::optional<size_t> start = std::nullopt;
 
-    FormScan(std::string_view form, size_t offset, bool anyCase)
-        : bytes(form), from(offset), ignoreCase(anyCase), first(form.front(), anyCase), last(form.back(), anyCase) {}
+    FormScan(size_t owner, std::string_view form, size_t offset, bool anyCase)
+        : form(owner),
+          bytes(form),
+          from(offset),
+          ignoreCase(anyCase),
+          first(form.front(), anyCase),
+          last(form.back(), anyCase) {}
     size_t Span() const { return bytes.size() - 1; }
 };
+
+/// A byte test spread over a block.
+struct BlockByteTest {
+    Block mask{};
+    Block value{};
+
+    BlockByteTest() = default;
+    explicit BlockByteTest(const ByteTest& test) : mask(Block{} | test.mask), value(Block{} | test.value) {}
+    BlockTest In(const Block& block) const { return (block | mask) == value; }
+};
+
+/// The forms whose first bytes and spans are the same are tested together: the first bytes once, the last bytes in
+/// one block. Its tests of last bytes are `lasts[lastsBegin, lastsEnd)` of the scan's memory.
+struct FilterGroup {
+    BlockByteTest first;
+    size_t span;
+    size_t lastsBegin;
+    size_t lastsEnd;
+};
+
+/// What joint scans work in. Each thread keeps its own for its next scan, so that a scan of each page of a stream
+/// does not allocate it again and again.
+struct ScanMemory {
+    std::vector<FormScan> scans;
+    std::vector<FormScan*> active;
+    std::vector<FilterGroup> groups;
+    std::vector<BlockByteTest> lasts;
+    std::vector<std::optional<TextMatch>> matches;
+};
+
+thread_local ScanMemory t_scanMemory;
 
 /// Scan's work for several forms in one pass: the filter tests the bytes of all of them sixteen at a time, and each
 /// form is compared where its own first and last bytes stand. `accept(form, start)` is Scan's test of an offset, and
 /// `found(form)` hears of each form that is done, so that it may end the search of others.
 class JointScan {
 public:
-    JointScan(std::string_view text, std::span<FormScan> forms) : m_text(text), m_forms(forms) { Refresh(); }
+    JointScan(std::string_view text, ScanMemory& memory)
+        : m_text(text), m_forms(memory.scans), m_active(memory.active), m_groups(memory.groups), m_lasts(memory.lasts) {
+        Refresh();
+    }
 
     template <class Accept, class Found>
     void Run(const Accept& accept, const Found& found) {
@@ -220,24 +260,6 @@ public:
     }
 
 private:
-    /// A byte test spread over a block.
-    struct BlockByteTest {
-        Block mask{};
-        Block value{};
-
-        BlockByteTest() = default;
-        explicit BlockByteTest(const ByteTest& test) : mask(Block{} | test.mask), value(Block{} | test.value) {}
-        BlockTest In(const Block& block) const { return (block | mask) == value; }
-    };
-    /// The forms whose first bytes and spans are the same are tested together: the first bytes once, the last bytes
-    /// in one block. Its tests of last bytes are `m_lasts[lastsBegin, lastsEnd)`.
-    struct FilterGroup {
-        BlockByteTest first;
-        size_t span;
-        size_t lastsBegin;
-        size_t lastsEnd;
-    };
-
     /// The first block from `at` on in which some form's first and last bytes stand, else the first that the blocks
     /// cannot reach.
     size_t NextCandidateBlock(size_t at) const {
@@ -268,17 +290,28 @@ private:
     }
 
     /// The same for the common sets whose forms all begin alike and are as long, with the tests in registers.
+    /// Four blocks are tested before one branch; those of the four that holds a candidate are tested again one by one.
     template <size_t Lasts>
     size_t NextCandidateBlockOfOneGroup(size_t at) const {
         const BlockByteTest first = m_groups.front().first;
         const size_t span = m_groups.front().span;
         std::array<BlockByteTest, Lasts> lasts;
         std::copy_n(m_lasts.begin(), Lasts, lasts.begin());
-        for (; at + span + sizeof(Block) <= m_text.size(); at += sizeof(Block)) {
-            const Block ends = BlockAt(m_text, at + span);
+        const auto hits = [&](size_t start) {
+            const Block ends = BlockAt(m_text, start + span);
             BlockTest anyLast{};
             for (const BlockByteTest& last : lasts) anyLast |= last.In(ends);
-            if (Any(first.In(BlockAt(m_text, at)) & anyLast)) break;
+            return first.In(BlockAt(m_text, start)) & anyLast;
+        };
+        constexpr size_t kStride = 4 * sizeof(Block);
+        for (; at + span + kStride <= m_text.size(); at += kStride) {
+            if (Any(hits(at) | hits(at + sizeof(Block)) | hits(at + 2 * sizeof(Block)) |
+                    hits(at + 3 * sizeof(Block)))) {
+                break;
+            }
+        }
+        for (; at + span + sizeof(Block) <= m_text.size(); at += sizeof(Block)) {
+            if (Any(hits(at))) break;
         }
         return at;
     }
@@ -329,17 +362,17 @@ private:
             m_active.push_back(&form);
             m_widestSpan = std::max(m_widestSpan, form.Span());
         }
+        // The forms are tried at an offset in any order: each finds its own match.
         const auto byGroup = [](const FormScan* a, const FormScan* b) {
             return std::tuple(a->first.mask, a->first.value, a->Span()) <
                    std::tuple(b->first.mask, b->first.value, b->Span());
         };
-        std::vector<const FormScan*> sorted(m_active.begin(), m_active.end());
-        std::ranges::sort(sorted, byGroup);
+        std::ranges::sort(m_active, byGroup);
         m_groups.clear();
         m_lasts.clear();
-        for (size_t at = 0; at < sorted.size(); ++at) {
-            const FormScan& form = *sorted[at];
-            if (at == 0 || byGroup(sorted[at - 1], &form)) {
+        for (size_t at = 0; at < m_active.size(); ++at) {
+            const FormScan& form = *m_active[at];
+            if (at == 0 || byGroup(m_active[at - 1], &form)) {
                 m_groups.push_back({BlockByteTest(form.first), form.Span(), m_lasts.size(), m_lasts.size()});
             }
             m_lasts.emplace_back(form.last);
@@ -349,10 +382,10 @@ private:
 
     std::string_view m_text;
     std::span<FormScan> m_forms;
-    std::vector<FormScan*> m_active;
+    std::vector<FormScan*>& m_active;
+    std::vector<FilterGroup>& m_groups;
+    std::vector<BlockByteTest>& m_lasts;
     size_t m_widestSpan = 0;
-    std::vector<FilterGroup> m_groups;
-    std::vector<BlockByteTest> m_lasts;
 };
 
 }  // namespace
@@ -508,7 +541,8 @@ void KeywordSet::FindEach(std::string_view text, std::span<const size_t> from,
 }
 
 std::optional<size_t> KeywordSet::FindFirst(std::string_view text, std::span<const size_t> from) const {
-    std::vector<std::optional<TextMatch>> matches(m_keywords.size());
+    std::vector<std::optional<TextMatch>>& matches = t_scanMemory.matches;
+    matches.assign(m_keywords.size(), std::nullopt);
     Search(text, from, true, matches);
     for (size_t at = 0; at < matches.size(); ++at) {
         if (matches[at]) return at;
@@ -520,26 +554,27 @@ std::optional<size_t> KeywordSet::FindFirst(std::string_view text, std::span<con
 /// forms' as its Find does. For the first only, a keyword that surely matches ends the search of those after it.
 void KeywordSet::Search(std::string_view text, std::span<const size_t> from, bool firstOnly,
                         std::span<std::optional<TextMatch>> matches) const {
-    std::vector<FormScan> scans;
-    std::vector<const Form*> forms;
-    for (const Form& form : m_forms) {
+    std::vector<FormScan>& scans = t_scanMemory.scans;
+    scans.clear();
+    for (size_t at = 0; at < m_forms.size(); ++at) {
+        const Form& form = m_forms[at];
         if (from[form.keyword] >= text.size()) continue;
-        scans.emplace_back(form.bytes, from[form.keyword], m_keywords[form.keyword]->m_options.ignoreCase);
-        forms.push_back(&form);
+        scans.emplace_back(at, form.bytes, from[form.keyword], m_keywords[form.keyword]->m_options.ignoreCase);
     }
+    const auto formOf = [&](size_t scan) -> const Form& { return m_forms[scans[scan].form]; };
     Keyword::TextTraits traits{text};
     const auto accept = [&](size_t scan, size_t start) {
-        return !m_keywords[forms[scan]->keyword]->m_options.wholeWord ||
+        return !m_keywords[formOf(scan).keyword]->m_options.wholeWord ||
                IsWholeWordAt(text, start, scans[scan].bytes.size());
     };
     const auto found = [&](size_t scan) {
-        const Form& form = *forms[scan];
+        const Form& form = formOf(scan);
         if (!firstOnly || !scans[scan].start || !m_keywords[form.keyword]->TakesFormMatch(form.native, traits)) return;
         for (size_t other = 0; other < scans.size(); ++other) {
-            if (forms[other]->keyword >= form.keyword) scans[other].done = true;
+            if (formOf(other).keyword >= form.keyword) scans[other].done = true;
         }
     };
-    JointScan(text, scans).Run(accept, found);
+    JointScan(text, t_scanMemory).Run(accept, found);
 
     bool surelyDecided = false;
     for (size_t at = 0; at < m_keywords.size(); ++at) {
@@ -547,7 +582,8 @@ void KeywordSet::Search(std::string_view text, std::span<const size_t> from, boo
         if (surelyDecided || from[at] == kUnwanted) continue;
         matches[at] = m_keywords[at]->FindBy(text, from[at], traits, [&](bool native) -> std::optional<TextMatch> {
             for (size_t scan = 0; scan < scans.size(); ++scan) {
-                if (forms[scan]->keyword != at || forms[scan]->native != native || !scans[scan].start) continue;
+                const Form& form = formOf(scan);
+                if (form.keyword != at || form.native != native || !scans[scan].start) continue;
                 return TextMatch{*scans[scan].start, *scans[scan].start + scans[scan].bytes.size()};
             }
             return std::nullopt;
