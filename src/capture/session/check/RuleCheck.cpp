@@ -4,12 +4,36 @@
 #include "store/tables/TextTable.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ql {
 namespace {
 
 /// Network objects learn addresses while a session lasts, so one without candidates asks again now and then.
 constexpr Duration kReselectionInterval = 1s;
+
+/// The session's entries of the conditions met so far. A list has few conditions among its many events, so each is
+/// looked up in the session's map about once.
+class ConditionLookup {
+public:
+    explicit ConditionLookup(const ConditionMap& map) : m_map(map) {}
+
+    const ConditionMapEntry* Find(Condition condition) {
+        Slot& slot = m_slots[static_cast<uint32_t>(condition) % m_slots.size()];
+        if (!slot.known || slot.condition != condition) slot = {true, condition, m_map.Find(condition)};
+        return slot.entry;
+    }
+
+private:
+    struct Slot {
+        bool known = false;
+        Condition condition{};
+        const ConditionMapEntry* entry = nullptr;
+    };
+
+    const ConditionMap& m_map;
+    std::array<Slot, 16> m_slots{};
+};
 
 }  // namespace
 
@@ -26,10 +50,9 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
         if (!event.IsActiveAt(now)) continue;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        if (MayHold(position, now, packet, firstHolding, answers) &&
-            holds(*candidate.entry, *event.GetRule(), packet)) {
-            return &event;
-        }
+        const bool mayHold =
+            !candidate.entry->groupHandler || GroupMayHold(position, now, packet, firstHolding, answers);
+        if (mayHold && holds(*candidate.entry, *event.GetRule(), packet)) return &event;
         if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
     }
     return nullptr;
@@ -37,10 +60,9 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
 
 /// The group is asked at its first candidate about all of its candidates that the check will ask from there on. Its
 /// condition reads nothing that differs between them, and the handler confirms the one that it names.
-bool RuleCheck::MayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
-                        GroupAnswers& answers) const {
+bool RuleCheck::GroupMayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
+                             GroupAnswers& answers) const {
     const ConditionMapEntry* entry = m_candidates[position].entry;
-    if (!entry->groupHandler) return true;
     if (!entry->IsTestedBy(packet.kind)) return false;
     const auto answered = std::ranges::find(answers, entry, &GroupAnswer::entry);
     if (answered != answers.end()) return answered->holding == position;
@@ -83,6 +105,7 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     const PacketSide& server = subject.endpoints.server;
     const TextId user = subject.endpoints.clientUser;
     const std::string userName = user > 0 ? subject.userNames.GetText(user) : std::string();
+    ConditionLookup conditions(subject.conditions);
     const auto consider = [&](OrderedEvents::Position position) {
         const OrderedEvents::Traits& traits = rules->TraitsAt(position);
         if ((traits.sessionTypeMask & subject.sessionType) == 0 || traits.service != subject.service) return;
@@ -92,7 +115,7 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
         if (!concerned) return;
         m_concerned = true;
         // What the driver blocks alone, and a condition that the session does not know, would be tried in vain.
-        const ConditionMapEntry* entry = traits.leftToDriver ? nullptr : subject.conditions.Find(traits.condition);
+        const ConditionMapEntry* entry = traits.leftToDriver ? nullptr : conditions.Find(traits.condition);
         if (entry) m_candidates.push_back({&event, entry});
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position

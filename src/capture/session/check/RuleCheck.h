@@ -51,9 +51,9 @@ private:
     };
     using GroupAnswers = std::vector<GroupAnswer>;
 
-    /// False when the candidate's group has answered that it does not hold.
-    bool MayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
-                 GroupAnswers& answers) const;
+    /// Of a candidate whose condition has a group handler: false when the group answers that it does not hold.
+    bool GroupMayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
+                      GroupAnswers& answers) const;
     bool NeedsSelection(const RuleList& rules, const CRulePacket& packet) const;
     void SelectCandidates(const RuleList& rules, const Subject& subject);
 
