@@ -169,6 +169,48 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
     }
 }
 
+// Where only events for anybody can concern a session, a thread keeps its choice for the next session of the same
+// kind; a session of another kind, or of another list, chooses anew.
+TEST_F(RuleCheckTest, SessionsOfOneKindAreTriedAgainstTheSameEvents) {
+    const auto otherService = std::make_shared<CService>();
+    Add({.condition = Condition::Title});                                                  // 100
+    Add({.condition = Condition::SessionEnd, .sessionTypes = SessionTypeMask::kMessage});  // 101
+    Add({.condition = Condition::Subject});                                                // 102
+    Add({.condition = Condition::SessionEnd, .otherService = otherService});               // 103
+    Add({.condition = Condition::SessionEnd});                                             // 104
+    static const ConditionMap kTitles{nullptr, {{Condition::SessionEnd}, {Condition::Title}}};
+    static const ConditionMap kSubjects{nullptr, {{Condition::SessionEnd}, {Condition::Subject}}};
+    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
+    const auto tried = [&](const RuleList& rules, uint32_t type, ServiceId serviceId, const ConditionMap& conditions) {
+        const RuleCheck::Subject subject{type, serviceId, endpoints, userNames, conditions};
+        std::vector<EventId> asked;
+        CRulePacket packet{.kind = CheckKind::Closing};
+        RuleCheck().FindMatch(
+            rules, subject, packet,
+            [&](const ConditionMapEntry&, const CRule&, CRulePacket& tested) {
+                asked.push_back(tested.eventId);
+                return false;
+            },
+            kNoGroups);
+        return asked;
+    };
+    const uint32_t protocol = SessionTypeMask::kProtocolSession, message = SessionTypeMask::kMessage;
+    auto rules = std::make_shared<const OrderedEvents>(events);
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+        EXPECT_EQ(tried(rules, message, service->id, kTitles), (std::vector<EventId>{100, 101, 104}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kSubjects), (std::vector<EventId>{102, 104}));
+        EXPECT_EQ(tried(rules, protocol, otherService->id, kTitles), (std::vector<EventId>{103}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+    }
+    // A new list, perhaps where the old one was.
+    events.erase(events.begin());
+    rules.reset();
+    rules = std::make_shared<const OrderedEvents>(events);
+    EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{104}));
+}
+
 // A condition that tests its rules together is asked once, at its first candidate, about all of its candidates in
 // their order; only the one that it names is asked alone, and the event that matches is the one that the list gives.
 TEST_F(RuleCheckTest, AGroupOfRulesTestedTogetherGivesTheSameMatch) {

@@ -100,7 +100,38 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     m_selectedAt = Clock::Monotonic();
     m_candidates.clear();
     m_concerned = false;
+    const OrderedEvents::Positions& filed = rules->FiledUnder(subject.endpoints.client.ip);
+    if (filed.empty() && rules->GeneralIsForAnybody()) {
+        TakeCommonChoice(rules, subject);
+    } else {
+        ChooseCandidates(rules, subject, filed);
+    }
+}
 
+/// Then the choice depends on nothing but the list and the session's type, service and conditions.
+void RuleCheck::TakeCommonChoice(const RuleList& rules, const Subject& subject) {
+    struct Choice {
+        std::weak_ptr<const OrderedEvents> rules;
+        uint32_t sessionType = 0;
+        ServiceId service = 0;
+        const ConditionMap* conditions = nullptr;
+        std::vector<Candidate> candidates;
+        bool concerned = false;
+    };
+    thread_local Choice t_last;
+    const bool same = !t_last.rules.expired() && !t_last.rules.owner_before(rules) &&
+                      !rules.owner_before(t_last.rules) && t_last.sessionType == subject.sessionType &&
+                      t_last.service == subject.service && t_last.conditions == &subject.conditions;
+    if (!same) {
+        ChooseCandidates(rules, subject, {});
+        t_last = {rules, subject.sessionType, subject.service, &subject.conditions, m_candidates, m_concerned};
+        return;
+    }
+    m_candidates = t_last.candidates;
+    m_concerned = t_last.concerned;
+}
+
+void RuleCheck::ChooseCandidates(const RuleList& rules, const Subject& subject, const OrderedEvents::Positions& filed) {
     const PacketSide& client = subject.endpoints.client;
     const PacketSide& server = subject.endpoints.server;
     const TextId user = subject.endpoints.clientUser;
@@ -120,7 +151,6 @@ void RuleCheck::SelectCandidates(const RuleList& rules, const Subject& subject) 
     };
     // The events of other client addresses cannot concern the session. Both lists rise, so merging them by position
     // keeps the order of the whole list.
-    const OrderedEvents::Positions& filed = rules->FiledUnder(client.ip);
     m_candidates.reserve(rules->General().size() + filed.size());
     VisitMerged(rules->General(), filed, std::identity{}, consider);
     // The list lives as long as the session, which may be one of very many.

@@ -56,6 +56,11 @@ private:
                       GroupAnswers& answers) const;
     bool NeedsSelection(const RuleList& rules, const CRulePacket& packet) const;
     void SelectCandidates(const RuleList& rules, const Subject& subject);
+    /// From the list's general events and those filed under the client's address.
+    void ChooseCandidates(const RuleList& rules, const Subject& subject, const OrderedEvents::Positions& filed);
+    /// Where only events for anybody can concern the session: the choice that the thread made for the last session of
+    /// the same kind, if any, else a new one that it keeps.
+    void TakeCommonChoice(const RuleList& rules, const Subject& subject);
 
     RuleList m_rules;  ///< keeps the candidates alive
     std::vector<Candidate> m_candidates;
