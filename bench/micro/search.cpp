@@ -1,10 +1,12 @@
 // The speed of the three searches on ordinary and on hostile text. Each runs over 1 MB and over 16 MB: a search that
 // was quadratic would be sixteen times slower in the second column.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/text/Search.h"
 #include "core/text/Wildcard.h"
@@ -59,6 +61,23 @@ Search Characters(std::string_view keyword, CodePage page) {
     };
 }
 
+/// Like the page-text events of bench/policy.sql, which no page holds.
+const std::vector<Keyword> kTwoKeywords{Keyword("secret1998", kAnyCase, CodePage::Western),
+                                        Keyword("secret1999", kAnyCase, CodePage::Western)};
+
+Search OneAfterTheOther() {
+    return [](std::string_view text) {
+        return std::ranges::any_of(kTwoKeywords, [text](const Keyword& keyword) { return keyword.Matches(text); });
+    };
+}
+
+Search Together() {
+    return [set = KeywordSet({&kTwoKeywords[0], &kTwoKeywords[1]})](std::string_view text) {
+        const size_t from[] = {0, 0};
+        return set.FindFirst(text, from).has_value();
+    };
+}
+
 Search Pattern(std::string_view pattern) {
     return [compiled = CWildcardPattern(pattern, CodePage::Western)](std::string_view text) {
         return compiled.Matches(text);
@@ -82,6 +101,8 @@ int main() {
     Report("Keyword, a...a everywhere but never a word", same, Characters(run, CodePage::Western));
     Report("Keyword, a near miss everywhere in Shift-JIS", Repeat("\x82\xA0", kLargeText / 2),
            Characters(Repeat("あ", 1000) + "い", CodePage::Japanese));
+    Report("Keyword, prose, two one after the other", prose, OneAfterTheOther());
+    Report("KeywordSet, prose, the same two together", prose, Together());
     Report("Wildcard, GET .*/cgi-bin/\\:a+ in prose", prose, Pattern("GET .*/cgi-bin/\\:a+"));
     Report("Wildcard, .*x in a...a", same, Pattern(".*x"));
     Report("Wildcard, a* 127 times and x in a...a", same, Pattern(Repeat("a*", 127) + 'x'));

@@ -154,6 +154,7 @@ def content_seeds():
         yield "WebContent", content
         yield "WebContent", b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + content
     yield "TextSearch", b"two w*r?s\nthe two  words \x1b$B$\"\x1b(B \x82\xa0 \xb0\xa1"
+    yield "TextSearch", b"two\twords\two\t\xe3\x81\x82\tcaf\xe9\nthe two  words \x82\xa0 caf\xc3\xa9 two"
     yield "Placeholders", b'run "$(VirusName)" $(ClientName)\na "b" c'
     url = b"http://a.example/b/c.html"
     for kind in range(4):

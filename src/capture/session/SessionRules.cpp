@@ -102,15 +102,19 @@ const CQZEvent* CNSession::FindEvent(CRulePacket& packet) {
     const RuleCheck::Subject subject{GetSessionType(), GetService().id, Endpoints(), Context().userNames,
                                      GetConditionMap()};
     const CQZEvent* event = m_ruleCheck->FindMatch(
-        rules, subject, packet, [this](const ConditionMapEntry& entry, const CRule& rule, CRulePacket& tested) {
+        rules, subject, packet,
+        [this](const ConditionMapEntry& entry, const CRule& rule, CRulePacket& tested) {
             return DispatchCondition(entry, rule, tested);
+        },
+        [this](const ConditionMapEntry& entry, RulesParams group, CRulePacket& tested) {
+            return entry.groupHandler(*this, tested, group);
         });
     m_decided = m_matched = event != nullptr;
     return event;
 }
 
 bool CNSession::DispatchCondition(const ConditionMapEntry& entry, const CRule& rule, CRulePacket& packet) {
-    if (packet.kind == CheckKind::Immediate && !entry.immediate) return false;
+    if (!entry.IsTestedBy(packet.kind)) return false;
     if (!entry.handler(*this, packet, rule.params)) return false;
     if (entry.marksSession) SetGloballyViolated(packet.eventId);
     return true;

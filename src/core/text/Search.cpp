@@ -1,7 +1,9 @@
 #include "core/text/Search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include "core/Ascii.h"
 #include "core/text/CodePageText.h"
@@ -49,53 +51,64 @@ private:
     size_t m_matched = 0;
 };
 
+/// One byte of a keyword as the candidate filters compare it: a letter in either case, if so asked.
+struct ByteTest {
+    uint8_t mask = 0;
+    uint8_t value = 0;
+
+    ByteTest() = default;
+    ByteTest(char byte, bool ignoreCase)
+        : mask(ignoreCase && IsLetter(byte) ? kCaseBit : 0), value(static_cast<uint8_t>(byte | mask)) {}
+    bool Holds(uint8_t byte) const { return (byte | mask) == value; }
+};
+
+/// Sixteen bytes of a text, which the filters test side by side.
+using Block = uint8_t __attribute__((vector_size(16)));
+/// What a comparison of two blocks gives: all bits set in each byte that is the same.
+using BlockTest = int8_t __attribute__((vector_size(16)));
+
+Block BlockAt(std::string_view text, size_t offset) {
+    Block block;
+    std::memcpy(&block, &text[offset], sizeof block);
+    return block;
+}
+
+BlockTest Holds(const ByteTest& test, const Block& block) {
+    return (block | test.mask) == test.value;
+}
+
+bool Any(const BlockTest& hits) {
+    uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 /// Finds the places where a keyword's first and last bytes stand, sixteen at a time.
 class CandidateFilter {
 public:
     CandidateFilter(std::string_view text, std::string_view keyword, bool ignoreCase)
         : m_text(text),
           m_span(keyword.size() - 1),
-          m_firstMask(MaskFor(keyword.front(), ignoreCase)),
-          m_lastMask(MaskFor(keyword.back(), ignoreCase)),
-          m_first(static_cast<uint8_t>(keyword.front() | m_firstMask)),
-          m_last(static_cast<uint8_t>(keyword.back() | m_lastMask)) {}
+          m_first(keyword.front(), ignoreCase),
+          m_last(keyword.back(), ignoreCase) {}
 
     std::optional<size_t> Next(size_t start) const {
         while (start + m_span + sizeof(Block) <= m_text.size() && !BlockHasCandidate(start)) start += sizeof(Block);
         for (; start + m_span < m_text.size(); ++start) {
-            if (((ByteAt(m_text, start) | m_firstMask) == m_first) &&
-                ((ByteAt(m_text, start + m_span) | m_lastMask) == m_last)) {
-                return start;
-            }
+            if (m_first.Holds(ByteAt(m_text, start)) && m_last.Holds(ByteAt(m_text, start + m_span))) return start;
         }
         return std::nullopt;
     }
 
 private:
-    using Block = uint8_t __attribute__((vector_size(16)));
-
-    static uint8_t MaskFor(char byte, bool ignoreCase) { return ignoreCase && IsLetter(byte) ? kCaseBit : 0; }
-
-    Block BlockAt(size_t offset) const {
-        Block block;
-        std::memcpy(&block, &m_text[offset], sizeof block);
-        return block;
-    }
-
     bool BlockHasCandidate(size_t start) const {
-        const auto hits =
-            ((BlockAt(start) | m_firstMask) == m_first) & ((BlockAt(start + m_span) | m_lastMask) == m_last);
-        uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        return (halves[0] | halves[1]) != 0;
+        return Any(Holds(m_first, BlockAt(m_text, start)) & Holds(m_last, BlockAt(m_text, start + m_span)));
     }
 
     std::string_view m_text;
     size_t m_span;
-    uint8_t m_firstMask;
-    uint8_t m_lastMask;
-    uint8_t m_first;
-    uint8_t m_last;
+    ByteTest m_first;
+    ByteTest m_last;
 };
 
 template <class Accept>
@@ -166,7 +179,232 @@ std::optional<TextMatch> Earlier(const std::optional<TextMatch>& a, const std::o
     return !b || (a && a->start <= b->start) ? a : b;
 }
 
+/// Whether the bytes at `at` stand as a word of their own among the characters around them.
+bool IsWholeWordAt(std::string_view text, size_t at, size_t length) {
+    return !EndsWithWordCharacter(text.substr(0, at)) && !BeginsWithWordCharacter(text.substr(at + length));
+}
+
+/// A form's share of a joint scan: where its bytes may stand, and what it found.
+struct FormScan {
+    size_t form;  ///< of the set's forms, whose bytes these are
+    std::string_view bytes;
+    size_t from;
+    bool ignoreCase;
+    ByteTest first;
+    ByteTest last;
+    size_t compared = 0;
+    bool done = false;
+    std::optional<size_t> start = std::nullopt;
+
+    FormScan(size_t owner, std::string_view form, size_t offset, bool anyCase)
+        : form(owner),
+          bytes(form),
+          from(offset),
+          ignoreCase(anyCase),
+          first(form.front(), anyCase),
+          last(form.back(), anyCase) {}
+    size_t Span() const { return bytes.size() - 1; }
+};
+
+/// A byte test spread over a block.
+struct BlockByteTest {
+    Block mask{};
+    Block value{};
+
+    BlockByteTest() = default;
+    explicit BlockByteTest(const ByteTest& test) : mask(Block{} | test.mask), value(Block{} | test.value) {}
+    BlockTest In(const Block& block) const { return (block | mask) == value; }
+};
+
+/// The forms whose first bytes and spans are the same are tested together: the first bytes once, the last bytes in
+/// one block. Its tests of last bytes are `lasts[lastsBegin, lastsEnd)` of the scan's memory.
+struct FilterGroup {
+    BlockByteTest first;
+    size_t span;
+    size_t lastsBegin;
+    size_t lastsEnd;
+};
+
+/// What joint scans work in. Each thread keeps its own for its next scan, so that a scan of each page of a stream
+/// does not allocate it again and again.
+struct ScanMemory {
+    std::vector<FormScan> scans;
+    std::vector<FormScan*> active;
+    std::vector<FilterGroup> groups;
+    std::vector<BlockByteTest> lasts;
+    std::vector<std::optional<TextMatch>> matches;
+};
+
+thread_local ScanMemory t_scanMemory;
+
+/// Scan's work for several forms in one pass: the filter tests the bytes of all of them sixteen at a time, and each
+/// form is compared where its own first and last bytes stand. `accept(form, start)` is Scan's test of an offset, and
+/// `found(form)` hears of each form that is done, so that it may end the search of others.
+class JointScan {
+public:
+    JointScan(std::string_view text, ScanMemory& memory)
+        : m_text(text), m_forms(memory.scans), m_active(memory.active), m_groups(memory.groups), m_lasts(memory.lasts) {
+        Refresh();
+    }
+
+    template <class Accept, class Found>
+    void Run(const Accept& accept, const Found& found) {
+        size_t at = std::string_view::npos;
+        for (const FormScan* form : m_active) at = std::min(at, form->from);
+        while (!m_active.empty() && at + m_widestSpan + sizeof(Block) <= m_text.size()) {
+            at = NextCandidateBlock(at);
+            if (at + m_widestSpan + sizeof(Block) > m_text.size()) break;
+            for (size_t end = at + sizeof(Block); at < end && !m_active.empty(); ++at) TryAt(at, accept, found);
+        }
+        for (; !m_active.empty() && at < m_text.size(); ++at) TryAt(at, accept, found);
+    }
+
+private:
+    /// The first block from `at` on in which some form's first and last bytes stand, else the first that the blocks
+    /// cannot reach.
+    size_t NextCandidateBlock(size_t at) const {
+        if (m_groups.size() == 1) {
+            switch (m_lasts.size()) {
+                case 1:
+                    return NextCandidateBlockOfOneGroup<1>(at);
+                case 2:
+                    return NextCandidateBlockOfOneGroup<2>(at);
+                case 3:
+                    return NextCandidateBlockOfOneGroup<3>(at);
+                default:
+                    break;
+            }
+        }
+        for (; at + m_widestSpan + sizeof(Block) <= m_text.size(); at += sizeof(Block)) {
+            const Block firsts = BlockAt(m_text, at);
+            BlockTest hits{};
+            for (const FilterGroup& group : m_groups) {
+                const Block lasts = BlockAt(m_text, at + group.span);
+                BlockTest anyLast{};
+                for (size_t last = group.lastsBegin; last < group.lastsEnd; ++last) anyLast |= m_lasts[last].In(lasts);
+                hits |= group.first.In(firsts) & anyLast;
+            }
+            if (Any(hits)) break;
+        }
+        return at;
+    }
+
+    /// The same for the common sets whose forms all begin alike and are as long, with the tests in registers.
+    /// Four blocks are tested before one branch; those of the four that holds a candidate are tested again one by one.
+    template <size_t Lasts>
+    size_t NextCandidateBlockOfOneGroup(size_t at) const {
+        const BlockByteTest first = m_groups.front().first;
+        const size_t span = m_groups.front().span;
+        std::array<BlockByteTest, Lasts> lasts;
+        std::copy_n(m_lasts.begin(), Lasts, lasts.begin());
+        const auto hits = [&](size_t start) {
+            const Block ends = BlockAt(m_text, start + span);
+            BlockTest anyLast{};
+            for (const BlockByteTest& last : lasts) anyLast |= last.In(ends);
+            return first.In(BlockAt(m_text, start)) & anyLast;
+        };
+        constexpr size_t kStride = 4 * sizeof(Block);
+        for (; at + span + kStride <= m_text.size(); at += kStride) {
+            if (Any(hits(at) | hits(at + sizeof(Block)) | hits(at + 2 * sizeof(Block)) |
+                    hits(at + 3 * sizeof(Block)))) {
+                break;
+            }
+        }
+        for (; at + span + sizeof(Block) <= m_text.size(); at += sizeof(Block)) {
+            if (Any(hits(at))) break;
+        }
+        return at;
+    }
+
+    template <class Accept, class Found>
+    void TryAt(size_t at, const Accept& accept, const Found& found) {
+        bool changed = false;
+        for (FormScan* form : m_active) {
+            if (form->done || at < form->from || at + form->Span() >= m_text.size()) continue;
+            if (!form->first.Holds(ByteAt(m_text, at)) || !form->last.Holds(ByteAt(m_text, at + form->Span()))) {
+                continue;
+            }
+            const size_t index = static_cast<size_t>(form - m_forms.data());
+            const auto accepts = [&](size_t start) { return accept(index, start); };
+            const size_t length = form->bytes.size();
+            if (form->compared > at - form->from + kSpareComparisons * length) {
+                Finish(*form, ScanSteadily(m_text, at, form->bytes, form->ignoreCase, accepts), found);
+                changed = true;
+                continue;
+            }
+            size_t same = 0;
+            while (same < length && Fold(ByteAt(m_text, at + same), form->ignoreCase) ==
+                                        Fold(ByteAt(form->bytes, same), form->ignoreCase)) {
+                ++same;
+            }
+            if (same == length && accepts(at)) {
+                Finish(*form, at, found);
+                changed = true;
+                continue;
+            }
+            form->compared += same;
+        }
+        if (changed) Refresh();
+    }
+
+    template <class Found>
+    void Finish(FormScan& form, std::optional<size_t> start, const Found& found) {
+        form.done = true;
+        form.start = start;
+        found(static_cast<size_t>(&form - m_forms.data()));
+    }
+
+    void Refresh() {
+        m_active.clear();
+        m_widestSpan = 0;
+        for (FormScan& form : m_forms) {
+            if (form.done) continue;
+            m_active.push_back(&form);
+            m_widestSpan = std::max(m_widestSpan, form.Span());
+        }
+        // The forms are tried at an offset in any order: each finds its own match.
+        const auto byGroup = [](const FormScan* a, const FormScan* b) {
+            return std::tuple(a->first.mask, a->first.value, a->Span()) <
+                   std::tuple(b->first.mask, b->first.value, b->Span());
+        };
+        std::ranges::sort(m_active, byGroup);
+        m_groups.clear();
+        m_lasts.clear();
+        for (size_t at = 0; at < m_active.size(); ++at) {
+            const FormScan& form = *m_active[at];
+            if (at == 0 || byGroup(m_active[at - 1], &form)) {
+                m_groups.push_back({BlockByteTest(form.first), form.Span(), m_lasts.size(), m_lasts.size()});
+            }
+            m_lasts.emplace_back(form.last);
+            m_groups.back().lastsEnd = m_lasts.size();
+        }
+    }
+
+    std::string_view m_text;
+    std::span<FormScan> m_forms;
+    std::vector<FormScan*>& m_active;
+    std::vector<FilterGroup>& m_groups;
+    std::vector<BlockByteTest>& m_lasts;
+    size_t m_widestSpan = 0;
+};
+
 }  // namespace
+
+/// What a search learns of the whole text, once for all the keywords that search it.
+struct Keyword::TextTraits {
+    std::string_view text;
+    std::optional<bool> utf8Excerpt = std::nullopt;
+    std::optional<bool> readsAsUtf8 = std::nullopt;
+
+    bool IsUtf8Excerpt() {
+        if (!utf8Excerpt) utf8Excerpt = ql::IsUtf8Excerpt(text);
+        return *utf8Excerpt;
+    }
+    bool ReadsAsUtf8() {
+        if (!readsAsUtf8) readsAsUtf8 = ql::ReadsAsUtf8(text);
+        return *readsAsUtf8;
+    }
+};
 
 std::optional<size_t> FindExact(std::string_view text, std::string_view bytes) {
     if (bytes.empty()) return 0;
@@ -221,17 +459,23 @@ Keyword::Keyword(std::string_view keyword, SearchOptions options, CodePage page)
 }
 
 std::optional<TextMatch> Keyword::Find(std::string_view text, size_t from) const {
+    TextTraits traits{text};
+    return FindBy(text, from, traits, [&](bool native) { return FindForm(text, from, native ? m_native : m_utf8); });
+}
+
+template <class FormMatch>
+std::optional<TextMatch> Keyword::FindBy(std::string_view text, size_t from, TextTraits& traits,
+                                         const FormMatch& findForm) const {
     if (m_utf8.empty() || from >= text.size()) return std::nullopt;
-    const bool hasOneForm = m_native == m_utf8;
     if (m_page == CodePage::Western) {
-        const auto inUtf8 = FindForm(text, from, m_utf8);
-        if (hasOneForm || m_native.empty()) return inUtf8;
-        const auto inCodePage = FindForm(text, from, m_native);
-        return inCodePage && !IsUtf8Excerpt(text) ? Earlier(inUtf8, inCodePage) : inUtf8;
+        const auto inUtf8 = findForm(false);
+        if (!HasNativeForm()) return inUtf8;
+        const auto inCodePage = findForm(true);
+        return inCodePage && !traits.IsUtf8Excerpt() ? Earlier(inUtf8, inCodePage) : inUtf8;
     }
-    if (ReadsAsUtf8(text)) return FindForm(text, from, m_utf8);
+    if (traits.ReadsAsUtf8()) return findForm(false);
     // One stray byte must not hide a keyword that was sent in UTF-8.
-    return Earlier(FindCharacters(text, from), hasOneForm ? std::nullopt : FindForm(text, from, m_utf8));
+    return Earlier(FindCharacters(text, from), m_native == m_utf8 ? std::nullopt : findForm(false));
 }
 
 size_t Keyword::Overlap() const {
@@ -240,11 +484,14 @@ size_t Keyword::Overlap() const {
     return kNeighbours + std::max({m_utf8.size(), m_native.size(), m_codes.size() * kEscapedCharacter});
 }
 
+bool Keyword::TakesFormMatch(bool native, TextTraits& traits) const {
+    if (m_page == CodePage::Western) return !native || !traits.IsUtf8Excerpt();
+    return !native && (traits.ReadsAsUtf8() || m_native != m_utf8);
+}
+
 std::optional<TextMatch> Keyword::FindForm(std::string_view text, size_t from, std::string_view form) const {
-    const auto start = Scan(text, from, form, m_options.ignoreCase, [&](size_t at) {
-        return !m_options.wholeWord ||
-               (!EndsWithWordCharacter(text.substr(0, at)) && !BeginsWithWordCharacter(text.substr(at + form.size())));
-    });
+    const auto start = Scan(text, from, form, m_options.ignoreCase,
+                            [&](size_t at) { return !m_options.wholeWord || IsWholeWordAt(text, at, form.size()); });
     if (!start) return std::nullopt;
     return TextMatch{*start, *start + form.size()};
 }
@@ -277,6 +524,72 @@ std::optional<TextMatch> Keyword::FindCharacters(std::string_view text, size_t f
         }
     }
     return std::nullopt;
+}
+
+KeywordSet::KeywordSet(std::vector<const Keyword*> keywords) : m_keywords(std::move(keywords)) {
+    for (size_t at = 0; at < m_keywords.size(); ++at) {
+        const Keyword& keyword = *m_keywords[at];
+        if (keyword.m_utf8.empty()) continue;
+        m_forms.push_back({keyword.m_utf8, at, false});
+        if (keyword.HasNativeForm()) m_forms.push_back({keyword.m_native, at, true});
+    }
+}
+
+void KeywordSet::FindEach(std::string_view text, std::span<const size_t> from,
+                          std::span<std::optional<TextMatch>> matches) const {
+    Search(text, from, false, matches);
+}
+
+std::optional<size_t> KeywordSet::FindFirst(std::string_view text, std::span<const size_t> from) const {
+    std::vector<std::optional<TextMatch>>& matches = t_scanMemory.matches;
+    matches.assign(m_keywords.size(), std::nullopt);
+    Search(text, from, true, matches);
+    for (size_t at = 0; at < matches.size(); ++at) {
+        if (matches[at]) return at;
+    }
+    return std::nullopt;
+}
+
+/// The forms of all wanted keywords are scanned for together; then each keyword puts its match together from its
+/// forms' as its Find does. For the first only, a keyword that surely matches ends the search of those after it.
+void KeywordSet::Search(std::string_view text, std::span<const size_t> from, bool firstOnly,
+                        std::span<std::optional<TextMatch>> matches) const {
+    std::vector<FormScan>& scans = t_scanMemory.scans;
+    scans.clear();
+    for (size_t at = 0; at < m_forms.size(); ++at) {
+        const Form& form = m_forms[at];
+        if (from[form.keyword] >= text.size()) continue;
+        scans.emplace_back(at, form.bytes, from[form.keyword], m_keywords[form.keyword]->m_options.ignoreCase);
+    }
+    const auto formOf = [&](size_t scan) -> const Form& { return m_forms[scans[scan].form]; };
+    Keyword::TextTraits traits{text};
+    const auto accept = [&](size_t scan, size_t start) {
+        return !m_keywords[formOf(scan).keyword]->m_options.wholeWord ||
+               IsWholeWordAt(text, start, scans[scan].bytes.size());
+    };
+    const auto found = [&](size_t scan) {
+        const Form& form = formOf(scan);
+        if (!firstOnly || !scans[scan].start || !m_keywords[form.keyword]->TakesFormMatch(form.native, traits)) return;
+        for (size_t other = 0; other < scans.size(); ++other) {
+            if (formOf(other).keyword >= form.keyword) scans[other].done = true;
+        }
+    };
+    JointScan(text, t_scanMemory).Run(accept, found);
+
+    bool surelyDecided = false;
+    for (size_t at = 0; at < m_keywords.size(); ++at) {
+        matches[at] = std::nullopt;
+        if (surelyDecided || from[at] == kUnwanted) continue;
+        matches[at] = m_keywords[at]->FindBy(text, from[at], traits, [&](bool native) -> std::optional<TextMatch> {
+            for (size_t scan = 0; scan < scans.size(); ++scan) {
+                const Form& form = formOf(scan);
+                if (form.keyword != at || form.native != native || !scans[scan].start) continue;
+                return TextMatch{*scans[scan].start, *scans[scan].start + scans[scan].bytes.size()};
+            }
+            return std::nullopt;
+        });
+        surelyDecided = firstOnly && matches[at].has_value();
+    }
 }
 
 std::optional<size_t> FindKeywordMbcs(std::string_view text, std::string_view keyword, SearchOptions options,

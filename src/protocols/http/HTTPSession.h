@@ -78,6 +78,7 @@ private:
     bool MatchUrlHost(CRulePacket& packet, const RuleParams& params);
     bool MatchTitle(CRulePacket& packet, const RuleParams& params);
     bool MatchPageText(CRulePacket& packet, const RuleParams& params);
+    size_t FirstWithPageText(CRulePacket& packet, RulesParams rules);
     bool MatchFileExtension(CRulePacket& packet, const RuleParams& params);
     bool MatchRating(CRulePacket& packet, const RuleParams& params);
     bool MatchUrlCategory(CRulePacket& packet, const RuleParams& params);

@@ -25,7 +25,9 @@ const ConditionMap& HTTPSession::GetConditionMap() const {
                                       {Condition::SessionEnd, kCall<&HTTPSession::MatchSessionEnd>},
                                       {Condition::UrlHost, kCall<&HTTPSession::MatchUrlHost>},
                                       {Condition::Title, kCall<&HTTPSession::MatchTitle>},
-                                      {Condition::PageText, kCall<&HTTPSession::MatchPageText>},
+                                      {.condition = Condition::PageText,
+                                       .handler = kCall<&HTTPSession::MatchPageText>,
+                                       .groupHandler = kCallGroup<&HTTPSession::FirstWithPageText>},
                                       {Condition::File, kCall<&HTTPSession::MatchFileExtension>},
                                       {Condition::Rating, kCall<&HTTPSession::MatchRating>},
                                       {Condition::UrlCategory, kCall<&HTTPSession::MatchUrlCategory>},
@@ -54,20 +56,42 @@ bool HTTPSession::MatchTitle(CRulePacket& /*packet*/, const RuleParams& params) 
     return title && std::ranges::any_of(params, [&](const CRuleParam& param) { return param.keyword.Matches(*title); });
 }
 
-bool HTTPSession::MatchPageText(CRulePacket& /*packet*/, const RuleParams& params) {
-    if (!IsShownGet(params) || !HasReply()) return false;
+bool HTTPSession::MatchPageText(CRulePacket& packet, const RuleParams& params) {
+    const RuleParams* const rules[] = {&params};
+    return FirstWithPageText(packet, rules) == 0;
+}
+
+/// The keywords of all the rules are searched for together in each fragment; those of a rule after one that holds are
+/// no longer wanted.
+size_t HTTPSession::FirstWithPageText(CRulePacket& /*packet*/, RulesParams rules) {
+    if (!IsShown() || !IsGet() || !HasReply()) return rules.size();
+    std::vector<const Keyword*> keywords;
+    std::vector<size_t> ruleOf;
+    for (size_t rule = 0; rule < rules.size(); ++rule) {
+        for (const CRuleParam& param : *rules[rule]) {
+            keywords.push_back(&param.keyword);
+            ruleOf.push_back(rule);
+        }
+    }
+    if (keywords.empty()) return rules.size();
+    const KeywordSet set(keywords);
+    std::vector<size_t> from(keywords.size());
+    size_t first = rules.size();
     uint64_t replyLength = 0;
-    return Data().AnyFragment({m_replyStart, Data().All().end}, [&](const CFragment& fragment) {
+    Data().AnyFragment({m_replyStart, Data().All().end}, [&](const CFragment& fragment) {
         if (fragment.kind != FragmentKind::Message) return false;
         replyLength += fragment.text.size();
         // The fragment and the bytes just before it, as far as they lie behind the head.
         const size_t length = std::min<uint64_t>(fragment.stream.size(), replyLength - m_replyHeadLength);
         const std::string_view content = fragment.stream.substr(fragment.stream.size() - length);
-        return std::ranges::any_of(params, [&](const CRuleParam& param) {
-            const size_t searched = std::min(length, fragment.text.size() + param.keyword.Overlap());
-            return param.keyword.Find(content, length - searched).has_value();
-        });
+        for (size_t at = 0; at < keywords.size(); ++at) {
+            const size_t searched = std::min(length, fragment.text.size() + keywords[at]->Overlap());
+            from[at] = ruleOf[at] < first ? length - searched : KeywordSet::kUnwanted;
+        }
+        if (const std::optional<size_t> found = set.FindFirst(content, from)) first = ruleOf[*found];
+        return first == 0;
     });
+    return first;
 }
 
 bool HTTPSession::MatchFileExtension(CRulePacket& /*packet*/, const RuleParams& params) {

@@ -14,6 +14,10 @@ namespace {
 
 const Ipv4Address kOurs{10, 0, 0, 1};
 const Ipv4Address kTheirs{10, 0, 0, 9};
+const RuleCheck::GroupTest kNoGroups = [](const ConditionMapEntry&, RulesParams, CRulePacket&) -> size_t {
+    ADD_FAILURE() << "no condition here tests a group";
+    return 0;
+};
 
 class RuleCheckTest : public testing::Test {
 protected:
@@ -36,10 +40,13 @@ protected:
         const RuleCheck::Subject subject{SessionTypeMask::kAll, service->id, endpoints, userNames, kEnds};
         std::vector<EventId> tried;
         CRulePacket packet{};
-        RuleCheck().FindMatch(rules, subject, packet, [&](const ConditionMapEntry&, const CRule&, CRulePacket& asked) {
-            tried.push_back(asked.eventId);
-            return false;
-        });
+        RuleCheck().FindMatch(
+            rules, subject, packet,
+            [&](const ConditionMapEntry&, const CRule&, CRulePacket& asked) {
+                tried.push_back(asked.eventId);
+                return false;
+            },
+            kNoGroups);
         return tried;
     }
 
@@ -63,7 +70,8 @@ protected:
             .rule = std::make_shared<CRule>(CRule{.service = policy.otherService ? policy.otherService : service,
                                                   .sessionTypeMask = policy.sessionTypes,
                                                   .condition = policy.condition,
-                                                  .blockKind = policy.blockKind}),
+                                                  .blockKind = policy.blockKind,
+                                                  .params = {CRuleParam{.number1 = static_cast<uint32_t>(id)}}}),
             .action = std::move(action)};
         const EventRow row{.id = id, .order = id, .disabled = policy.disabled};
         events.push_back(std::make_shared<CQZEvent>(row, std::move(parts)));
@@ -149,12 +157,109 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
         std::vector<EventId> asked;
         CRulePacket packet{.kind = check.kind};
         const CQZEvent* event = RuleCheck().FindMatch(
-            rules, subject, packet, [&](const ConditionMapEntry& entry, const CRule&, CRulePacket& tested) {
+            rules, subject, packet,
+            [&](const ConditionMapEntry& entry, const CRule&, CRulePacket& tested) {
                 asked.push_back(tested.eventId);
                 return (tested.kind != CheckKind::Immediate || entry.immediate) &&
                        std::ranges::count(check.holding, tested.eventId) > 0;
-            });
+            },
+            kNoGroups);
         EXPECT_EQ(asked, check.tried);
+        EXPECT_EQ(event ? event->Id() : kNoEvent, check.matched);
+    }
+}
+
+// Where only events for anybody can concern a session, a thread keeps its choice for the next session of the same
+// kind; a session of another kind, or of another list, chooses anew.
+TEST_F(RuleCheckTest, SessionsOfOneKindAreTriedAgainstTheSameEvents) {
+    const auto otherService = std::make_shared<CService>();
+    Add({.condition = Condition::Title});                                                  // 100
+    Add({.condition = Condition::SessionEnd, .sessionTypes = SessionTypeMask::kMessage});  // 101
+    Add({.condition = Condition::Subject});                                                // 102
+    Add({.condition = Condition::SessionEnd, .otherService = otherService});               // 103
+    Add({.condition = Condition::SessionEnd});                                             // 104
+    static const ConditionMap kTitles{nullptr, {{Condition::SessionEnd}, {Condition::Title}}};
+    static const ConditionMap kSubjects{nullptr, {{Condition::SessionEnd}, {Condition::Subject}}};
+    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
+    const auto tried = [&](const RuleList& rules, uint32_t type, ServiceId serviceId, const ConditionMap& conditions) {
+        const RuleCheck::Subject subject{type, serviceId, endpoints, userNames, conditions};
+        std::vector<EventId> asked;
+        CRulePacket packet{.kind = CheckKind::Closing};
+        RuleCheck().FindMatch(
+            rules, subject, packet,
+            [&](const ConditionMapEntry&, const CRule&, CRulePacket& tested) {
+                asked.push_back(tested.eventId);
+                return false;
+            },
+            kNoGroups);
+        return asked;
+    };
+    const uint32_t protocol = SessionTypeMask::kProtocolSession, message = SessionTypeMask::kMessage;
+    auto rules = std::make_shared<const OrderedEvents>(events);
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+        EXPECT_EQ(tried(rules, message, service->id, kTitles), (std::vector<EventId>{100, 101, 104}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kSubjects), (std::vector<EventId>{102, 104}));
+        EXPECT_EQ(tried(rules, protocol, otherService->id, kTitles), (std::vector<EventId>{103}));
+        EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{100, 104}));
+    }
+    // A new list, perhaps where the old one was.
+    events.erase(events.begin());
+    rules.reset();
+    rules = std::make_shared<const OrderedEvents>(events);
+    EXPECT_EQ(tried(rules, protocol, service->id, kTitles), (std::vector<EventId>{104}));
+}
+
+// A condition that tests its rules together is asked once, at its first candidate, about all of its candidates in
+// their order; only the one that it names is asked alone, and the event that matches is the one that the list gives.
+TEST_F(RuleCheckTest, AGroupOfRulesTestedTogetherGivesTheSameMatch) {
+    Add({.condition = Condition::PageText});                    // 100
+    Add({.condition = Condition::SessionEnd});                  // 101
+    Add({.condition = Condition::PageText, .disabled = true});  // 102
+    Add({.condition = Condition::PageText});                    // 103
+    Add({.condition = Condition::SessionEnd});                  // 104
+    Add({.condition = Condition::PageText});                    // 105
+    const auto rules = std::make_shared<const OrderedEvents>(events);
+    static const ConditionMap kConditions{
+        nullptr,
+        {{Condition::SessionEnd},
+         {.condition = Condition::PageText,
+          .groupHandler = [](CNSession&, CRulePacket&, RulesParams) -> size_t { return 0; }}}};
+
+    const struct {
+        std::vector<EventId> holding;
+        std::vector<EventId> asked;  ///< alone
+        EventId matched;
+    } kCases[] = {
+        {{}, {101, 104}, kNoEvent},         {{100, 101}, {100}, 100},           {{101, 103}, {101}, 101},
+        {{102, 103, 105}, {101, 103}, 103}, {{102, 104, 105}, {101, 104}, 104}, {{105}, {101, 104, 105}, 105},
+    };
+    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
+    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    const auto holds = [](const std::vector<EventId>& holding, EventId id) {
+        return std::ranges::count(holding, id) > 0;
+    };
+    for (const auto& check : kCases) {
+        std::vector<EventId> asked;
+        std::vector<std::vector<EventId>> groups;
+        CRulePacket packet{.kind = CheckKind::Closing};
+        const CQZEvent* event = RuleCheck().FindMatch(
+            rules, subject, packet,
+            [&](const ConditionMapEntry&, const CRule&, CRulePacket& tested) {
+                asked.push_back(tested.eventId);
+                return holds(check.holding, tested.eventId);
+            },
+            [&](const ConditionMapEntry&, RulesParams group, CRulePacket&) {
+                std::vector<EventId> ids;
+                for (const RuleParams* params : group) ids.push_back(static_cast<EventId>(params->front().number1));
+                groups.push_back(ids);
+                const auto first =
+                    std::ranges::find_if(ids, [&](EventId id) { return holds(check.holding, id); }) - ids.begin();
+                return static_cast<size_t>(first);
+            });
+        EXPECT_EQ(groups, (std::vector<std::vector<EventId>>{{100, 103, 105}}));
+        EXPECT_EQ(asked, check.asked);
         EXPECT_EQ(event ? event->Id() : kNoEvent, check.matched);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <numeric>
 #include <random>
 
 #include "core/Ascii.h"
@@ -11,6 +13,7 @@
 namespace ql {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 using enum CodePage;
 constexpr std::nullopt_t kNone = std::nullopt;
@@ -84,6 +87,92 @@ TEST(Keyword, SearchesByCharactersInEveryEncoding) {
 TEST(Keyword, BytesBeforeTheStartStillBoundWords) {
     for (const CodePage page : {Western, Japanese}) {
         EXPECT_EQ(Keyword("cat", kWholeWord, page).Find("cat \x82\xA0 concat cat", 10), (TextMatch{14, 17}));
+    }
+}
+
+struct SetCase {
+    CodePage page;
+    std::string text;
+    std::vector<std::pair<std::string, SearchOptions>> keywords;
+};
+
+/// Each keyword of the set finds what its own Find finds from the same offset, and the first to match is the first of
+/// those; from each of the offsets, alike for all and staggered, and with some keywords left out.
+void ExpectSameAsAlone(const SetCase& c, const std::vector<size_t>& starts) {
+    std::vector<Keyword> keywords;
+    for (const auto& [bytes, options] : c.keywords) keywords.emplace_back(bytes, options, c.page);
+    std::vector<const Keyword*> pointers;
+    for (const Keyword& keyword : keywords) pointers.push_back(&keyword);
+    const KeywordSet set(pointers);
+    std::vector<size_t> from(keywords.size());
+    std::vector<std::optional<TextMatch>> matches(keywords.size());
+    for (const size_t start : starts) {
+        for (const size_t stagger : {size_t{0}, size_t{1}, size_t{5}}) {
+            for (const size_t unwanted : {keywords.size(), size_t{0}, keywords.size() - 1}) {
+                std::optional<size_t> first;
+                for (size_t at = 0; at < keywords.size(); ++at) {
+                    from[at] = at == unwanted ? KeywordSet::kUnwanted : start + at * stagger;
+                    if (!first && at != unwanted && keywords[at].Find(c.text, from[at])) first = at;
+                }
+                set.FindEach(c.text, from, matches);
+                for (size_t at = 0; at < keywords.size(); ++at) {
+                    const auto alone = at == unwanted ? kNone : keywords[at].Find(c.text, from[at]);
+                    ASSERT_EQ(matches[at], alone) << c.keywords[at].first << " from " << from[at] << " in " << c.text;
+                }
+                ASSERT_EQ(set.FindFirst(c.text, from), first) << "from " << start << " in " << c.text;
+            }
+        }
+    }
+}
+
+TEST(KeywordSet, FindsWhatEachKeywordFindsAlone) {
+    const std::string filler(37, '-');
+    const SetCase cases[] = {
+        {Western, "abcabd", {{"abc", {}}, {"cab", {}}, {"bd", {}}, {"abd", kWholeWord}}},
+        {Western,
+         "secret1999 Secret1998 secret",
+         {{"secret1998", kAnyCase}, {"secret1999", {}}, {"secret", kWholeWord}}},
+        {Western, "cat in a hat", {{"cat", kWholeWord}, {"hat", kWholeWord}, {"a", {}}, {"t", kAnyCase}}},
+        {Western, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", {{"aaab", {}}, {"aaaaaaab", {}}, {"ab", kWholeWord}}},
+        {Western, "un caf\xE9 café cafe", {{"café", kWholeWord}, {"caf\xE9", {}}, {"CAFE", kAnyCase}}},
+        {Western, "caf\xE9 only", {{"café", {}}, {"only", kWholeWord}}},
+        {Western, "ou caf\xE9", {{"café", {}}, {"ou", {}}}},
+        {Western, "é ou", {{"Ã©", {}}, {"ou", {}}}},
+        {Western, "a\0cat\0"s, {{"cat", kWholeWord}, {"\0c"s, {}}, {"", {}}}},
+        {Japanese, "\x83Z\x83z Z", {{"Z", kAnyCase}, {"z", {}}, {"\x83", {}}}},
+        {Japanese, "\x83Z\x83 あ", {{"Z", {}}, {"あ", {}}}},
+        {Japanese, "あsecret \x82\xA0xcat cat", {{"secret", kWholeWord}, {"cat", kWholeWord}, {"あ", {}}}},
+        {Japanese, "\x1B$B$\"$$\x1B(B", {{"い", {}}, {"$", {}}}},
+        {Korean, "\xFF 한글 글", {{"글", {}}, {"한", kWholeWord}, {"\xFF", {}}}},
+    };
+    const auto everyStart = [](const SetCase& c) {
+        std::vector<size_t> starts(c.text.size() + 2);
+        std::iota(starts.begin(), starts.end(), 0);
+        return starts;
+    };
+    for (const SetCase& c : cases) {
+        for (const SetCase& placed :
+             {c, SetCase{c.page, filler + c.text + filler, c.keywords}, SetCase{c.page, c.text + filler, c.keywords}}) {
+            ExpectSameAsAlone(placed, everyStart(placed));
+        }
+    }
+}
+
+TEST(KeywordSet, AgreesWithTheKeywordsAloneOnRandomText) {
+    std::mt19937 random(3);
+    const SearchOptions options[] = {{}, kAnyCase, kWholeWord, kWholeWordAnyCase};
+    for (int round = 0; round < 5000; ++round) {
+        const CodePage page = std::array{Western, Japanese, Korean}[round % 3];
+        SetCase c{page, RandomText(random, "aaaaaaAAb \x82\xA0\xE9", 90), {}};
+        for (size_t count = 1 + random() % 4; count-- > 0;) {
+            c.keywords.emplace_back("a" + RandomText(random, "aaAb\xE9", 5), options[random() % std::size(options)]);
+        }
+        ExpectSameAsAlone(c, {0, random() % (c.text.size() + 1)});
+    }
+    // Near misses at every offset make the filter laborious, wherever the match is.
+    for (size_t lead = 0; lead < 40; ++lead) {
+        const SetCase c{Western, std::string(lead, 'a') + "aaaaaaaaba a", {{"aaaaaaaaba", {}}, {"aaab", kWholeWord}}};
+        ExpectSameAsAlone(c, {0, 1, 7});
     }
 }
 

@@ -190,6 +190,42 @@ TEST_F(HTTPSessionTest, WhileMemoryIsShortAPageGoesToItsLogAsItComesAndIsStillSe
     EXPECT_EQ(context.closedForMemory, 0U);
 }
 
+// The page-text events are searched for together: the first of the list whose keywords the page holds matches, also
+// where the page went to its log in two records that cut a keyword.
+TEST_F(HTTPSessionTest, OfSeveralPageTextEventsTheFirstThatThePageHoldsMatches) {
+    const auto text = [](std::initializer_list<const char*> keywords) {
+        RuleParams params;
+        for (const char* keyword : keywords) params.push_back(CRuleParam::OfText(keyword));
+        return params;
+    };
+    const EventId needles = AddEvent({.condition = Condition::PageText, .params = text({"absent", "needles"})});
+    const EventId pin = AddEvent({.condition = Condition::PageText, .params = text({"pin"})});
+    const EventId needle = AddEvent({.condition = Condition::PageText, .params = text({"hay", "NEEDLE"})});
+    const EventId ne = AddEvent({.condition = Condition::PageText, .params = text({"ne"})});
+    const EventId any = AddEvent();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    const std::string dots(4000, '.');
+    const struct {
+        std::string first, rest;
+        EventId matched;
+    } kCases[] = {
+        {dots + "nee", "dle" + dots, needle}, {dots + "nee", "dles", needles}, {"pin" + dots + "needl", "e", pin},
+        {dots + "needle", dots + "pin", pin}, {dots + "n", "e" + dots, ne},    {dots, dots, any},
+    };
+    for (const bool memoryIsShort : {false, true}) {
+        // The sessions of other parsers hold most of what all may.
+        if (memoryIsShort) context.memoryInUse += context.memoryLimit * 3 / 4;
+        for (const auto& [first, rest, matched] : kCases) {
+            TcpScript connection = Connect();
+            Say(connection, {Client(Get("/")), Server(head + first)});
+            Say(connection, {Server(rest)});
+            Close(connection);
+            EXPECT_EQ(Alerts().back().eventId, matched)
+                << first << rest << (memoryIsShort ? " while memory is short" : "");
+        }
+    }
+}
+
 class HttpUrlListsTest : public RulesFixture {
 protected:
     /// What the driver makes of a request after the parser has seen the visit.

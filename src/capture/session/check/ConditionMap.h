@@ -12,6 +12,7 @@
 #include "capture/session/check/RulePacket.h"
 #include "rules/Rule.h"
 
+#include <span>
 #include <vector>
 
 namespace ql {
@@ -19,6 +20,11 @@ namespace ql {
 class CNSession;
 
 using ConditionHandler = bool (*)(CNSession& session, CRulePacket& packet, const RuleParams& params);
+/// The rules of several events of one condition, in the events' order.
+using RulesParams = std::span<const RuleParams* const>;
+/// Tests them all in one pass over the session's data, where the handler would pass over it once for each: the
+/// position of the first that holds, else their number.
+using ConditionGroupHandler = size_t (*)(CNSession& session, CRulePacket& packet, RulesParams rules);
 
 struct ConditionMapEntry {
     Condition condition{};
@@ -27,6 +33,11 @@ struct ConditionMapEntry {
     bool marksSession = false;
     /// Tested by immediate checks as well.
     bool immediate = false;
+    /// Answers as the handler would, rule by rule; only for a condition that reads neither the packet's range nor its
+    /// event.
+    ConditionGroupHandler groupHandler = nullptr;
+
+    bool IsTestedBy(CheckKind kind) const { return kind != CheckKind::Immediate || immediate; }
 };
 
 struct ConditionMap {
@@ -51,6 +62,12 @@ Session* OwnerOf(Function Session::*);
 template <auto Member>
 inline constexpr ConditionHandler kCall = [](CNSession& session, CRulePacket& packet, const RuleParams& params) {
     return (static_cast<decltype(detail::OwnerOf(Member))>(&session)->*Member)(packet, params);
+};
+
+/// The group handler that calls a member `size_t (CRulePacket&, RulesParams)` of the session's class.
+template <auto Member>
+inline constexpr ConditionGroupHandler kCallGroup = [](CNSession& session, CRulePacket& packet, RulesParams rules) {
+    return (static_cast<decltype(detail::OwnerOf(Member))>(&session)->*Member)(packet, rules);
 };
 
 }  // namespace ql

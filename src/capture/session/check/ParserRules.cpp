@@ -1,5 +1,7 @@
 #include "capture/session/check/ParserRules.h"
 
+#include <algorithm>
+
 #include "rules/EventTable.h"
 
 namespace ql {
@@ -20,6 +22,8 @@ OrderedEvents::OrderedEvents(std::vector<EventPtr> events) : m_events(std::move(
         const std::optional<Ipv4Address> address = client ? client->SoleAddress() : std::nullopt;
         (address ? m_byClientAddress[*address] : m_general).push_back(position);
     }
+    m_generalIsForAnybody = std::ranges::all_of(
+        m_general, [this](Position position) { return m_traits[position].anyClient && m_traits[position].anyServer; });
 }
 
 const OrderedEvents::Positions& OrderedEvents::FiledUnder(Ipv4Address client) const {

@@ -41,11 +41,14 @@ public:
     /// Rising positions: of the events that may concern any client, and of those whose client is this address.
     const Positions& General() const { return m_general; }
     const Positions& FiledUnder(Ipv4Address client) const;
+    /// Whether every event that may concern any client concerns every client and server.
+    bool GeneralIsForAnybody() const { return m_generalIsForAnybody; }
 
 private:
     std::vector<EventPtr> m_events;
     std::vector<Traits> m_traits;
     Positions m_general;
+    bool m_generalIsForAnybody = true;
     std::unordered_map<Ipv4Address, Positions> m_byClientAddress;
 };
 

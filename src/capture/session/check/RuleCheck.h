@@ -27,10 +27,13 @@ public:
     };
     /// Whether the event's rule holds, by the session's entry for its condition.
     using ConditionTest = std::function<bool(const ConditionMapEntry&, const CRule&, CRulePacket&)>;
+    /// Of the rules of an entry with a group handler: the position of the first that holds, else their number.
+    using GroupTest = std::function<size_t(const ConditionMapEntry&, RulesParams, CRulePacket&)>;
 
-    /// Null when none matches. The event lives as long as this object is not used again.
+    /// Null when none matches. The event lives as long as this object is not used again. Of the candidates whose
+    /// condition has a group handler, only the one that the group names is asked whether it holds.
     const CQZEvent* FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
-                              const ConditionTest& holds);
+                              const ConditionTest& holds, const GroupTest& firstHolding);
     /// Among the candidates, else in the list; null when it is in neither.
     const CQZEvent* FindEvent(const RuleList& rules, EventId id) const;
 
@@ -41,8 +44,23 @@ private:
         FragmentNumber searchedEnd = 0;  ///< its condition has seen every fragment before this one
     };
 
+    /// For each entry with a group handler that the check met: the position of its candidate that holds, if any.
+    struct GroupAnswer {
+        const ConditionMapEntry* entry;
+        size_t holding;
+    };
+    using GroupAnswers = std::vector<GroupAnswer>;
+
+    /// Of a candidate whose condition has a group handler: false when the group answers that it does not hold.
+    bool GroupMayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
+                      GroupAnswers& answers) const;
     bool NeedsSelection(const RuleList& rules, const CRulePacket& packet) const;
     void SelectCandidates(const RuleList& rules, const Subject& subject);
+    /// From the list's general events and those filed under the client's address.
+    void ChooseCandidates(const RuleList& rules, const Subject& subject, const OrderedEvents::Positions& filed);
+    /// Where only events for anybody can concern the session: the choice that the thread made for the last session of
+    /// the same kind, if any, else a new one that it keeps.
+    void TakeCommonChoice(const RuleList& rules, const Subject& subject);
 
     RuleList m_rules;  ///< keeps the candidates alive
     std::vector<Candidate> m_candidates;
