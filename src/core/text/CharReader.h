@@ -17,6 +17,9 @@ struct CTextChar {
     bool valid = false;      ///< A character of the code page.
 
     bool IsEnd() const { return kind == Kind::End; }
+    /// Its bytes, which end where the reader stands after it: a reader steps over escapes and stray pairs before a
+    /// character, never within one. Only a lead byte kept from the text before lies elsewhere.
+    size_t Size() const { return kind == Kind::DoubleByte ? 2 : kind == Kind::SingleByte ? 1 : 0; }
     bool operator==(const CTextChar&) const = default;
 };
 

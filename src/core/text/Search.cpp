@@ -510,17 +510,20 @@ std::optional<TextMatch> Keyword::FindCharacters(std::string_view text, size_t f
     CCodePageText reader(m_page);
     reader.SetText(text);
 
-    Place place{0, false};
+    bool followsWord = false;
     CTextChar current = reader.NextChar();
     for (size_t slot = 0; !current.IsEnd();) {
-        recent[slot] = place;
+        // Where the previous character ended is not always where this one begins: the bytes that the reader stepped
+        // over in between, such as a stray lead byte with the byte after it, belong to neither.
+        const size_t end = reader.GetPosition();
+        recent[slot] = {end - current.Size(), followsWord};
         if (++slot == recent.size()) slot = 0;
         const bool complete = matcher.Feed(Fold(current.code, m_options.ignoreCase));
-        place = {reader.GetPosition(), joinsWord(current)};
+        followsWord = joinsWord(current);
         current = reader.NextChar();
         const Place& first = recent[slot];
         if (complete && first.offset >= from && !first.followsWord && !joinsWord(current)) {
-            return TextMatch{first.offset, place.offset};
+            return TextMatch{first.offset, end};
         }
     }
     return std::nullopt;

@@ -71,6 +71,10 @@ TEST(Keyword, SearchesByCharactersInEveryEncoding) {
         {Japanese, "\x1B$Bab\x1B(B", "ab", {}, kNone},
         {Japanese, "あsecret", "secret", kWholeWord, 3},
         {Japanese, "\x82\xA0\0cat"sv, "cat", {}, 3},
+        {Japanese, "ab\x83 x", "x", {}, 4},
+        {Japanese, "\x83 \x83\x1F\x82\xA0", "あ", {}, 4},
+        {Japanese, "\x1B$B$\"$$\x1B(B", "あ", {}, 3},
+        {Korean, "ab\x83 x", "x", {}, 4},
         {Korean, "한글", "글", {}, 3},
         {Korean, "\xFF 한글", "글", {}, 5},
         {Korean, "\xC7\xD1\xB1\xDB", "글", {}, 2},
@@ -82,6 +86,23 @@ TEST(Keyword, SearchesByCharactersInEveryEncoding) {
         {Western, "text", "", {}, kNone},
     };
     for (const auto& c : cases) EXPECT_EQ(FindKeywordMbcs(c.text, c.keyword, c.options, c.page), c.start) << c.text;
+}
+
+TEST(Keyword, FindsFromWhereACharacterBeginsAfterBytesThatItSteppedOver) {
+    const struct {
+        CodePage page;
+        std::string_view text, keyword;
+        size_t from;
+        std::optional<TextMatch> match;
+    } cases[] = {
+        {Japanese, "ab\x83 x", "x", 4, {{4, 5}}},
+        {Japanese, "ab\x83 x", "x", 5, kNone},
+        {Korean, "ab\x83 x", "x", 4, {{4, 5}}},
+        {Japanese, "\x1B$B$\"$$\x1B(B", "あ", 3, {{3, 5}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Keyword(c.keyword, {}, c.page).Find(c.text, c.from), c.match) << c.text << " from " << c.from;
+    }
 }
 
 TEST(Keyword, BytesBeforeTheStartStillBoundWords) {
