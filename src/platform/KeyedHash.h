@@ -27,6 +27,8 @@ inline uint64_t KeyedHash(uint64_t first, uint64_t second = 0) {
 }
 
 uint64_t KeyedHash(std::string_view text);
+/// The same as `KeyedHash` of the text with its ASCII capitals made small, without making that copy.
+uint64_t KeyedHashNoCase(std::string_view text);
 
 /// The hasher for unordered containers keyed by numbers or texts from the network.
 struct KeyedHasher {

@@ -3,6 +3,7 @@
 #include "platform/Address.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
+#include "platform/KeyedHash.h"
 
 namespace ql {
 namespace {
@@ -49,6 +50,25 @@ TEST(Address, ParsesOnlyWholeAddresses) {
     EXPECT_EQ(MacAddress::Parse("02-aB-00-00-00-ff")->ToString(), "02:AB:00:00:00:FF");
     for (const std::string_view bad : {"", "02:ab:00:00:00", "02:ab:00:00:00:ff:00", "02:ab:00:00:00:fg"}) {
         EXPECT_FALSE(MacAddress::Parse(bad)) << bad;
+    }
+}
+
+// Every byte value at every place of a text long enough for two words and a tail, and the letters of each case.
+TEST(Bytes, TheHashWithoutCaseIsTheHashOfTheSmallLetters) {
+    const auto small = [](std::string text) {
+        for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return text;
+    };
+    EXPECT_EQ(KeyedHashNoCase(""), KeyedHash(""));
+    EXPECT_EQ(KeyedHashNoCase("WWW.Example.COM/Index.HTML?A=Z"), KeyedHash("www.example.com/index.html?a=z"));
+    for (size_t length : {1, 7, 8, 9, 19}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int value = 0; value < 256; ++value) {
+                std::string text(length, 'Q');
+                text[at] = static_cast<char>(value);
+                ASSERT_EQ(KeyedHashNoCase(text), KeyedHash(small(text))) << length << " " << at << " " << value;
+            }
+        }
     }
 }
 

@@ -228,7 +228,8 @@ void HTTPSession::FillUrl(ActionPacket& alert, const RequestUrl& url) {
     alert.urlSchemeId = texts.GetId(url.scheme);
     alert.urlPathId = alert.record.url = texts.GetId(url.path);
     alert.urlPort = url.port;
-    alert.urlCategories = {Categories().category1, Categories().category2};
+    const UrlCategories categories = Categories();
+    alert.urlCategories = {categories.category1, categories.category2};
     alert.urlHostId = alert.serverStationId;
     if (!Found().hostIsOwnName) alert.hostNameId = alert.record.hostName = texts.GetId(url.host);
     if (!url.absolute) return;

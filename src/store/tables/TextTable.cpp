@@ -24,7 +24,7 @@ std::string_view Normalised(std::string_view text) {
 }
 
 struct HashNoCase {
-    size_t operator()(std::string_view text) const { return KeyedHash(ToLower(text)); }
+    size_t operator()(std::string_view text) const { return KeyedHashNoCase(text); }
 };
 
 struct SameNoCase {
