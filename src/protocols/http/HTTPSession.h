@@ -77,14 +77,17 @@ private:
     bool MatchSessionEnd(CRulePacket& packet, const RuleParams& params);
     bool MatchUrlHost(CRulePacket& packet, const RuleParams& params);
     bool MatchTitle(CRulePacket& packet, const RuleParams& params);
+    size_t FirstWithTitle(CRulePacket& packet, RulesParams rules);
     bool MatchPageText(CRulePacket& packet, const RuleParams& params);
     size_t FirstWithPageText(CRulePacket& packet, RulesParams rules);
     bool MatchFileExtension(CRulePacket& packet, const RuleParams& params);
+    size_t FirstWithFileExtension(CRulePacket& packet, RulesParams rules);
     bool MatchRating(CRulePacket& packet, const RuleParams& params);
     bool MatchUrlCategory(CRulePacket& packet, const RuleParams& params);
     bool MatchActiveContent(CRulePacket& packet, const RuleParams& params);
     bool MatchUploadSize(CRulePacket& packet, const RuleParams& params);
     bool MatchTransferSize(CRulePacket& packet, const RuleParams& params);
+    size_t FirstWithTransferSize(CRulePacket& packet, RulesParams rules);
 
     // UrlLists.cpp
     void ListBlockedCategory(const RequestUrl& url);

@@ -24,18 +24,23 @@ const ConditionMap& HTTPSession::GetConditionMap() const {
                                   {
                                       {Condition::SessionEnd, kCall<&HTTPSession::MatchSessionEnd>},
                                       {Condition::UrlHost, kCall<&HTTPSession::MatchUrlHost>},
-                                      {Condition::Title, kCall<&HTTPSession::MatchTitle>},
+                                      {.condition = Condition::Title,
+                                       .handler = kCall<&HTTPSession::MatchTitle>,
+                                       .groupHandler = kCallGroup<&HTTPSession::FirstWithTitle>},
                                       {.condition = Condition::PageText,
                                        .handler = kCall<&HTTPSession::MatchPageText>,
                                        .groupHandler = kCallGroup<&HTTPSession::FirstWithPageText>},
-                                      {Condition::File, kCall<&HTTPSession::MatchFileExtension>},
+                                      {.condition = Condition::File,
+                                       .handler = kCall<&HTTPSession::MatchFileExtension>,
+                                       .groupHandler = kCallGroup<&HTTPSession::FirstWithFileExtension>},
                                       {Condition::Rating, kCall<&HTTPSession::MatchRating>},
                                       {Condition::UrlCategory, kCall<&HTTPSession::MatchUrlCategory>},
                                       {Condition::ActiveContent, kCall<&HTTPSession::MatchActiveContent>},
                                       {Condition::UploadSize, kCall<&HTTPSession::MatchUploadSize>},
                                       {.condition = Condition::TransferSize,
                                        .handler = kCall<&HTTPSession::MatchTransferSize>,
-                                       .immediate = true},
+                                       .immediate = true,
+                                       .groupHandler = kCallGroup<&HTTPSession::FirstWithTransferSize>},
                                   }};
     return map;
 }
@@ -50,10 +55,20 @@ bool HTTPSession::MatchUrlHost(CRulePacket& /*packet*/, const RuleParams& params
     return MatchesProxyTarget(RequestTarget(), static_cast<ProxyScheme>(param.number1), param.text);
 }
 
-bool HTTPSession::MatchTitle(CRulePacket& /*packet*/, const RuleParams& params) {
-    if (!IsShownGet(params)) return false;
+bool HTTPSession::MatchTitle(CRulePacket& packet, const RuleParams& params) {
+    const RuleParams* const rules[] = {&params};
+    return FirstWithTitle(packet, rules) == 0;
+}
+
+/// The title is found once for all the rules. It is short, so each keyword searches it alone.
+size_t HTTPSession::FirstWithTitle(CRulePacket& /*packet*/, RulesParams rules) {
+    if (!IsShown() || !IsGet()) return rules.size();
     const std::optional<std::string>& title = PageTitle();
-    return title && std::ranges::any_of(params, [&](const CRuleParam& param) { return param.keyword.Matches(*title); });
+    if (!title) return rules.size();
+    const auto holds = [&](const RuleParams* params) {
+        return std::ranges::any_of(*params, [&](const CRuleParam& param) { return param.keyword.Matches(*title); });
+    };
+    return static_cast<size_t>(std::ranges::find_if(rules, holds) - rules.begin());
 }
 
 bool HTTPSession::MatchPageText(CRulePacket& packet, const RuleParams& params) {
@@ -94,13 +109,29 @@ size_t HTTPSession::FirstWithPageText(CRulePacket& /*packet*/, RulesParams rules
     return first;
 }
 
-bool HTTPSession::MatchFileExtension(CRulePacket& /*packet*/, const RuleParams& params) {
-    if (!IsShownGet(params)) return false;
-    const std::string_view path = WithoutHost(RequestTarget());
-    return std::ranges::any_of(params, [path](const CRuleParam& param) {
-        const std::string extension = param.text.starts_with('.') ? param.text : "." + param.text;
-        return FindKeyword(path, extension, kWholeWordAnyCase).has_value();
-    });
+bool HTTPSession::MatchFileExtension(CRulePacket& packet, const RuleParams& params) {
+    const RuleParams* const rules[] = {&params};
+    return FirstWithFileExtension(packet, rules) == 0;
+}
+
+/// The path is found once for all the rules.
+size_t HTTPSession::FirstWithFileExtension(CRulePacket& /*packet*/, RulesParams rules) {
+    if (!IsShown() || !IsGet()) return rules.size();
+    std::string_view path = WithoutHost(RequestTarget());
+    // Each extension begins with its dot, which no word test looks before: none can stand before the first dot.
+    const size_t dot = path.find('.');
+    if (dot == path.npos) return rules.size();
+    path.remove_prefix(dot);
+    std::string extension;
+    for (size_t rule = 0; rule < rules.size(); ++rule) {
+        for (const CRuleParam& param : *rules[rule]) {
+            const bool dotted = param.text.starts_with('.');
+            if (param.text.size() + (dotted ? 0 : 1) > path.size()) continue;
+            extension.assign(dotted ? "" : ".").append(param.text);
+            if (FindKeyword(path, extension, kWholeWordAnyCase)) return rule;
+        }
+    }
+    return rules.size();
 }
 
 bool HTTPSession::MatchRating(CRulePacket& /*packet*/, const RuleParams& params) {
@@ -125,6 +156,11 @@ bool HTTPSession::MatchUploadSize(CRulePacket& /*packet*/, const RuleParams& par
 
 bool HTTPSession::MatchTransferSize(CRulePacket& /*packet*/, const RuleParams& params) {
     return !params.empty() && m_totalBytes >= params.front().number2;
+}
+
+size_t HTTPSession::FirstWithTransferSize(CRulePacket& packet, RulesParams rules) {
+    const auto holds = [&](const RuleParams* params) { return MatchTransferSize(packet, *params); };
+    return static_cast<size_t>(std::ranges::find_if(rules, holds) - rules.begin());
 }
 
 }  // namespace ql

@@ -226,6 +226,45 @@ TEST_F(HTTPSessionTest, OfSeveralPageTextEventsTheFirstThatThePageHoldsMatches) 
     }
 }
 
+// Title, extension and size events are each tested together for a check; among them and the others, the first of the
+// list that holds matches.
+TEST_F(HTTPSessionTest, OfEventsTestedTogetherTheFirstThatHoldsMatches) {
+    const auto text = [](std::initializer_list<const char*> keywords) {
+        RuleParams params;
+        for (const char* keyword : keywords) params.push_back(CRuleParam::OfText(keyword));
+        return params;
+    };
+    const auto file = [](std::initializer_list<const char*> extensions) {
+        RuleParams params;
+        for (const char* extension : extensions) params.push_back({.text = extension});
+        return params;
+    };
+    const EventId needles = AddEvent({.condition = Condition::Title, .params = text({"absent", "needles"})});
+    const EventId zip = AddEvent({.condition = Condition::File, .params = file({"gz", "zip"})});
+    AddEvent({.condition = Condition::TransferSize, .params = {{.number2 = 1'000'000}}});
+    const EventId pin = AddEvent({.condition = Condition::Title, .params = text({"pin"})});
+    const EventId exe = AddEvent({.condition = Condition::File, .params = file({".EXE"})});
+    const EventId large = AddEvent({.condition = Condition::TransferSize, .params = {{.number2 = 5'000}}});
+    const EventId ne = AddEvent({.condition = Condition::Title, .params = text({"ne"})});
+    const EventId any = AddEvent();
+    const struct {
+        std::string target, page;
+        EventId matched;
+    } kCases[] = {
+        {"/a.exe", "<title>pin needles</title>", needles},
+        {"/a.zip.exe", "<title>one</title>", zip},
+        {"/a.exe", "<title>one</title>", exe},
+        {"/a.zipper", "<title>One PIN</title>", pin},
+        {"/", "<title>o</title>" + std::string(6'000, '.'), large},
+        {"/a.exec", "<title>one</title>", ne},
+        {"/a.gz.x", "<title>pi n</title>", zip},
+        {"/exe", "<title>o n e</title>", any},
+    };
+    for (const auto& [target, page, matched] : kCases) {
+        EXPECT_EQ(AlertOf(Visit(target, page)).eventId, matched) << target << " " << page;
+    }
+}
+
 class HttpUrlListsTest : public RulesFixture {
 protected:
     /// What the driver makes of a request after the parser has seen the visit.

@@ -37,47 +37,94 @@ private:
 
 }  // namespace
 
+/// What a check works out for all its candidates at once: which are active, and the candidates of each condition with
+/// a group handler that it will ask, in their order, with the position of the one that holds once the group is asked.
+struct RuleCheck::Groups {
+    static constexpr uint32_t kInactive = UINT32_MAX;
+    static constexpr uint32_t kAlone = UINT32_MAX - 1;
+
+    struct Group {
+        const ConditionMapEntry* entry = nullptr;
+        std::vector<const RuleParams*> rules;
+        std::vector<size_t> positions;
+        bool asked = false;
+        size_t holding = 0;
+    };
+
+    /// Of each candidate: inactive, asked alone, or the position of its group.
+    std::vector<uint32_t> roles;
+    /// The first `count` are this check's; the others keep their room for later checks.
+    std::vector<Group> all;
+    size_t count = 0;
+
+    void Gather(std::span<const Candidate> candidates, WeekMinute now) {
+        roles.resize(candidates.size());
+        count = 0;
+        for (size_t position = 0; position < candidates.size(); ++position) {
+            const Candidate& candidate = candidates[position];
+            if (!candidate.event->IsActiveAt(now)) {
+                roles[position] = kInactive;
+            } else if (!candidate.entry->groupHandler) {
+                roles[position] = kAlone;
+            } else {
+                const uint32_t group = GroupOf(candidate.entry);
+                all[group].rules.push_back(&candidate.event->GetRule()->params);
+                all[group].positions.push_back(position);
+                roles[position] = group;
+            }
+        }
+    }
+
+private:
+    uint32_t GroupOf(const ConditionMapEntry* entry) {
+        for (size_t at = 0; at < count; ++at) {
+            if (all[at].entry == entry) return static_cast<uint32_t>(at);
+        }
+        if (count == all.size()) all.emplace_back();
+        Group& group = all[count];
+        group.entry = entry;
+        group.rules.clear();
+        group.positions.clear();
+        group.asked = false;
+        return static_cast<uint32_t>(count++);
+    }
+};
+
 const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
                                      const ConditionTest& holds, const GroupTest& firstHolding) {
     if (NeedsSelection(rules, packet)) SelectCandidates(rules, subject);
     const FragmentRange range = packet.range;
-    // One check happens at one time: every candidate is asked about the same minute.
-    const WeekMinute now = WeekMinute::Now();
-    GroupAnswers answers;
+    // One check happens at one time: every candidate is asked about the same minute. A session may meet many checks:
+    // the thread keeps the room of what they work out for the next.
+    thread_local Groups t_groups;
+    Groups& groups = t_groups;
+    groups.Gather(m_candidates, WeekMinute::Now());
     for (size_t position = 0; position < m_candidates.size(); ++position) {
+        const uint32_t role = groups.roles[position];
+        if (role == Groups::kInactive) continue;
         Candidate& candidate = m_candidates[position];
         const CQZEvent& event = *candidate.event;
-        if (!event.IsActiveAt(now)) continue;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        const bool mayHold =
-            !candidate.entry->groupHandler || GroupMayHold(position, now, packet, firstHolding, answers);
+        const bool mayHold = role == Groups::kAlone || GroupMayHold(position, role, packet, firstHolding, groups);
         if (mayHold && holds(*candidate.entry, *event.GetRule(), packet)) return &event;
         if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
     }
     return nullptr;
 }
 
-/// The group is asked at its first candidate about all of its candidates that the check will ask from there on. Its
-/// condition reads nothing that differs between them, and the handler confirms the one that it names.
-bool RuleCheck::GroupMayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
-                             GroupAnswers& answers) const {
-    const ConditionMapEntry* entry = m_candidates[position].entry;
-    if (!entry->IsTestedBy(packet.kind)) return false;
-    const auto answered = std::ranges::find(answers, entry, &GroupAnswer::entry);
-    if (answered != answers.end()) return answered->holding == position;
-
-    std::vector<const RuleParams*> group;
-    std::vector<size_t> positions;
-    for (size_t other = position; other < m_candidates.size(); ++other) {
-        const Candidate& candidate = m_candidates[other];
-        if (candidate.entry != entry || !candidate.event->IsActiveAt(now)) continue;
-        group.push_back(&candidate.event->GetRule()->params);
-        positions.push_back(other);
+/// A group is asked at its first candidate about all of them. Its condition reads nothing that differs between them,
+/// and the handler confirms the one that it names.
+bool RuleCheck::GroupMayHold(size_t position, uint32_t group, CRulePacket& packet, const GroupTest& firstHolding,
+                             Groups& groups) const {
+    Groups::Group& members = groups.all[group];
+    if (!members.entry->IsTestedBy(packet.kind)) return false;
+    if (!members.asked) {
+        const size_t first = firstHolding(*members.entry, members.rules, packet);
+        members.holding = first < members.positions.size() ? members.positions[first] : m_candidates.size();
+        members.asked = true;
     }
-    const size_t first = firstHolding(*entry, group, packet);
-    answers.push_back({entry, first < positions.size() ? positions[first] : m_candidates.size()});
-    return first == 0;
+    return members.holding == position;
 }
 
 const CQZEvent* RuleCheck::FindEvent(const RuleList& rules, EventId id) const {

@@ -44,16 +44,11 @@ private:
         FragmentNumber searchedEnd = 0;  ///< its condition has seen every fragment before this one
     };
 
-    /// For each entry with a group handler that the check met: the position of its candidate that holds, if any.
-    struct GroupAnswer {
-        const ConditionMapEntry* entry;
-        size_t holding;
-    };
-    using GroupAnswers = std::vector<GroupAnswer>;
+    struct Groups;
 
     /// Of a candidate whose condition has a group handler: false when the group answers that it does not hold.
-    bool GroupMayHold(size_t position, WeekMinute now, CRulePacket& packet, const GroupTest& firstHolding,
-                      GroupAnswers& answers) const;
+    bool GroupMayHold(size_t position, uint32_t group, CRulePacket& packet, const GroupTest& firstHolding,
+                      Groups& groups) const;
     bool NeedsSelection(const RuleList& rules, const CRulePacket& packet) const;
     void SelectCandidates(const RuleList& rules, const Subject& subject);
     /// From the list's general events and those filed under the client's address.
