@@ -15,10 +15,20 @@ std::string_view UpToAny(std::string_view text, std::string_view characters) {
     return text.substr(0, text.find_first_of(characters));
 }
 
+char LowerWithSlash(char c) {
+    return c == '\\' ? '/' : ToLower(c);
+}
+
 std::string LowerWithSlashes(std::string_view text) {
     std::string normal = ToLower(text);
     std::ranges::replace(normal, '\\', '/');
     return normal;
+}
+
+/// Whether LowerWithSlashes(text) begins with the prefix; most texts do not, and need no copy to tell.
+bool StartsLowerWithSlashes(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::ranges::equal(text.substr(0, prefix.size()), prefix, {}, LowerWithSlash, std::identity{});
 }
 
 struct Authority {
@@ -116,8 +126,8 @@ std::string HostOfUrl(std::string_view url) {
 bool MatchesProxyTarget(std::string_view target, ProxyScheme scheme, std::string_view hostEnding) {
     constexpr std::array<std::string_view, 4> kSchemes{"http://", "ftp://", "gopher://", "://"};
     const auto index = static_cast<size_t>(scheme);
+    if (index >= kSchemes.size() || !StartsLowerWithSlashes(target, kSchemes[index])) return false;
     const std::string normal = LowerWithSlashes(target);
-    if (index >= kSchemes.size() || !normal.starts_with(kSchemes[index])) return false;
 
     // A rule may spell out a port.
     const std::string_view authority = UpToAny(std::string_view(normal).substr(kSchemes[index].size()), "/?");
