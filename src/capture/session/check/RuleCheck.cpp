@@ -106,7 +106,10 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
         const CQZEvent& event = *candidate.event;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        const bool mayHold = role == Groups::kAlone || GroupMayHold(position, role, packet, firstHolding, groups);
+        // Once a group has answered, its other candidates need no call.
+        const Groups::Group* group = role == Groups::kAlone ? nullptr : &groups.all[role];
+        const bool mayHold = !group || (group->asked ? group->holding == position
+                                                     : GroupMayHold(position, role, packet, firstHolding, groups));
         if (mayHold && holds(*candidate.entry, *event.GetRule(), packet)) return &event;
         if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
     }
