@@ -490,7 +490,7 @@ bool Keyword::TakesFormMatch(bool native, TextTraits& traits) const {
 }
 
 std::optional<TextMatch> Keyword::FindForm(std::string_view text, size_t from, std::string_view form) const {
-    // Many keywords are asked about a short text, such as a title.
+    // A form that the text cannot hold from `from` on matches nowhere: many keywords are asked about a short title.
     if (form.size() > text.size() - std::min(from, text.size())) return std::nullopt;
     const auto start = Scan(text, from, form, m_options.ignoreCase,
                             [&](size_t at) { return !m_options.wholeWord || IsWholeWordAt(text, at, form.size()); });
