@@ -6,13 +6,20 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ByteReader.h"
+
 namespace ql {
 namespace {
 
 static_assert(std::endian::native == std::endian::little);
 
+// Four steps bring any sum below 0x10000, and only a sum of zero folds to zero, as with the carry added back word by
+// word.
 uint16_t Fold(uint64_t sum) {
-    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    sum = (sum & 0xFFFF'FFFF) + (sum >> 32);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<uint16_t>(sum);
 }
 
@@ -85,7 +92,12 @@ uint16_t InetChecksum(ByteView data) {
 uint16_t PseudoHeaderSum(ByteView ipHeader, uint16_t transportLength) {
     constexpr size_t kProtocol = 9;
     constexpr size_t kAddresses = 12;
-    return Fold(uint64_t{Sum(ipHeader.subspan(kAddresses, 8))} + ipHeader[kProtocol] + transportLength);
+    // The two addresses are four words, too few for the general sum to pay.
+    ByteReader in(ipHeader.subspan(kAddresses, 2 * sizeof(uint32_t)));
+    const uint64_t source = in.U32BE();
+    const uint64_t dest = in.U32BE();
+    return Fold((source >> 16) + (source & 0xFFFF) + (dest >> 16) + (dest & 0xFFFF) + ipHeader[kProtocol] +
+                transportLength);
 }
 
 uint16_t PseudoHeaderChecksum(ByteView ipHeader, ByteView transport) {

@@ -32,7 +32,8 @@ void SkipSnapHeader(ByteReader& in) {
 }  // namespace
 
 std::optional<LinkHeader> ReadLinkHeader(Media media, ByteView frame) {
-    if (media > Media::Fddi) return std::nullopt;
+    // Checked once here, the header's fixed fields need no check each.
+    if (media > Media::Fddi || frame.size() < kEthernetHeaderSize) return std::nullopt;
     ByteReader in(frame);
     in.Skip(media == Media::TokenRing ? kTokenRingControlBytes : media == Media::Fddi ? kFddiControlBytes : 0);
     LinkHeader link;
@@ -54,6 +55,7 @@ std::optional<LinkHeader> ReadLinkHeader(Media media, ByteView frame) {
 }
 
 std::optional<IpHeader> ReadIpHeader(ByteView datagram) {
+    if (datagram.size() < kIpHeaderSize) return std::nullopt;
     ByteReader in(datagram);
     IpHeader ip;
     const uint8_t versionAndLength = in.U8();
@@ -77,6 +79,7 @@ std::optional<IpHeader> ReadIpHeader(ByteView datagram) {
 }
 
 std::optional<TcpHeader> ReadTcpHeader(ByteView segment) {
+    if (segment.size() < kTcpHeaderSize) return std::nullopt;
     ByteReader in(segment);
     TcpHeader tcp;
     tcp.sourcePort = in.U16BE();

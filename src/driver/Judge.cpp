@@ -57,7 +57,7 @@ Verdict Judge::DecideByPorts(Case current) {
     const Policy& policy = service ? PolicyOf(current, service->id) : kWithoutService;
 
     if (policy.excluded) return {Way::Excluded};
-    if (frame.tcp && ResetIfBlocked(current)) return {Way::Blocked};
+    if (frame.tcp && !m_tables.dynBlockers.IsEmpty() && ResetIfBlocked(current)) return {Way::Blocked};
     if (const auto verdict = BlockNetGame(current, service.has_value())) return *verdict;
     if (const auto verdict = BlockByPolicy(current, policy)) return *verdict;
     return {policy.parse ? Way::Parse : Way::Unmonitored};
@@ -92,6 +92,7 @@ bool Judge::ResetIfBlocked(const Case& current) {
 }
 
 std::optional<Verdict> Judge::BlockNetGame(Case current, bool hasService) {
+    if (m_tables.games.IsEmpty()) return std::nullopt;
     const Frame& frame = current.frame;
 
     // The client of another service may happen to use a game's port; that makes no game.

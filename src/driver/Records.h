@@ -142,6 +142,8 @@ struct DynBlockerRecord {
 struct NetGameMask {
     bool doom = false;
     bool quake = false;
+
+    bool IsEmpty() const { return !doom && !quake; }
 };
 
 /// Counted by verdict since tracing started, whether or not the frames were delivered. A TCP session is one SYN+ACK.

@@ -4,9 +4,11 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/KeyedHash.h"
 
@@ -49,9 +51,15 @@ struct [[gnu::packed]] MacAddress {
     /// Upper-case pairs with the separator between them.
     std::string ToString(std::string_view separator = ":") const;
 
+    /// The first byte is the highest. Taken as one word and swapped, since the bytes one by one cost eleven steps.
     constexpr uint64_t Number() const {
-        return uint64_t{bytes[0]} << 40 | uint64_t{bytes[1]} << 32 | uint64_t{bytes[2]} << 24 |
-               uint64_t{bytes[3]} << 16 | uint64_t{bytes[4]} << 8 | bytes[5];
+        if (std::is_constant_evaluated()) {
+            return uint64_t{bytes[0]} << 40 | uint64_t{bytes[1]} << 32 | uint64_t{bytes[2]} << 24 |
+                   uint64_t{bytes[3]} << 16 | uint64_t{bytes[4]} << 8 | bytes[5];
+        }
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data(), bytes.size());
+        return __builtin_bswap64(word) >> 16;
     }
     constexpr bool IsZero() const { return Number() == 0; }
     constexpr bool operator==(const MacAddress& other) const { return Number() == other.Number(); }

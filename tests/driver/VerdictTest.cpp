@@ -51,6 +51,18 @@ TEST_F(VerdictTest, AGroupChangesWhileTracing) {
     EXPECT_EQ(Marks({UdpFrame(alice, dns, "?"), UdpFrame(bob, dns, "?")}), "PP");
 }
 
+// Frames of the two in turns, so that neither finds the other's policy.
+TEST_F(VerdictTest, StationsThatShareAnAddressAreToldApartByTheirCards) {
+    constexpr int32_t kAlicesCard = 7;
+    driver.AddNetObject({.id = kAlicesCard, .kind = DriverObjectKind::Mac, .mac = alice.mac});
+    AddEvent(driver, 1, kAlicesCard, kDns);
+    Host impostor = alice;
+    impostor.mac.bytes[5] ^= 1;
+    const Frames turns{UdpFrame(alice, dns, "?"), UdpFrame(impostor, dns, "?"), UdpFrame(alice, dns, "?"),
+                       UdpFrame(impostor, dns, "?")};
+    EXPECT_EQ(Marks(turns), "PSPS");
+}
+
 TEST_F(VerdictTest, LaterFragmentsFollowTheFirstOrGoToParsing) {
     Frames fragments = Fragments(UdpFrame(alice, dns, std::string(3000, 'x')), 1480);
     EXPECT_EQ(Marks({fragments[2], fragments[0], fragments[1]}), "PSS");

@@ -53,6 +53,18 @@ TEST(Address, ParsesOnlyWholeAddresses) {
     }
 }
 
+// The number is read as one word and swapped at run time, byte by byte in constant expressions: both must agree.
+TEST(Address, AMacAddressIsANumberWithItsFirstByteHighest) {
+    constexpr MacAddress kMac{{0x02, 0xAB, 0x00, 0x10, 0x20, 0xFF}};
+    static_assert(kMac.Number() == 0x02AB001020FF);
+    const MacAddress mac = *MacAddress::Parse("02:ab:00:10:20:ff");
+    EXPECT_EQ(mac.Number(), kMac.Number());
+    EXPECT_EQ(mac, kMac);
+    EXPECT_NE(mac, *MacAddress::Parse("02:ab:00:10:20:fe"));
+    EXPECT_NE(mac, *MacAddress::Parse("03:ab:00:10:20:ff"));
+    EXPECT_LT(*MacAddress::Parse("01:ff:ff:ff:ff:ff"), mac);
+}
+
 // Every byte value at every place of a text long enough for two words and a tail, and the letters of each case.
 TEST(Bytes, TheHashWithoutCaseIsTheHashOfTheSmallLetters) {
     const auto small = [](std::string text) {

@@ -28,6 +28,8 @@ public:
 
     explicit FlowTable(size_t capacity) : m_capacity(capacity) {}
 
+    bool IsEmpty() const { return m_flows.empty(); }
+
     /// Finding a flow counts as its activity.
     Value* Find(const FlowKey& key, Duration now) {
         ForgetIdle(now);

@@ -60,9 +60,13 @@ void PolicyTable::SetBlockerState(const BlockerState& state) {
 
 const Policy& PolicyTable::PolicyFor(const StationAddress& client, const StationAddress& server, int32_t serviceId) {
     const Question question{client, server, serviceId};
+    // Most frames belong to the same pair of stations as the one before.
+    if (const Cached& last = m_cache[m_lastSlot]; last.revision == m_revision && last.question == question)
+        return last.policy;
     const uint64_t addresses = uint64_t{client.address.HostOrder()} << 32 | server.address.HostOrder();
     const uint64_t rest = (client.mac.Number() * 3 + server.mac.Number()) << 12 ^ static_cast<uint32_t>(serviceId);
-    Cached& cached = m_cache[KeyedHash(addresses, rest) % kCacheSlots];
+    m_lastSlot = KeyedHash(addresses, rest) % kCacheSlots;
+    Cached& cached = m_cache[m_lastSlot];
     if (cached.revision != m_revision || cached.question != question) {
         cached.question = question;
         cached.revision = m_revision;

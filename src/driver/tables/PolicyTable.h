@@ -2,6 +2,9 @@
 // traffic between two stations. That meaning is worked out once and cached, so no frame walks the tables.
 #pragma once
 
+#include <array>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -72,8 +75,21 @@ private:
         StationAddress server;
         int32_t serviceId = 0;
 
-        bool operator==(const Question&) const = default;
+        // Asked for every frame. The fields leave no gaps, so equal questions are equal words.
+        bool operator==(const Question& other) const {
+            const auto mine = Words(*this);
+            const auto theirs = Words(other);
+            return ((mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1]) | (mine[2] ^ theirs[2])) == 0;
+        }
+
+    private:
+        static std::array<uint64_t, 3> Words(const Question& question) {
+            std::array<uint64_t, 3> words;
+            std::memcpy(words.data(), &question, sizeof question);
+            return words;
+        }
     };
+    static_assert(sizeof(Question) == 3 * sizeof(uint64_t) && std::has_unique_object_representations_v<Question>);
 
     struct Cached {
         Question question;
@@ -118,6 +134,7 @@ private:
     std::unordered_map<int32_t, ServiceRules> m_byService;
     uint64_t m_revision = 1;
     std::vector<Cached> m_cache = std::vector<Cached>(kCacheSlots);
+    size_t m_lastSlot = 0;  // the one that answered last
 };
 
 }  // namespace ql
