@@ -2,11 +2,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/KeyedHash.h"
 
@@ -50,8 +53,16 @@ struct [[gnu::packed]] MacAddress {
     std::string ToString(std::string_view separator = ":") const;
 
     constexpr uint64_t Number() const {
-        return uint64_t{bytes[0]} << 40 | uint64_t{bytes[1]} << 32 | uint64_t{bytes[2]} << 24 |
-               uint64_t{bytes[3]} << 16 | uint64_t{bytes[4]} << 8 | bytes[5];
+        if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+            return uint64_t{bytes[0]} << 40 | uint64_t{bytes[1]} << 32 | uint64_t{bytes[2]} << 24 |
+                   uint64_t{bytes[3]} << 16 | uint64_t{bytes[4]} << 8 | bytes[5];
+        }
+        // Two loads where the compiler would otherwise assemble it byte by byte, for every frame's addresses.
+        uint32_t high = 0;
+        uint16_t low = 0;
+        std::memcpy(&high, bytes.data(), sizeof high);
+        std::memcpy(&low, bytes.data() + sizeof high, sizeof low);
+        return uint64_t{__builtin_bswap32(high)} << 16 | __builtin_bswap16(low);
     }
     constexpr bool IsZero() const { return Number() == 0; }
     constexpr bool operator==(const MacAddress& other) const { return Number() == other.Number(); }
