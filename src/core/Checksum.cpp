@@ -61,7 +61,9 @@ __attribute__((target("avx2"))) uint64_t SumBlocks(ByteView& data) {
 // totals of 64-bit words keep every carry, which the fold adds back in; two, so that their additions overlap.
 uint16_t Sum(ByteView data) {
     constexpr size_t kWord = sizeof(uint64_t);
-    const uint64_t blocks = HasWideVectors() ? SumBlocks(data) : 0;
+    // A header, shorter than one block, does without the call.
+    constexpr size_t kBlock = 2 * sizeof(__m256i);
+    const uint64_t blocks = data.size() >= kBlock && HasWideVectors() ? SumBlocks(data) : 0;
     unsigned __int128 even = 0;
     unsigned __int128 odd = 0;
     for (; data.size() >= 2 * kWord; data = data.subspan(2 * kWord)) {

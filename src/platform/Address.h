@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -51,15 +52,18 @@ struct [[gnu::packed]] MacAddress {
     /// Upper-case pairs with the separator between them.
     std::string ToString(std::string_view separator = ":") const;
 
-    /// The first byte is the highest. Taken as one word and swapped, since the bytes one by one cost eleven steps.
+    /// The first byte is the highest.
     constexpr uint64_t Number() const {
-        if (std::is_constant_evaluated()) {
+        if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
             return uint64_t{bytes[0]} << 40 | uint64_t{bytes[1]} << 32 | uint64_t{bytes[2]} << 24 |
                    uint64_t{bytes[3]} << 16 | uint64_t{bytes[4]} << 8 | bytes[5];
         }
-        uint64_t word = 0;
-        std::memcpy(&word, bytes.data(), bytes.size());
-        return __builtin_bswap64(word) >> 16;
+        // Two loads where the compiler would otherwise assemble it byte by byte, for every frame's addresses.
+        uint32_t high = 0;
+        uint16_t low = 0;
+        std::memcpy(&high, bytes.data(), sizeof high);
+        std::memcpy(&low, bytes.data() + sizeof high, sizeof low);
+        return uint64_t{__builtin_bswap32(high)} << 16 | __builtin_bswap16(low);
     }
     constexpr bool IsZero() const { return Number() == 0; }
     constexpr bool operator==(const MacAddress& other) const { return Number() == other.Number(); }

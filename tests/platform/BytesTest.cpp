@@ -48,12 +48,18 @@ TEST(Address, ParsesOnlyWholeAddresses) {
         EXPECT_FALSE(Ipv4Address::Parse(bad)) << bad;
     }
     EXPECT_EQ(MacAddress::Parse("02-aB-00-00-00-ff")->ToString(), "02:AB:00:00:00:FF");
+    // The number is read in wire order, whether the compiler or the running program takes it.
+    constexpr MacAddress kMac{{0x02, 0xAB, 0x10, 0x20, 0x30, 0xFF}};
+    static_assert(kMac.Number() == 0x02AB102030FF);
+    const MacAddress mac = *MacAddress::Parse("02:ab:10:20:30:ff");
+    EXPECT_EQ(mac.Number(), kMac.Number());
+    EXPECT_LT(*MacAddress::Parse("01:ff:ff:ff:ff:ff"), mac);
     for (const std::string_view bad : {"", "02:ab:00:00:00", "02:ab:00:00:00:ff:00", "02:ab:00:00:00:fg"}) {
         EXPECT_FALSE(MacAddress::Parse(bad)) << bad;
     }
 }
 
-// The number is read as one word and swapped at run time, byte by byte in constant expressions: both must agree.
+// The number is read in two loads and swapped at run time, byte by byte in constant expressions: both must agree.
 TEST(Address, AMacAddressIsANumberWithItsFirstByteHighest) {
     constexpr MacAddress kMac{{0x02, 0xAB, 0x00, 0x10, 0x20, 0xFF}};
     static_assert(kMac.Number() == 0x02AB001020FF);

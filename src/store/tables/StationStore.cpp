@@ -5,18 +5,14 @@
 
 namespace ql {
 
-double StationTraffic::Add(size_t category, double amount, int32_t count) {
-    if (!m_all && category != m_category) {
-        if (amount == 0 && count == 0) return 0;
-        if (m_amount == 0 && m_count == 0) {
-            m_category = static_cast<uint8_t>(category);
-        } else {
-            m_all = std::make_unique<Traffic>(Get());
-        }
+bool StationTraffic::Widen(size_t category, double amount, int32_t count) {
+    if (amount == 0 && count == 0) return false;
+    if (m_amount == 0 && m_count == 0) {
+        m_category = static_cast<uint8_t>(category);
+    } else {
+        m_all = std::make_unique<Traffic>(Get());
     }
-    AddToCount(m_all ? m_all->counts[category] : m_count, count);
-    double& sum = m_all ? m_all->amounts[category] : m_amount;
-    return std::exchange(sum, sum + amount);
+    return true;
 }
 
 Traffic StationTraffic::Get() const {
@@ -34,12 +30,6 @@ Station* StationStore::Find(StationId id) const {
     return m_byId[bucket][serial - 1];
 }
 
-Station* StationStore::Find(Ipv4Address ip, MacAddress mac) {
-    FollowNetwork();
-    const auto found = m_byKey.find(KeyOf(ip, mac));
-    return found == m_byKey.end() ? nullptr : found->second;
-}
-
 Station* StationStore::Find(Ipv4Address ip) {
     FollowNetwork();
     return IsKeyedByMac(ip, {}) ? nullptr : Find(ip, {});
@@ -48,16 +38,6 @@ Station* StationStore::Find(Ipv4Address ip) {
 Station* StationStore::FindByName(std::string_view name) const {
     const auto found = m_byName.find(ToLower(name));
     return found == m_byName.end() ? nullptr : found->second;
-}
-
-bool StationStore::IsKeyedByMac(Ipv4Address ip, MacAddress mac) const {
-    return mac == kBroadcastMac ||
-           (m_keyedFor->dynamicIpAssignment && m_keyedFor->Classify(ip) == AddressClass::Internal);
-}
-
-uint64_t StationStore::KeyOf(Ipv4Address ip, MacAddress mac) const {
-    constexpr uint64_t kByMac = uint64_t{1} << 48;
-    return IsKeyedByMac(ip, mac) ? kByMac | mac.Number() : ip.HostOrder();
 }
 
 size_t StationStore::ChooseBucket(const Station& station) const {
@@ -115,8 +95,7 @@ void StationStore::Unindex(const Station& station) {
     }
 }
 
-void StationStore::FollowNetwork() {
-    if (m_keyedFor == &m_network.Definition()) return;
+void StationStore::Rekey() {
     m_keyedFor = &m_network.Definition();
     m_byKey.clear();
     for (Station& station : m_stations) {

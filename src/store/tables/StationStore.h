@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/FlatMap.h"
 #include "store/tables/StationTable.h"
@@ -13,10 +14,18 @@ namespace ql {
 class StationTraffic {
 public:
     /// Returns the category's amount before.
-    double Add(size_t category, double amount, int32_t count);
+    double Add(size_t category, double amount, int32_t count) {
+        if (!m_all && category != m_category && !Widen(category, amount, count)) return 0;
+        AddToCount(m_all ? m_all->counts[category] : m_count, count);
+        double& sum = m_all ? m_all->amounts[category] : m_amount;
+        return std::exchange(sum, sum + amount);
+    }
     Traffic Get() const;
 
 private:
+    /// Makes room for a second category; false when there is nothing to add.
+    bool Widen(size_t category, double amount, int32_t count);
+
     double m_amount = 0;
     int32_t m_count = 0;
     uint8_t m_category = 0;
@@ -62,11 +71,19 @@ public:
     explicit StationStore(const CMyNetwork& network) : m_network(network) {}
 
     Station* Find(StationId id) const;
-    Station* Find(Ipv4Address ip, MacAddress mac);
+    /// Asked for each frame, twice: it stays in the header.
+    Station* Find(Ipv4Address ip, MacAddress mac) {
+        FollowNetwork();
+        const auto found = m_byKey.find(KeyOf(ip, mac));
+        return found == m_byKey.end() ? nullptr : found->second;
+    }
     /// Only among the stations that are keyed by their address.
     Station* Find(Ipv4Address ip);
     Station* FindByName(std::string_view name) const;
-    bool IsKeyedByMac(Ipv4Address ip, MacAddress mac) const;
+    bool IsKeyedByMac(Ipv4Address ip, MacAddress mac) const {
+        return mac == kBroadcastMac ||
+               (m_keyedFor->dynamicIpAssignment && m_keyedFor->Classify(ip) == AddressClass::Internal);
+    }
 
     /// Gives the station the next id of its bucket. Null when there is none.
     Station* Add(Station station);
@@ -93,12 +110,18 @@ public:
 private:
     class Loader;
 
-    uint64_t KeyOf(Ipv4Address ip, MacAddress mac) const;
+    uint64_t KeyOf(Ipv4Address ip, MacAddress mac) const {
+        constexpr uint64_t kByMac = uint64_t{1} << 48;
+        return IsKeyedByMac(ip, mac) ? kByMac | mac.Number() : ip.HostOrder();
+    }
     size_t ChooseBucket(const Station& station) const;
     Station& Insert(Station station);
     void Index(Station& station);
     void Unindex(const Station& station);
-    void FollowNetwork();
+    void FollowNetwork() {
+        if (m_keyedFor != &m_network.Definition()) Rekey();
+    }
+    void Rekey();
     std::vector<const Station*> InFileOrder(size_t bucket) const;
 
     const CMyNetwork& m_network;

@@ -24,7 +24,7 @@ bool IsPublicClassA(Ipv4Address ip) {
 }
 
 StationSample Normalised(StationSample sample) {
-    sample.name = CutName(sample.name);
+    if (!sample.name.empty()) sample.name = CutName(sample.name);
     if (!IsTrafficCategory(sample.category) || !(sample.amount >= kLeastTraffic)) {
         sample.category = {};
         sample.amount = 0;
@@ -51,6 +51,33 @@ CStationTable::CStationTable(StationSide side, const CMyNetwork& network, const 
 
 CStationTable::~CStationTable() = default;
 
+// The three below are on the analyzer's path, twice for each frame.
+inline Station* CStationTable::FindOrCreate(const StationSample& sample) {
+    if (sample.ip.IsZero() && sample.mac != kBroadcastMac) {
+        if (sample.name.empty()) return nullptr;
+        Station* station = m_store->FindByName(sample.name);
+        return station ? station : Create(sample, true);
+    }
+    Station* station = m_store->Find(sample.ip, sample.mac);
+    if (!station) return Create(sample, false);
+    if (!sample.name.empty() && station->nameState != NameState::Final) GiveFinalName(*station, sample.name);
+    return station;
+}
+
+inline void CStationTable::AddToTotals(const StationSample& sample) {
+    AddToTotal(m_store->totals[static_cast<size_t>(sample.category)], sample.amount);
+    m_revision.Next();
+}
+
+inline bool CStationTable::Count(Station& station, const StationSample& sample) {
+    const auto category = static_cast<size_t>(sample.category);
+    m_store->sums.amounts[category] += sample.amount;
+    AddToCount(m_store->sums.counts[category], sample.count);
+    station.changeMask |= StationChange::kAny | 1 << category;
+    station.revision = m_revision.Next();
+    return station.traffic.Add(category, sample.amount, sample.count) < kLeastTraffic && sample.amount > 0;
+}
+
 StationId CStationTable::AddStation(const StationSample& given, StationCheck check) {
     const StationSample sample = Normalised(given);
     const NetworkDefinition& network = m_network.Definition();
@@ -73,18 +100,6 @@ StationId CStationTable::AddStation(const StationSample& given, StationCheck che
         CheckSpoofing(*station, sample, std::move(lock));
     }
     return id;
-}
-
-Station* CStationTable::FindOrCreate(const StationSample& sample) {
-    if (sample.ip.IsZero() && sample.mac != kBroadcastMac) {
-        if (sample.name.empty()) return nullptr;
-        Station* station = m_store->FindByName(sample.name);
-        return station ? station : Create(sample, true);
-    }
-    Station* station = m_store->Find(sample.ip, sample.mac);
-    if (!station) return Create(sample, false);
-    if (!sample.name.empty() && station->nameState != NameState::Final) GiveFinalName(*station, sample.name);
-    return station;
 }
 
 bool CStationTable::Admits(const StationSample& sample) {
@@ -119,20 +134,6 @@ Station* CStationTable::Create(const StationSample& sample, bool knownByName) {
         QueueLookup(*station, IsAnnounced(sample.category) && sample.amount > 0);
     }
     return station;
-}
-
-void CStationTable::AddToTotals(const StationSample& sample) {
-    AddToTotal(m_store->totals[static_cast<size_t>(sample.category)], sample.amount);
-    m_revision.Next();
-}
-
-bool CStationTable::Count(Station& station, const StationSample& sample) {
-    const auto category = static_cast<size_t>(sample.category);
-    m_store->sums.amounts[category] += sample.amount;
-    AddToCount(m_store->sums.counts[category], sample.count);
-    station.changeMask |= StationChange::kAny | 1 << category;
-    station.revision = m_revision.Next();
-    return station.traffic.Add(category, sample.amount, sample.count) < kLeastTraffic && sample.amount > 0;
 }
 
 void CStationTable::AnnounceTraffic(Station& station, SessionType category) {
