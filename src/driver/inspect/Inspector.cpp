@@ -70,7 +70,8 @@ bool Inspector::Hits(const Blocker& blocker, const Evidence& evidence) const {
         case BlockerKind::HttpSize:
             return request && request->url.method != HttpMethod::Get && request->bytes > blocker.sizeLimit;
         case BlockerKind::ProxyText:
-            return request && MatchesProxyTarget(request->target, blocker.scheme, blocker.hostEnding);
+            return request && request->proxyScheme == blocker.scheme &&
+                   MatchesProxyTarget(request->target, blocker.scheme, blocker.hostEnding);
         case BlockerKind::UrlCategory:
         case BlockerKind::ActiveContent:
         case BlockerKind::UrlRating:

@@ -1,6 +1,7 @@
 #include "driver/inspect/RequestTracker.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/Ascii.h"
 
@@ -91,10 +92,15 @@ void RequestTracker::EndHead(bool isWhole) {
     m_state = State::Unframed;
     auto url = CouldBeRequest(head) ? ParseRequestUrl(head) : std::nullopt;
     if (!url) return;
-    m_request = Request{std::move(*url), std::string(GetRequestTarget(head).substr(0, kMaxUrlLength)), seen.size()};
+    std::string target(GetRequestTarget(head).substr(0, kMaxUrlLength));
+    const auto proxyScheme = ProxySchemeOf(target);
+    m_request = Request{std::move(*url), std::move(target), proxyScheme, seen.size()};
 
-    const auto length = ParseNumber<uint64_t>(FindRequestField(head, "Content-Length").value_or("0"));
-    if (!isWhole || !length || FindRequestField(head, "Transfer-Encoding")) return;
+    constexpr std::array<std::string_view, 2> kFraming{"Content-Length", "Transfer-Encoding"};
+    std::array<std::optional<std::string_view>, 2> framing;
+    FindRequestFields(head, kFraming, framing);
+    const auto length = ParseNumber<uint64_t>(framing[0].value_or("0"));
+    if (!isWhole || !length || framing[1]) return;
     m_state = State::Body;
     m_bodyLeft = *length;
 }

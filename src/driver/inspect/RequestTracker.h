@@ -14,7 +14,8 @@ public:
     struct Request {
         RequestUrl url;
         std::string target;
-        uint64_t bytes = 0;  ///< head and body, so far
+        std::optional<ProxyScheme> proxyScheme;  ///< that the target begins with
+        uint64_t bytes = 0;                      ///< head and body, so far
     };
 
     /// Takes from the front of `data`, the rest of one segment, what belongs to one request. Returns that request
