@@ -106,7 +106,7 @@ void RequestTracker::EndHead(bool isWhole) {
     std::array<std::optional<std::string_view>, 2> framing;
     FindRequestFields(head, kFraming, framing);
     const auto length = ParseNumber<uint64_t>(framing[0].value_or("0"));
-    request.head = std::move(seen);  // the views into it are done with
+    request.head = std::move(seen);  // no view into it is read again: of the encoding, only its presence counts
     if (!isWhole || !length || framing[1]) return;
     m_state = State::Body;
     m_bodyLeft = *length;

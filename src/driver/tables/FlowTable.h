@@ -34,7 +34,7 @@ public:
     Value* Find(const FlowKey& key, Duration now) {
         ForgetIdle(now);
         if (m_flows.empty()) return nullptr;
-        // The flow found last is asked for again by most frames, and it is the last in the list already.
+        // The flow found or added last, often asked for again by the next frame, is the last of the list already.
         if (m_flows.back().key == key) {
             m_flows.back().lastSeen = now;
             return &m_flows.back().value;
