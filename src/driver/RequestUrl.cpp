@@ -10,6 +10,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kSpaces = " \t\n\v\f\r";
+constexpr std::array<std::string_view, 4> kProxySchemes{"http://", "ftp://", "gopher://", "://"};  // by ProxyScheme
 
 std::string_view UpToAny(std::string_view text, std::string_view characters) {
     return text.substr(0, text.find_first_of(characters));
@@ -77,16 +78,27 @@ std::string_view GetRequestTarget(std::string_view request) {
 }
 
 std::optional<std::string_view> FindRequestField(std::string_view request, std::string_view name) {
+    std::optional<std::string_view> value;
+    FindRequestFields(request, {&name, 1}, {&value, 1});
+    return value;
+}
+
+void FindRequestFields(std::string_view request, std::span<const std::string_view> names,
+                       std::span<std::optional<std::string_view>> values) {
+    std::ranges::fill(values, std::nullopt);
+    size_t missing = names.size();
     request = TrimLeft(request, kSpaces);
-    for (size_t end = request.find('\n'); end != request.npos; end = request.find('\n')) {
+    for (size_t end = request.find('\n'); end != request.npos && missing > 0; end = request.find('\n')) {
         request.remove_prefix(end + 1);
         const std::string_view line = request.substr(0, request.find('\n'));
         if (line.empty() || line == "\r") break;
-        if (StartsWithNoCase(line, name) && line.substr(name.size()).starts_with(':')) {
-            return Trim(line.substr(name.size() + 1));
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string_view name = names[i];
+            if (values[i] || !StartsWithNoCase(line, name) || !line.substr(name.size()).starts_with(':')) continue;
+            values[i] = Trim(line.substr(name.size() + 1));
+            --missing;
         }
     }
-    return std::nullopt;
 }
 
 std::optional<RequestUrl> ParseRequestUrl(std::string_view request) {
@@ -123,14 +135,21 @@ std::string HostOfUrl(std::string_view url) {
     return std::string(WithoutRootDot(SplitAuthority(UpToAny(rest, "/?")).host));
 }
 
+std::optional<ProxyScheme> ProxySchemeOf(std::string_view target) {
+    // Each begins with another character, so a target begins with one of them at most.
+    for (size_t index = 0; index < kProxySchemes.size(); ++index) {
+        if (StartsLowerWithSlashes(target, kProxySchemes[index])) return static_cast<ProxyScheme>(index);
+    }
+    return std::nullopt;
+}
+
 bool MatchesProxyTarget(std::string_view target, ProxyScheme scheme, std::string_view hostEnding) {
-    constexpr std::array<std::string_view, 4> kSchemes{"http://", "ftp://", "gopher://", "://"};
-    const auto index = static_cast<size_t>(scheme);
-    if (index >= kSchemes.size() || !StartsLowerWithSlashes(target, kSchemes[index])) return false;
+    if (ProxySchemeOf(target) != scheme) return false;
     const std::string normal = LowerWithSlashes(target);
 
     // A rule may spell out a port.
-    const std::string_view authority = UpToAny(std::string_view(normal).substr(kSchemes[index].size()), "/?");
+    const std::string_view prefix = kProxySchemes[static_cast<size_t>(scheme)];
+    const std::string_view authority = UpToAny(std::string_view(normal).substr(prefix.size()), "/?");
     const std::string ending = ToLower(hostEnding);
     return authority.ends_with(ending) || WithoutRootDot(SplitAuthority(authority).host).ends_with(ending);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,17 @@ std::string NormalisePath(std::string_view path);
 /// The lower-case host of a whole URL, or of a bare "host" or "host:port".
 std::string HostOfUrl(std::string_view url);
 
+/// The scheme of the absolute URL that a request target begins with, ignoring case; none for most targets.
+std::optional<ProxyScheme> ProxySchemeOf(std::string_view target);
+
 /// Whether a request target is an absolute URL of the scheme whose host ends with `hostEnding`, ignoring case.
 bool MatchesProxyTarget(std::string_view target, ProxyScheme scheme, std::string_view hostEnding);
 
 /// The value of a field of the request's head, without surrounding blanks.
 std::optional<std::string_view> FindRequestField(std::string_view request, std::string_view name);
+
+/// The values of several fields, each as FindRequestField gives it, in one pass over the head.
+void FindRequestFields(std::string_view request, std::span<const std::string_view> names,
+                       std::span<std::optional<std::string_view>> values);
 
 }  // namespace ql

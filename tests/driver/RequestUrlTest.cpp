@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/Format.h"
 
 namespace ql {
@@ -24,6 +26,29 @@ TEST(RequestUrlTest, Normalises) {
         EXPECT_EQ(url ? Format("%s %u %s", url->Text(), url->port, url->absolute ? "absolute" : "relative") : "none",
                   expected);
     }
+}
+
+TEST(RequestUrlTest, ProxySchemes) {
+    const std::pair<std::string_view, std::optional<ProxyScheme>> cases[] = {
+        {"HTTP:\\\\a/", ProxyScheme::Http}, {"ftp://a", ProxyScheme::Ftp}, {"Gopher://", ProxyScheme::Gopher},
+        {"://a", ProxyScheme::Empty},       {"/http://a", std::nullopt},   {"http:/a", std::nullopt},
+    };
+    for (const auto& [target, scheme] : cases) {
+        EXPECT_EQ(ProxySchemeOf(target), scheme) << target;
+        EXPECT_EQ(scheme && MatchesProxyTarget(target, *scheme, ""), scheme.has_value()) << target;
+    }
+    EXPECT_FALSE(MatchesProxyTarget("http://a", static_cast<ProxyScheme>(7), ""));
+}
+
+TEST(RequestUrlTest, FieldsInOnePassAreTheFirstOfEachName) {
+    const std::string_view head = "GET / HTTP/1.1\r\nhost: a\r\nX: 1\r\nHost: b\r\nx:  2 \r\n\r\nY: 3\r\n";
+    constexpr std::array<std::string_view, 3> kNames{"Host", "X", "Y"};
+    std::array<std::optional<std::string_view>, 3> values{"stale", "stale", "stale"};
+    FindRequestFields(head, kNames, values);
+    EXPECT_EQ(values[0], "a");
+    EXPECT_EQ(values[1], "1");
+    EXPECT_EQ(values[2], std::nullopt);
+    EXPECT_EQ(FindRequestField(head, "x"), "1");
 }
 
 }  // namespace

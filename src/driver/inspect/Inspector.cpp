@@ -49,7 +49,7 @@ const Blocker* Inspector::InspectAlone(const TcpHeader& segment, const Policy& p
 
     // Its Host field may be in the next segment: by the address alone we might block the server's other sites.
     evidence.request = requests.GiveUpHead();
-    return evidence.request && !evidence.request->url.host.empty() ? FirstHit(policy, evidence) : nullptr;
+    return evidence.request && !evidence.request->Url().host.empty() ? FirstHit(policy, evidence) : nullptr;
 }
 
 const Blocker* Inspector::FirstHit(const Policy& policy, const Evidence& evidence) const {
@@ -68,13 +68,14 @@ bool Inspector::Hits(const Blocker& blocker, const Evidence& evidence) const {
         case BlockerKind::SmtpSize:
             return evidence.messageSize > blocker.sizeLimit;
         case BlockerKind::HttpSize:
-            return request && request->url.method != HttpMethod::Get && request->bytes > blocker.sizeLimit;
+            return request && request->method != HttpMethod::Get && request->bytes > blocker.sizeLimit;
         case BlockerKind::ProxyText:
-            return request && MatchesProxyTarget(request->target, blocker.scheme, blocker.hostEnding);
+            return request && request->proxyScheme == blocker.scheme &&
+                   MatchesProxyTarget(request->target, blocker.scheme, blocker.hostEnding);
         case BlockerKind::UrlCategory:
         case BlockerKind::ActiveContent:
         case BlockerKind::UrlRating:
-            return request && m_urls.Hits(request->url, evidence.server, blocker.offence);
+            return request && m_urls.Hits(request->Url(), evidence.server, blocker.offence);
     }
     return false;
 }

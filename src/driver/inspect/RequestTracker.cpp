@@ -1,6 +1,7 @@
 #include "driver/inspect/RequestTracker.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/Ascii.h"
 
@@ -85,18 +86,36 @@ void RequestTracker::ReadHead(std::string_view& data) {
 }
 
 void RequestTracker::EndHead(bool isWhole) {
-    const std::string seen = std::exchange(m_head, {});
+    std::string seen = std::exchange(m_head, {});
+    const size_t seenSize = seen.size();
     // A field that is cut short would name another host.
-    const std::string_view head = std::string_view(seen).substr(0, std::min(seen.rfind('\n'), seen.size() - 1) + 1);
+    seen.resize(std::min(seen.rfind('\n'), seen.size() - 1) + 1);
+    const std::string_view head = seen;
     m_state = State::Unframed;
-    auto url = CouldBeRequest(head) ? ParseRequestUrl(head) : std::nullopt;
-    if (!url) return;
-    m_request = Request{std::move(*url), std::string(GetRequestTarget(head).substr(0, kMaxUrlLength)), seen.size()};
+    // Where ParseRequestUrl finds no URL, there is no request.
+    const std::string_view target = GetRequestTarget(head);
+    if (!CouldBeRequest(head) || target.empty() || target.front() == '?') return;
 
-    const auto length = ParseNumber<uint64_t>(FindRequestField(head, "Content-Length").value_or("0"));
-    if (!isWhole || !length || FindRequestField(head, "Transfer-Encoding")) return;
+    Request& request = m_request.emplace(Request{});
+    request.method = GetRequestMethod(head);
+    request.target = target.substr(0, kMaxUrlLength);
+    request.proxyScheme = ProxySchemeOf(request.target);
+    request.bytes = seenSize;
+
+    constexpr std::array<std::string_view, 2> kFraming{"Content-Length", "Transfer-Encoding"};
+    std::array<std::optional<std::string_view>, 2> framing;
+    FindRequestFields(head, kFraming, framing);
+    const auto length = ParseNumber<uint64_t>(framing[0].value_or("0"));
+    request.head = std::move(seen);  // no view into it is read again: of the encoding, only its presence counts
+    if (!isWhole || !length || framing[1]) return;
     m_state = State::Body;
     m_bodyLeft = *length;
+}
+
+const RequestUrl& RequestTracker::Request::Url() const {
+    // EndHead keeps only a head that has a URL; were that ever not so, no blocker of URLs would hit it.
+    if (!m_url) m_url = ParseRequestUrl(head).value_or(RequestUrl{});
+    return *m_url;
 }
 
 }  // namespace ql

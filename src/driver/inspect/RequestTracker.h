@@ -12,9 +12,17 @@ namespace ql {
 class RequestTracker {
 public:
     struct Request {
-        RequestUrl url;
+        /// Read from the head when it is first asked for: most blockers look no further than the method and target.
+        const RequestUrl& Url() const;
+
+        HttpMethod method = HttpMethod::Other;
         std::string target;
-        uint64_t bytes = 0;  ///< head and body, so far
+        std::optional<ProxyScheme> proxyScheme;  ///< that the target begins with
+        uint64_t bytes = 0;                      ///< head and body, so far
+        std::string head;                        ///< up to its last whole line
+
+    private:
+        mutable std::optional<RequestUrl> m_url;
     };
 
     /// Takes from the front of `data`, the rest of one segment, what belongs to one request. Returns that request

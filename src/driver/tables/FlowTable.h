@@ -34,6 +34,11 @@ public:
     Value* Find(const FlowKey& key, Duration now) {
         ForgetIdle(now);
         if (m_flows.empty()) return nullptr;
+        // The flow found or added last, often asked for again by the next frame, is the last of the list already.
+        if (m_flows.back().key == key) {
+            m_flows.back().lastSeen = now;
+            return &m_flows.back().value;
+        }
         const auto found = m_index.find(key);
         if (found == m_index.end()) return nullptr;
         m_flows.splice(m_flows.end(), m_flows, found->second);
