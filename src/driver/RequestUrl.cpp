@@ -144,11 +144,12 @@ std::optional<ProxyScheme> ProxySchemeOf(std::string_view target) {
 }
 
 bool MatchesProxyTarget(std::string_view target, ProxyScheme scheme, std::string_view hostEnding) {
-    if (ProxySchemeOf(target) != scheme) return false;
+    const auto index = static_cast<size_t>(scheme);
+    if (index >= kProxySchemes.size() || !StartsLowerWithSlashes(target, kProxySchemes[index])) return false;
     const std::string normal = LowerWithSlashes(target);
 
     // A rule may spell out a port.
-    const std::string_view prefix = kProxySchemes[static_cast<size_t>(scheme)];
+    const std::string_view prefix = kProxySchemes[index];
     const std::string_view authority = UpToAny(std::string_view(normal).substr(prefix.size()), "/?");
     const std::string ending = ToLower(hostEnding);
     return authority.ends_with(ending) || WithoutRootDot(SplitAuthority(authority).host).ends_with(ending);
