@@ -12,4 +12,13 @@ inline void Prefetch(ByteView bytes) {
     for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine) __builtin_prefetch(&bytes[offset], 0, 2);
 }
 
+// Asks for lines that are about to be written, as this core's own: a line that other cores have read then needs no
+// second round trip to take it from them at the write. A processor without the instruction takes it for no operation.
+inline void PrefetchForWriting(MutableBytes bytes) {
+    // Written out, since the compiler makes it a prefetch for reading unless the whole build targets processors that
+    // have it.
+    for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine)
+        asm volatile("prefetchw %0" : : "m"(bytes[offset]));
+}
+
 }  // namespace ql

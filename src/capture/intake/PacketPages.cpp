@@ -14,6 +14,9 @@ namespace {
 constexpr size_t kAlwaysCachedPages = 64;
 // A record's header, its link header and the IP and transport headers after it: what the analyzer reads of a frame.
 constexpr size_t kHeadBytes = sizeof(CaptureRecord) + 128;
+// How far ahead of the frames that it stores the writer asks for the page's lines: a few frames, so that the lines
+// arrive while it decodes and judges them.
+constexpr size_t kWriteAhead = 4096;
 
 }  // namespace
 
@@ -42,6 +45,10 @@ bool PacketPages::StorePacket(const CaptureRecord& record) {
     CopyInto(room, BytesOf(stored));
     m_writePage->m_starts[m_writePage->m_records++] = static_cast<uint16_t>(m_writeOffset);
     m_writeOffset += size;
+    if (const size_t ahead = std::min(kPageSize, m_writeOffset + kWriteAhead); ahead > m_askedOffset) {
+        PrefetchForWriting(std::span(m_writePage->m_bytes).subspan(m_askedOffset, ahead - m_askedOffset));
+        m_askedOffset = ahead;
+    }
     return true;
 }
 
@@ -98,7 +105,7 @@ bool PacketPages::AllocPage(bool forFile) {
     }
     m_cachedPages.pop_back();
     m_writePage = m_chain.back().get();
-    m_writePage->m_published = m_writeOffset = 0;
+    m_writePage->m_published = m_writeOffset = m_askedOffset = 0;
     m_writePage->m_publishedRecords = m_writePage->m_records = 0;
     m_writePage->m_holds.store(1, std::memory_order_relaxed);
     return true;

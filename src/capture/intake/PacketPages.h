@@ -100,6 +100,7 @@ private:
     // The writer's own, on a line that the reader does not write.
     alignas(kCacheLine) Page* m_writePage = nullptr;
     size_t m_writeOffset = kPageSize;
+    size_t m_askedOffset = kPageSize;  // the lines before it were asked for, for writing
 
     alignas(kCacheLine) std::mutex m_mutex;
     std::condition_variable_any m_published;
