@@ -17,8 +17,13 @@ inline void Prefetch(ByteView bytes) {
 inline void PrefetchForWriting(MutableBytes bytes) {
     // Written out, since the compiler makes it a prefetch for reading unless the whole build targets processors that
     // have it.
-    for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine)
+    for (size_t offset = 0; offset < bytes.size(); offset += kCacheLine) {
+#if defined(__x86_64__) || defined(__i386__)
         asm volatile("prefetchw %0" : : "m"(bytes[offset]));
+#else
+        __builtin_prefetch(&bytes[offset], 1, 2);
+#endif
+    }
 }
 
 }  // namespace ql
