@@ -153,6 +153,8 @@ TEST(KeywordSet, FindsWhatEachKeywordFindsAlone) {
         {Western,
          "secret1999 Secret1998 secret",
          {{"secret1998", kAnyCase}, {"secret1999", {}}, {"secret", kWholeWord}}},
+        // Last bytes that the filter tests as one, and one more that the joint test lets through.
+        {Western, "key; key9 key:8 key8", {{"key8", {}}, {"key9", {}}, {"key:", kWholeWord}}},
         {Western, "cat in a hat", {{"cat", kWholeWord}, {"hat", kWholeWord}, {"a", {}}, {"t", kAnyCase}}},
         {Western, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", {{"aaab", {}}, {"aaaaaaab", {}}, {"ab", kWholeWord}}},
         {Western, "un caf\xE9 café cafe", {{"café", kWholeWord}, {"caf\xE9", {}}, {"CAFE", kAnyCase}}},
