@@ -53,6 +53,8 @@ const Blocker* Inspector::InspectAlone(const TcpHeader& segment, const Policy& p
 }
 
 const Blocker* Inspector::FirstHit(const Policy& policy, const Evidence& evidence) const {
+    const RequestTracker::Request* request = evidence.request;
+    if (request && !policy.requestTraits.MayHit(request->method, request->proxyScheme, request->bytes)) return nullptr;
     for (const Blocker* blocker : evidence.request ? policy.blockers : policy.blockersWithoutRequest) {
         if (Hits(*blocker, evidence)) return blocker->passThrough ? nullptr : blocker;
     }
