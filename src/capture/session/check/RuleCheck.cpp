@@ -142,15 +142,23 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
         const uint32_t role = groups.roles[position];
         if (role == Groups::kInactive) continue;
         Candidate& candidate = m_candidates[position];
+        const auto searched = [&] {
+            if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) {
+                candidate.searchedEnd = range.end;
+            }
+        };
+        // Once a group has answered, its other candidates need no call.
+        const Groups::Group* group = role == Groups::kAlone ? nullptr : &groups.all[role];
+        if (group && group->asked && group->holding != position) {
+            searched();
+            continue;
+        }
         const CQZEvent& event = *candidate.event;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        // Once a group has answered, its other candidates need no call.
-        const Groups::Group* group = role == Groups::kAlone ? nullptr : &groups.all[role];
-        const bool mayHold = !group || (group->asked ? group->holding == position
-                                                     : GroupMayHold(position, role, packet, firstHolding, groups));
+        const bool mayHold = !group || group->asked || GroupMayHold(position, role, packet, firstHolding, groups);
         if (mayHold && holds(*candidate.entry, *event.GetRule(), packet)) return &event;
-        if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
+        searched();
     }
     return nullptr;
 }
