@@ -97,7 +97,11 @@ bool Any(const BlockTest& hits) {
 
 /// Where the processor has them, blocks of 32 bytes halve the filter's work on long texts.
 #if defined(__x86_64__)
-const bool kHasWideBlocks = __builtin_cpu_supports("avx2");
+// Asked while statics are made, so the processor's features are read first.
+const bool kHasWideBlocks = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 /// A byte test spread over 32 bytes.
 struct WideByteTest {
