@@ -94,7 +94,10 @@ void FindRequestFields(std::string_view request, std::span<const std::string_vie
         if (line.empty() || line == "\r") break;
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string_view name = names[i];
-            if (values[i] || !StartsWithNoCase(line, name) || !line.substr(name.size()).starts_with(':')) continue;
+            // The colon first: it rules out almost every other line at once.
+            if (values[i] || line.size() <= name.size() || line[name.size()] != ':' || !StartsWithNoCase(line, name)) {
+                continue;
+            }
             values[i] = Trim(line.substr(name.size() + 1));
             --missing;
         }

@@ -242,12 +242,21 @@ TEST_F(BlockingTest, ProxyAndSizeBlockers) {
     Activate(driver, 20, BlockerKind::ProxyText);
     EXPECT_EQ(Blocks(web, {Get("FTP://files.example:21/a", "x")}), 20);
     EXPECT_EQ(Blocks(web, {Get("http://files.example/a", "x"), Get("ftp://x/a.example", "files.example")}), 0);
+    // Requests that no blocker can hit are passed at once: each scheme asked for, and the smallest limit, still counts.
+    AddEvent(driver, 22, kAnyone, kWeb);
+    driver.AddTextBlockFilter({.eventId = 22, .scheme = ProxyScheme::Http, .hostEnding = ".example"});
+    Activate(driver, 22, BlockerKind::ProxyText);
+    EXPECT_EQ(Blocks(web, {Get("http://files.example/a", "x")}), 22);
+    EXPECT_EQ(Blocks(web, {Get("ftp://files.example/a", "x")}), 20);
 
     const std::string post = "POST / HTTP/1.1\r\nContent-Length: 60\r\n\r\n" + std::string(60, 'b');
     driver.AddHTTPBlockFilter({.eventId = 6, .serviceId = kWeb, .sizeLimit = static_cast<uint32_t>(post.size())});
     Activate(driver, 6, BlockerKind::HttpSize);
     EXPECT_EQ(Blocks(web, {post, post, Get("/" + std::string(300, 'a'), "x")}), 0);
     EXPECT_EQ(Blocks(web, {"PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", std::string(200, 'b')}), 6);
+    driver.AddHTTPBlockFilter({.eventId = 7, .serviceId = kWeb, .sizeLimit = 30});
+    Activate(driver, 7, BlockerKind::HttpSize);
+    EXPECT_EQ(Blocks(web, {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}), 7);
 
     AddEvent(driver, 5, kAnyone, kMail);
     driver.AddSMTPBlockFilter({.eventId = 5, .sizeLimit = 10});

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <tuple>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/Ascii.h"
 #include "core/text/CodePageText.h"
@@ -60,6 +65,13 @@ struct ByteTest {
     ByteTest(char byte, bool ignoreCase)
         : mask(ignoreCase && IsLetter(byte) ? kCaseBit : 0), value(static_cast<uint8_t>(byte | mask)) {}
     bool Holds(uint8_t byte) const { return (byte | mask) == value; }
+    /// A test that holds wherever this one or the other holds: the bits in which they differ are let through too.
+    ByteTest Or(const ByteTest& other) const {
+        ByteTest either;
+        either.mask = static_cast<uint8_t>(mask | other.mask | (value ^ other.value));
+        either.value = static_cast<uint8_t>(value | either.mask);
+        return either;
+    }
 };
 
 /// Sixteen bytes of a text, which the filters test side by side.
@@ -82,6 +94,68 @@ bool Any(const BlockTest& hits) {
     std::memcpy(halves, &hits, sizeof halves);
     return (halves[0] | halves[1]) != 0;
 }
+
+/// Where the processor has them, blocks of 32 bytes halve the filter's work on long texts.
+#if defined(__x86_64__)
+// Asked while statics are made, so the processor's features are read first.
+const bool kHasWideBlocks = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// A byte test spread over 32 bytes.
+struct WideByteTest {
+    __m256i mask;
+    __m256i value;
+};
+
+__attribute__((target("avx2"))) inline WideByteTest Widen(const ByteTest& test) {
+    return {_mm256_set1_epi8(static_cast<char>(test.mask)), _mm256_set1_epi8(static_cast<char>(test.value))};
+}
+
+__attribute__((target("avx2"))) inline __m256i WideHolds(const WideByteTest& test, const char* bytes) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(block, test.mask), test.value);
+}
+
+template <size_t Lasts>
+__attribute__((target("avx2"))) inline __m256i WideHits(const char* firsts, size_t span, const WideByteTest& first,
+                                                        const std::array<WideByteTest, Lasts>& lasts) {
+    __m256i anyLast = WideHolds(lasts[0], firsts + span);
+    for (size_t last = 1; last < Lasts; ++last)
+        anyLast = _mm256_or_si256(anyLast, WideHolds(lasts[last], firsts + span));
+    return _mm256_and_si256(WideHolds(first, firsts), anyLast);
+}
+
+/// From `at` on, passes over the stretches of 128 bytes in none of which a form's first byte stands with one of the
+/// last bytes `span` after it; the first that may hold one is where the narrow blocks take over.
+template <size_t Lasts>
+__attribute__((target("avx2"))) size_t SkipWideBlocks(std::string_view text, size_t at, size_t span,
+                                                      const ByteTest& firstByte,
+                                                      const std::array<ByteTest, Lasts>& lastBytes) {
+    constexpr size_t kWide = 32, kStride = 4 * kWide;
+    const WideByteTest first = Widen(firstByte);
+    std::array<WideByteTest, Lasts> lasts;
+    for (size_t last = 0; last < Lasts; ++last) lasts[last] = Widen(lastBytes[last]);
+    for (; at + span + kStride <= text.size(); at += kStride) {
+        const char* const block = &text[at];
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(WideHits(block, span, first, lasts), WideHits(block + kWide, span, first, lasts)),
+            _mm256_or_si256(WideHits(block + 2 * kWide, span, first, lasts),
+                            WideHits(block + 3 * kWide, span, first, lasts)));
+        if (!_mm256_testz_si256(hits, hits)) break;
+    }
+    return at;
+}
+#else
+constexpr bool kHasWideBlocks = false;
+
+template <size_t Lasts>
+size_t SkipWideBlocks(std::string_view /*text*/, size_t at, size_t /*span*/, const ByteTest& /*first*/,
+                      const std::array<ByteTest, Lasts>& /*lasts*/) {
+    return at;
+}
+#endif
 
 /// Finds the places where a keyword's first and last bytes stand, sixteen at a time.
 class CandidateFilter {
@@ -214,6 +288,12 @@ struct BlockByteTest {
     BlockByteTest() = default;
     explicit BlockByteTest(const ByteTest& test) : mask(Block{} | test.mask), value(Block{} | test.value) {}
     BlockTest In(const Block& block) const { return (block | mask) == value; }
+    ByteTest Test() const {
+        ByteTest test;
+        test.mask = mask[0];
+        test.value = value[0];
+        return test;
+    }
 };
 
 /// The forms whose first bytes and spans are the same are tested together: the first bytes once, the last bytes in
@@ -264,7 +344,7 @@ private:
     /// cannot reach.
     size_t NextCandidateBlock(size_t at) const {
         if (m_groups.size() == 1) {
-            switch (m_lasts.size()) {
+            switch (m_groups.front().lastsEnd - m_groups.front().lastsBegin) {
                 case 1:
                     return NextCandidateBlockOfOneGroup<1>(at);
                 case 2:
@@ -303,6 +383,11 @@ private:
             for (const BlockByteTest& last : lasts) anyLast |= last.In(ends);
             return first.In(BlockAt(m_text, start)) & anyLast;
         };
+        if (kHasWideBlocks) {
+            std::array<ByteTest, Lasts> lastBytes;
+            for (size_t last = 0; last < Lasts; ++last) lastBytes[last] = lasts[last].Test();
+            at = SkipWideBlocks(m_text, at, span, first.Test(), lastBytes);
+        }
         constexpr size_t kStride = 4 * sizeof(Block);
         for (; at + span + kStride <= m_text.size(); at += kStride) {
             if (Any(hits(at) | hits(at + sizeof(Block)) | hits(at + 2 * sizeof(Block)) |
@@ -378,6 +463,20 @@ private:
             m_lasts.emplace_back(form.last);
             m_groups.back().lastsEnd = m_lasts.size();
         }
+        for (FilterGroup& group : m_groups) MergeLasts(group);
+    }
+
+    /// A group's tests of last bytes, as one test that lets through few more bytes than they do, where there is one:
+    /// a filter may let through more than it must, since each form is compared on its own, but a block costs a test
+    /// for each last byte. Last bytes that differ in one bit, such as the digits 8 and 9, are tested as one.
+    void MergeLasts(FilterGroup& group) {
+        constexpr int kMostFreeBits = 2;
+        if (group.lastsEnd - group.lastsBegin < 2) return;
+        ByteTest merged = m_lasts[group.lastsBegin].Test();
+        for (size_t at = group.lastsBegin + 1; at < group.lastsEnd; ++at) merged = merged.Or(m_lasts[at].Test());
+        if (std::popcount(merged.mask) > kMostFreeBits) return;
+        m_lasts[group.lastsBegin] = BlockByteTest(merged);
+        group.lastsEnd = group.lastsBegin + 1;
     }
 
     std::string_view m_text;

@@ -17,12 +17,9 @@ bool AreNear(uint32_t one, uint32_t other) {
 
 }  // namespace
 
-void ClientStream::OnServerSegment(const TcpHeader& segment) {
-    if (segment.Has(TcpFlag::kSyn)) {
-        *this = {};
-        m_next = segment.acknowledgement;
-    }
-    m_acknowledged = segment.acknowledgement;
+void ClientStream::Restart(uint32_t next) {
+    *this = {};
+    m_next = next;
 }
 
 std::string_view ClientStream::TakeNewData(const TcpHeader& segment, bool waitsForHeads, std::string& joined) {
@@ -49,8 +46,7 @@ std::string_view ClientStream::TakeNewData(const TcpHeader& segment, bool waitsF
 bool ClientStream::Admit(uint32_t sequence) {
     if (m_next && AreNear(*m_next, sequence)) return true;
     if (m_acknowledged && !AreNear(*m_acknowledged, sequence)) return false;
-    *this = {};
-    m_next = sequence;
+    Restart(sequence);
     return true;
 }
 

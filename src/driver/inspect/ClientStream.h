@@ -16,7 +16,10 @@ namespace ql {
 /// since the client may be out to mislead.
 class ClientStream {
 public:
-    void OnServerSegment(const TcpHeader& segment);
+    void OnServerSegment(const TcpHeader& segment) {
+        if (segment.Has(TcpFlag::kSyn)) Restart(segment.acknowledgement);
+        m_acknowledged = segment.acknowledgement;
+    }
     bool HasHeardServer() const { return m_acknowledged.has_value(); }
 
     /// The bytes that the segment adds in order, with those that waited for it: then they lie in `joined`.
@@ -26,6 +29,7 @@ public:
     MessageTracker messages;
 
 private:
+    void Restart(uint32_t next);
     bool Admit(uint32_t sequence);
     void PassGap(uint32_t sequence, bool waitsForHeads);
     void Hold(size_t offset, std::string_view data);

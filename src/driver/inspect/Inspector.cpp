@@ -5,11 +5,17 @@ namespace ql {
 const Blocker* Inspector::Inspect(const Frame& frame, bool fromClient, const Policy& policy, Duration now) {
     const TcpHeader& segment = *frame.tcp;
     const bool readsData = policy.readsRequests || policy.readsMessages;
-    if (readsData) FollowConnection(frame, fromClient, now);
-    if (segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst) || !segment.Has(TcpFlag::kAck)) return nullptr;
+    const bool opensOrEnds = segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst);
+    // The server's segments tell what it has heard; of the client's, only those that open or end a stream, before
+    // its data is read.
+    if (readsData && (!fromClient || opensOrEnds)) FollowConnection(frame, fromClient, now);
+    if (opensOrEnds || !segment.Has(TcpFlag::kAck)) return nullptr;
 
     Evidence evidence{.server = frame.ip.dest, .isClientData = fromClient && !segment.payload.empty()};
-    if (!evidence.isClientData || !readsData) return FirstHit(policy, evidence);
+    if (!evidence.isClientData || !readsData) {
+        // Most policies have no blocker for a segment without a request, and most segments carry none.
+        return policy.blockersWithoutRequest.empty() ? nullptr : FirstHit(policy, evidence);
+    }
 
     // The server discards a segment with a wrong checksum: it must not stand in for the real one.
     if (!frame.HasSoundIpChecksum() || !frame.IsIntact()) return nullptr;
@@ -28,9 +34,6 @@ const Blocker* Inspector::Inspect(const Frame& frame, bool fromClient, const Pol
 
 void Inspector::FollowConnection(const Frame& frame, bool fromClient, Duration now) {
     const TcpHeader& segment = *frame.tcp;
-    const bool opensOrEnds = segment.Has(TcpFlag::kSyn) || segment.Has(TcpFlag::kRst);
-    if (fromClient && !opensOrEnds) return;
-
     const FlowKey key(frame.source, frame.dest);
     const bool accepts = !fromClient && segment.Has(TcpFlag::kSyn | TcpFlag::kAck);
     ClientStream* stream = accepts ? &m_streams.FindOrAdd(key, now) : m_streams.Find(key, now);
@@ -53,6 +56,8 @@ const Blocker* Inspector::InspectAlone(const TcpHeader& segment, const Policy& p
 }
 
 const Blocker* Inspector::FirstHit(const Policy& policy, const Evidence& evidence) const {
+    const RequestTracker::Request* request = evidence.request;
+    if (request && !policy.requestTraits.MayHit(request->method, request->proxyScheme, request->bytes)) return nullptr;
     for (const Blocker* blocker : evidence.request ? policy.blockers : policy.blockersWithoutRequest) {
         if (Hits(*blocker, evidence)) return blocker->passThrough ? nullptr : blocker;
     }

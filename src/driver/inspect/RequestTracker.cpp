@@ -17,8 +17,9 @@ bool BeginsWithMethod(std::string_view data) {
 
 bool CouldBeRequest(std::string_view head) {
     constexpr size_t kLongestMethod = 20;
-    const std::string_view word = head.substr(0, head.find_first_of(" \t"));
-    return word.size() <= kLongestMethod && std::ranges::all_of(word, [](char c) { return IsLetter(c) || c == '-'; });
+    const auto wordEnd = std::ranges::find_if(head, [](char c) { return c == ' ' || c == '\t'; });
+    return wordEnd - head.begin() <= static_cast<ptrdiff_t>(kLongestMethod) &&
+           std::all_of(head.begin(), wordEnd, [](char c) { return IsLetter(c) || c == '-'; });
 }
 
 // The position after the empty line that ends a head, looking at line ends from `from` on.

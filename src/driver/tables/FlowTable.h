@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 
@@ -34,16 +35,19 @@ public:
     Value* Find(const FlowKey& key, Duration now) {
         ForgetIdle(now);
         if (m_flows.empty()) return nullptr;
-        // The flow found or added last, often asked for again by the next frame, is the last of the list already.
+        // The flow found or added last, often asked for again by the next frame, is the last of the list already;
+        // where two connections take turns, the other is the one before it.
         if (m_flows.back().key == key) {
             m_flows.back().lastSeen = now;
             return &m_flows.back().value;
         }
+        if (m_flows.size() >= 2) {
+            const auto before = std::prev(m_flows.end(), 2);
+            if (before->key == key) return &MoveToEnd(before, now);
+        }
         const auto found = m_index.find(key);
         if (found == m_index.end()) return nullptr;
-        m_flows.splice(m_flows.end(), m_flows, found->second);
-        found->second->lastSeen = now;
-        return &found->second->value;
+        return &MoveToEnd(found->second, now);
     }
 
     Value& FindOrAdd(const FlowKey& key, Duration now) {
@@ -68,6 +72,12 @@ private:
     struct Hash {
         size_t operator()(const FlowKey& key) const noexcept { return KeyedHash(key.low, key.high); }
     };
+
+    Value& MoveToEnd(typename std::list<Flow>::iterator flow, Duration now) {
+        m_flows.splice(m_flows.end(), m_flows, flow);
+        flow->lastSeen = now;
+        return flow->value;
+    }
 
     void ForgetIdle(Duration now) {
         while (!m_flows.empty() && now - m_flows.front().lastSeen >= kIdleLimit) ForgetOldest();

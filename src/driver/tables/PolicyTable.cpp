@@ -109,6 +109,19 @@ PolicyTable::Candidates& PolicyTable::CandidatesFor(int32_t serviceId, int32_t c
     return address ? rules.byClientAddress[*address] : rules.forAnyClient;
 }
 
+void RequestBlockerTraits::Add(const Blocker& blocker) {
+    switch (blocker.kind) {
+        case BlockerKind::ProxyText:
+            proxySchemes |= SchemeBit(blocker.scheme);
+            return;
+        case BlockerKind::HttpSize:
+            smallestUpload = std::min(smallestUpload.value_or(UINT32_MAX), blocker.sizeLimit);
+            return;
+        default:
+            anyRequest = true;
+    }
+}
+
 void PolicyTable::WorkOut(const Question& question, Policy& policy) {
     static const Candidates kNone;
     if (!m_indexed) IndexByService();
@@ -132,11 +145,13 @@ void PolicyTable::WorkOut(const Question& question, Policy& policy) {
     policy.readsRequests = policy.readsMessages = false;
     policy.blockers.clear();
     policy.blockersWithoutRequest.clear();
+    policy.requestTraits = {};
 
     // Both lists are in the order of trial.
     VisitMerged(general.blockers, own.blockers, &PlacedBlocker::turn, [&](const PlacedBlocker& placed) {
         if (!concerns(placed.blocker->clientId, placed.serverId)) return;
         policy.blockers.push_back(placed.blocker);
+        policy.requestTraits.Add(*placed.blocker);
         if (placed.blocker->kind == BlockerKind::SmtpSize) {
             policy.readsMessages = true;
         } else if (placed.blocker->kind != BlockerKind::Connection) {

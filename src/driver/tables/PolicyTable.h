@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,24 @@ struct Blocker {
     bool active = false;
 };
 
+/// What a request must show for one of a policy's blockers to hit it: most requests show none of it.
+struct RequestBlockerTraits {
+    /// Some blocker may hit any request.
+    bool anyRequest = false;
+    /// One bit for each scheme that a proxy-target blocker asks for.
+    uint32_t proxySchemes = 0;
+    /// The smallest limit of the blockers of uploads.
+    std::optional<uint32_t> smallestUpload;
+
+    void Add(const Blocker& blocker);
+    bool MayHit(HttpMethod method, std::optional<ProxyScheme> scheme, uint64_t bytes) const {
+        return anyRequest || (scheme && (proxySchemes & SchemeBit(*scheme)) != 0) ||
+               (smallestUpload && method != HttpMethod::Get && bytes > *smallestUpload);
+    }
+
+    static uint32_t SchemeBit(ProxyScheme scheme) { return 1U << static_cast<uint32_t>(scheme); }
+};
+
 struct Policy {
     bool excluded = false;
     bool parse = false;
@@ -39,6 +58,7 @@ struct Policy {
     std::vector<const Blocker*> blockers;  ///< the active ones, in the order in which they are tried
     /// Of those, in the same order, the ones that may hit a segment without a request: most segments carry none.
     std::vector<const Blocker*> blockersWithoutRequest;
+    RequestBlockerTraits requestTraits;  ///< of all the blockers
 };
 
 class PolicyTable {

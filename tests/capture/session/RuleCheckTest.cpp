@@ -264,5 +264,41 @@ TEST_F(RuleCheckTest, AGroupOfRulesTestedTogetherGivesTheSameMatch) {
     }
 }
 
+// Checks of sessions of one kind in one minute share what they work out, but an event may be disabled and enabled
+// again between any two of them.
+TEST_F(RuleCheckTest, AnEventDisabledBetweenTwoChecksIsNoLongerTried) {
+    Add({.condition = Condition::PageText});    // 100
+    Add({.condition = Condition::SessionEnd});  // 101
+    Add({.condition = Condition::PageText});    // 102
+    const auto rules = std::make_shared<const OrderedEvents>(events);
+    static const ConditionMap kConditions{
+        nullptr,
+        {{Condition::SessionEnd},
+         {.condition = Condition::PageText,
+          .groupHandler = [](CNSession&, CRulePacket&, RulesParams) -> size_t { return 0; }}}};
+    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
+    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    const auto check = [&] {
+        std::vector<EventId> grouped;
+        CRulePacket packet{.kind = CheckKind::Closing};
+        const CQZEvent* event = RuleCheck().FindMatch(
+            rules, subject, packet, [](const ConditionMapEntry&, const CRule&, CRulePacket&) { return true; },
+            [&](const ConditionMapEntry&, RulesParams group, CRulePacket&) {
+                for (const RuleParams* params : group) grouped.push_back(static_cast<EventId>(params->front().number1));
+                return size_t{0};
+            });
+        return std::pair(event ? event->Id() : kNoEvent, grouped);
+    };
+    using Tried = std::pair<EventId, std::vector<EventId>>;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(check(), (Tried{100, {100, 102}}));
+        EXPECT_EQ(check(), (Tried{100, {100, 102}}));
+        events[0]->Enable(false);
+        EXPECT_EQ(check(), (Tried{101, {}}));
+        EXPECT_EQ(check(), (Tried{101, {}}));
+        events[0]->Enable(true);
+    }
+}
+
 }  // namespace
 }  // namespace ql::test

@@ -148,11 +148,15 @@ void ExpectSameAsAlone(const SetCase& c, const std::vector<size_t>& starts) {
 
 TEST(KeywordSet, FindsWhatEachKeywordFindsAlone) {
     const std::string filler(37, '-');
+    // Long enough for the filter's widest steps to pass over it before they meet the keywords.
+    const std::string longFiller(300, '-');
     const SetCase cases[] = {
         {Western, "abcabd", {{"abc", {}}, {"cab", {}}, {"bd", {}}, {"abd", kWholeWord}}},
         {Western,
          "secret1999 Secret1998 secret",
          {{"secret1998", kAnyCase}, {"secret1999", {}}, {"secret", kWholeWord}}},
+        // Last bytes that the filter tests as one, and one more that the joint test lets through.
+        {Western, "key; key9 key:8 key8", {{"key8", {}}, {"key9", {}}, {"key:", kWholeWord}}},
         {Western, "cat in a hat", {{"cat", kWholeWord}, {"hat", kWholeWord}, {"a", {}}, {"t", kAnyCase}}},
         {Western, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", {{"aaab", {}}, {"aaaaaaab", {}}, {"ab", kWholeWord}}},
         {Western, "un caf\xE9 café cafe", {{"café", kWholeWord}, {"caf\xE9", {}}, {"CAFE", kAnyCase}}},
@@ -173,7 +177,8 @@ TEST(KeywordSet, FindsWhatEachKeywordFindsAlone) {
     };
     for (const SetCase& c : cases) {
         for (const SetCase& placed :
-             {c, SetCase{c.page, filler + c.text + filler, c.keywords}, SetCase{c.page, c.text + filler, c.keywords}}) {
+             {c, SetCase{c.page, filler + c.text + filler, c.keywords}, SetCase{c.page, c.text + filler, c.keywords},
+              SetCase{c.page, longFiller + c.text + filler, c.keywords}}) {
             ExpectSameAsAlone(placed, everyStart(placed));
         }
     }
@@ -184,7 +189,7 @@ TEST(KeywordSet, AgreesWithTheKeywordsAloneOnRandomText) {
     const SearchOptions options[] = {{}, kAnyCase, kWholeWord, kWholeWordAnyCase};
     for (int round = 0; round < 5000; ++round) {
         const CodePage page = std::array{Western, Japanese, Korean}[round % 3];
-        SetCase c{page, RandomText(random, "aaaaaaAAb \x82\xA0\xE9", 90), {}};
+        SetCase c{page, RandomText(random, "aaaaaaAAb \x82\xA0\xE9", round % 10 == 0 ? 400 : 90), {}};
         for (size_t count = 1 + random() % 4; count-- > 0;) {
             c.keywords.emplace_back("a" + RandomText(random, "aaAb\xE9", 5), options[random() % std::size(options)]);
         }

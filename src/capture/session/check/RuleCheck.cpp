@@ -57,7 +57,43 @@ struct RuleCheck::Groups {
     std::vector<Group> all;
     size_t count = 0;
 
-    void Gather(std::span<const Candidate> candidates, WeekMinute now) {
+    /// Sessions of one kind share their candidates, and many checks fall in one minute: what the last check worked
+    /// out serves again while the list lives and the candidates are the same and all enabled, which may change at any
+    /// time.
+    void Gather(const RuleList& rules, std::span<const Candidate> candidates, WeekMinute now) {
+        if (IsSameAsLast(rules, candidates, now)) {
+            for (size_t at = 0; at < count; ++at) all[at].asked = false;
+            return;
+        }
+        GatherAnew(candidates, now);
+        const bool allEnabled =
+            std::ranges::all_of(candidates, [](const Candidate& c) { return c.event->IsEnabled(); });
+        m_last = {allEnabled ? rules : RuleList(), now.day, now.minute};
+        m_lastCandidates.clear();
+        for (const Candidate& candidate : candidates) m_lastCandidates.emplace_back(candidate.event, candidate.entry);
+    }
+
+private:
+    struct Key {
+        std::weak_ptr<const OrderedEvents> rules;
+        uint16_t day = 0;
+        uint16_t minute = 0;
+    };
+
+    bool IsSameAsLast(const RuleList& rules, std::span<const Candidate> candidates, WeekMinute now) const {
+        if (m_last.day != now.day || m_last.minute != now.minute || m_lastCandidates.size() != candidates.size() ||
+            m_last.rules.expired() || m_last.rules.owner_before(rules) || rules.owner_before(m_last.rules)) {
+            return false;
+        }
+        for (size_t at = 0; at < candidates.size(); ++at) {
+            const Candidate& candidate = candidates[at];
+            if (m_lastCandidates[at] != std::pair(candidate.event, candidate.entry) || !candidate.event->IsEnabled())
+                return false;
+        }
+        return true;
+    }
+
+    void GatherAnew(std::span<const Candidate> candidates, WeekMinute now) {
         roles.resize(candidates.size());
         count = 0;
         for (size_t position = 0; position < candidates.size(); ++position) {
@@ -75,7 +111,6 @@ struct RuleCheck::Groups {
         }
     }
 
-private:
     uint32_t GroupOf(const ConditionMapEntry* entry) {
         for (size_t at = 0; at < count; ++at) {
             if (all[at].entry == entry) return static_cast<uint32_t>(at);
@@ -88,6 +123,10 @@ private:
         group.asked = false;
         return static_cast<uint32_t>(count++);
     }
+
+    /// Of the check that worked out what these members hold; no list when one of its candidates was disabled.
+    Key m_last;
+    std::vector<std::pair<const CQZEvent*, const ConditionMapEntry*>> m_lastCandidates;
 };
 
 const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subject, CRulePacket& packet,
@@ -98,20 +137,28 @@ const CQZEvent* RuleCheck::FindMatch(const RuleList& rules, const Subject& subje
     // the thread keeps the room of what they work out for the next.
     thread_local Groups t_groups;
     Groups& groups = t_groups;
-    groups.Gather(m_candidates, WeekMinute::Now());
+    groups.Gather(m_rules, m_candidates, WeekMinute::Now());
     for (size_t position = 0; position < m_candidates.size(); ++position) {
         const uint32_t role = groups.roles[position];
         if (role == Groups::kInactive) continue;
         Candidate& candidate = m_candidates[position];
+        const auto searched = [&] {
+            if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) {
+                candidate.searchedEnd = range.end;
+            }
+        };
+        // Once a group has answered, its other candidates need no call.
+        const Groups::Group* group = role == Groups::kAlone ? nullptr : &groups.all[role];
+        if (group && group->asked && group->holding != position) {
+            searched();
+            continue;
+        }
         const CQZEvent& event = *candidate.event;
         packet.eventId = event.Id();
         packet.range = {packet.IsClosing() ? candidate.searchedEnd : range.first, range.end};
-        // Once a group has answered, its other candidates need no call.
-        const Groups::Group* group = role == Groups::kAlone ? nullptr : &groups.all[role];
-        const bool mayHold = !group || (group->asked ? group->holding == position
-                                                     : GroupMayHold(position, role, packet, firstHolding, groups));
+        const bool mayHold = !group || group->asked || GroupMayHold(position, role, packet, firstHolding, groups);
         if (mayHold && holds(*candidate.entry, *event.GetRule(), packet)) return &event;
-        if (packet.kind == CheckKind::Block && candidate.searchedEnd >= range.first) candidate.searchedEnd = range.end;
+        searched();
     }
     return nullptr;
 }
