@@ -176,10 +176,12 @@ void CParser::ThreadProc(Worker& worker, const std::stop_token& stop) {
     Duration timerDue = Clock::Monotonic() + kTimerPeriod;
     while (!stop.stop_requested()) {
         if (std::optional<Work> work = worker.queue.RemoveHead()) {
-            const auto* batch = std::get_if<PacketBatch>(&*work);
+            auto* batch = std::get_if<PacketBatch>(&*work);
             const bool busy = batch && batch->packets.size() >= kBusyBatch;
             std::visit([&](const auto& item) { Serve(worker, item); }, *work);
-            work.reset();  // gives back its frames and its share of the backlog before any pause
+            // Gives back its frames and its share of the backlog before any pause.
+            if (batch) ReleasePackets(batch->packets);
+            work.reset();
             if (busy && worker.queue.Count() == 0) LetWorkGather();
         } else {
             worker.queue.Wait(timerDue - Clock::Monotonic(), stop);
