@@ -200,9 +200,10 @@ void CParser::Serve(Worker& worker, const PacketBatch& batch) {
     for (const PacketPtr& packet : batch.packets)
         Prefetch({reinterpret_cast<const uint8_t*>(packet.get()), sizeof(CPacket)});
     for (const PacketPtr& packet : batch.packets) Prefetch(packet->payload);
+    const Duration now = Clock::Monotonic();
     for (const PacketPtr& packet : batch.packets) {
         if (packet->protocol == m_protocol) {
-            worker.sessions.OnNewPacket(*packet);
+            worker.sessions.OnNewPacket(*packet, now);
         } else {
             ReportWrongProtocol(*packet);
         }
