@@ -1,6 +1,9 @@
 #include "capture/Packet.h"
 
+#include <array>
+#include <span>
 #include <type_traits>
+#include <utility>
 
 #include "capture/intake/CopyInto.h"
 #include "capture/intake/PacketPages.h"
@@ -13,6 +16,31 @@ static_assert(std::is_trivially_destructible_v<CPacket>);
 void PacketDeleter::operator()(CPacket* packet) const {
     pool->Free(packet);
     if (page) page->GiveBack();
+}
+
+void ReleasePackets(std::vector<PacketPtr>& packets) {
+    constexpr size_t kRun = 64;
+    std::array<void*, kRun> blocks{};
+    size_t blockCount = 0;
+    CMemoryPool* pool = nullptr;
+    PacketPage* page = nullptr;
+    uint32_t lent = 0;
+    const auto freeBlocks = [&] { pool->Free(std::span(blocks.data(), std::exchange(blockCount, 0))); };
+    const auto giveBack = [&] { page->GiveBack(std::exchange(lent, 0)); };
+
+    for (PacketPtr& packet : packets) {
+        if (!packet) continue;
+        const PacketDeleter owner = packet.get_deleter();
+        if (blockCount != 0 && (owner.pool != pool || blockCount == kRun)) freeBlocks();
+        pool = owner.pool;
+        blocks[blockCount++] = packet.release();
+        if (lent != 0 && owner.page != page) giveBack();
+        page = owner.page;
+        if (page) ++lent;
+    }
+    if (blockCount != 0) freeBlocks();
+    if (lent != 0) giveBack();
+    packets.clear();
 }
 
 PacketPtr CPacket::BorrowFrom(PacketPage& page, CMemoryPool& pool) const {

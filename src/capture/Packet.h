@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/Ids.h"
 #include "driver/FrameHeaders.h"
@@ -21,6 +22,11 @@ struct PacketDeleter {
     void operator()(CPacket* packet) const;
 };
 using PacketPtr = std::unique_ptr<CPacket, PacketDeleter>;
+
+// Gives back a batch of packets at once, leaving the list empty: one step on a pool for each run of its blocks and one
+// on a page for each run of frames that it lent, where freeing each packet takes one of each. Pool and page are the
+// lines that the analyzer and every worker write, so that each step waits for another core.
+void ReleasePackets(std::vector<PacketPtr>& packets);
 
 // One end of a conversation.
 struct PacketSide {

@@ -52,15 +52,47 @@ void* CMemoryPool::AllocOverflow(size_t size) {
 
 void CMemoryPool::Free(void* block) {
     if (!block) return;
-    const size_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(m_blocks);
-    if (offset >= m_blockSize * m_count) return FreeOverflow(block);
+    const Index index = IndexOf(block);
+    if (index == kNone) return FreeOverflow(block);
+    Return(index, index, 1);
+}
 
+void CMemoryPool::Free(std::span<void* const> blocks) {
+    // Chained here as the list would hold them, the last on top, so that only the link of the first needs the list.
+    Index head = kNone;
+    Index tail = kNone;
+    uint32_t count = 0;
+    for (void* block : blocks) {
+        if (!block) continue;
+        const Index index = IndexOf(block);
+        if (index == kNone) {
+            FreeOverflow(block);
+            continue;
+        }
+        if (head == kNone) {
+            tail = index;
+        } else {
+            std::memcpy(BlockAt(index), &head, sizeof(Index));
+        }
+        head = index;
+        ++count;
+    }
+    if (count != 0) Return(head, tail, count);
+}
+
+CMemoryPool::Index CMemoryPool::IndexOf(void* block) {
+    const size_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(m_blocks);
+    if (offset >= m_blockSize * m_count) return kNone;
     const auto index = static_cast<Index>(offset / m_blockSize);
     if (BlockAt(index) != block) m_corrupt = true;
+    return index;
+}
+
+void CMemoryPool::Return(Index head, Index tail, uint32_t count) {
     Returned returned = m_returned.load(std::memory_order_relaxed);
     do {
-        std::memcpy(BlockAt(index), &returned.head, sizeof(Index));
-    } while (!m_returned.compare_exchange_weak(returned, {index, returned.count + 1}, std::memory_order_release,
+        std::memcpy(BlockAt(tail), &returned.head, sizeof(Index));
+    } while (!m_returned.compare_exchange_weak(returned, {head, returned.count + count}, std::memory_order_release,
                                                std::memory_order_relaxed));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace ql {
@@ -29,6 +30,9 @@ public:
     void* AllocOverflow(size_t size);
     // Takes back a block of either kind; null is ignored.
     void Free(void* block);
+    // Takes back many, as freeing them one by one in their order would, with one step on the list that the
+    // allocating side collects from.
+    void Free(std::span<void* const> blocks);
 
 private:
     using Index = uint32_t;
@@ -42,6 +46,10 @@ private:
     };
 
     std::byte* BlockAt(Index index) const { return m_blocks + size_t{index} * m_blockSize; }
+    // Where the block lies in the pool; kNone for an overflow block. A block that is not where a pool block begins
+    // marks the free list as damaged.
+    Index IndexOf(void* block);
+    void Return(Index head, Index tail, uint32_t count);
     void* TakeBlock();
     void CollectReturned();
     void Rebuild();

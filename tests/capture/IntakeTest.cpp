@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
+#include "capture/Packet.h"
 #include "capture/intake/DescLenHistogram.h"
 #include "capture/intake/OverloadValve.h"
 #include "capture/intake/PacketPages.h"
+#include "core/MemoryPool.h"
 #include "support/TestHome.h"
 
 namespace ql {
@@ -177,6 +180,54 @@ TEST_F(Intake, ALentPageIsWrittenAgainOnlyOnceItIsGivenBackAndLentPagesStayWithi
     pages.ReleaseAllPages();
     EXPECT_EQ(valve.BytesInUse(), 0u);
     first->GiveBack();
+}
+
+TEST_F(Intake, ABatchOfPacketsGivesBackEveryBlockAndEveryFrameThatItBorrowed) {
+    PacketPages pages(valve);
+    PageRecords read;
+    const auto storeAndRead = [&] {  // one record to a page
+        ASSERT_TRUE(pages.StorePacket({.fromFile = true, .datagram = ByteBuffer(40'000, 0xAA)}));
+        pages.Publish();
+        ASSERT_TRUE(pages.Read(read, {}));
+    };
+    CMemoryPool heads(sizeof(CPacket), 64);
+    CMemoryPool copies(sizeof(CPacket) + 100, 64);
+    std::vector<PacketPtr> batch;
+    std::vector<PacketPage*> lent;
+    std::vector<CPacket> borrowers;
+    for (storeAndRead(); read.lender; storeAndRead()) {
+        // Each page lends to two packets that lie apart in the batch, with copies between them.
+        read.lender->Lend(2);
+        const CPacket packet{.datagram = read.records.at(0).datagram.first(60)};
+        batch.push_back(packet.BorrowFrom(*read.lender, heads));
+        batch.push_back(packet.CopyTo(copies));
+        borrowers.push_back(packet);
+        lent.push_back(read.lender);
+    }
+    ASSERT_EQ(lent.size(), kLimit / 4 / kPage);
+    for (size_t i = lent.size(); i-- > 0;) batch.push_back(borrowers[i].BorrowFrom(*lent[i], heads));
+    batch.push_back(nullptr);
+
+    std::set<void*> released[2];
+    for (const PacketPtr& packet : batch) {
+        if (packet) released[packet.get_deleter().pool == &copies].insert(packet.get());
+    }
+    ReleasePackets(batch);
+    EXPECT_TRUE(batch.empty());
+    for (const bool copied : {false, true}) {
+        std::set<void*> again;
+        for (size_t i = 0; i < released[copied].size(); ++i) again.insert((copied ? copies : heads).Alloc());
+        EXPECT_EQ(again, released[copied]);
+    }
+
+    // Every page came back, so as many may be lent again.
+    for (PacketPage*& page : lent) {
+        storeAndRead();
+        ASSERT_NE(read.lender, nullptr);
+        page = read.lender;
+        page->Lend(1);
+    }
+    for (PacketPage* page : lent) page->GiveBack();
 }
 
 TEST_F(Intake, FullPagesRefuseLiveRecords) {

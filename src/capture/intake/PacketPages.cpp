@@ -25,8 +25,8 @@ bool PacketPage::Holds(ByteView bytes) const {
     return notAfter(m_bytes.data(), bytes.data()) && notAfter(bytes.data() + bytes.size(), m_bytes.data() + kSize);
 }
 
-void PacketPage::GiveBack() {
-    if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) m_owner.Recycle(*this);
+void PacketPage::GiveBack(uint32_t count) {
+    if (m_holds.fetch_sub(count, std::memory_order_acq_rel) == count) m_owner.Recycle(*this);
 }
 
 PacketPages::PacketPages(OverloadValve& valve) : m_valve(valve) {}

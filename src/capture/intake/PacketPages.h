@@ -32,7 +32,7 @@ public:
     bool Holds(ByteView bytes) const;
     // Lets `count` more packets borrow the bytes; each gives them back once.
     void Lend(uint32_t count) { m_holds.fetch_add(count, std::memory_order_relaxed); }
-    void GiveBack();
+    void GiveBack(uint32_t count = 1);
 
 private:
     friend class PacketPages;

@@ -176,10 +176,12 @@ void CParser::ThreadProc(Worker& worker, const std::stop_token& stop) {
     Duration timerDue = Clock::Monotonic() + kTimerPeriod;
     while (!stop.stop_requested()) {
         if (std::optional<Work> work = worker.queue.RemoveHead()) {
-            const auto* batch = std::get_if<PacketBatch>(&*work);
+            auto* batch = std::get_if<PacketBatch>(&*work);
             const bool busy = batch && batch->packets.size() >= kBusyBatch;
             std::visit([&](const auto& item) { Serve(worker, item); }, *work);
-            work.reset();  // gives back its frames and its share of the backlog before any pause
+            // Gives back its frames and its share of the backlog before any pause.
+            if (batch) ReleasePackets(batch->packets);
+            work.reset();
             if (busy && worker.queue.Count() == 0) LetWorkGather();
         } else {
             worker.queue.Wait(timerDue - Clock::Monotonic(), stop);
@@ -198,9 +200,10 @@ void CParser::Serve(Worker& worker, const PacketBatch& batch) {
     for (const PacketPtr& packet : batch.packets)
         Prefetch({reinterpret_cast<const uint8_t*>(packet.get()), sizeof(CPacket)});
     for (const PacketPtr& packet : batch.packets) Prefetch(packet->payload);
+    const Duration now = Clock::Monotonic();
     for (const PacketPtr& packet : batch.packets) {
         if (packet->protocol == m_protocol) {
-            worker.sessions.OnNewPacket(*packet);
+            worker.sessions.OnNewPacket(*packet, now);
         } else {
             ReportWrongProtocol(*packet);
         }

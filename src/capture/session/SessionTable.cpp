@@ -16,8 +16,7 @@ SessionTable::SessionTable(ParserContext& context, ParserRules& rules, FlowFacto
       m_openInParser(openInParser),
       m_memory(context.memoryInUse, context.memoryLimit, static_cast<int64_t>(tablesInParser)) {}
 
-void SessionTable::OnNewPacket(const CPacket& packet) {
-    const Duration now = Clock::Monotonic();
+void SessionTable::OnNewPacket(const CPacket& packet, Duration now) {
     Flow* flow = FindFlow(packet, now);
     if (!flow && m_flows.IsOfClosedEarly(packet, now)) return;
     if (!flow) flow = OpenFlow(packet, now);

@@ -7,6 +7,7 @@
 #include "capture/session/ParserContext.h"
 #include "capture/session/check/ParserRules.h"
 #include "core/Records.h"
+#include "platform/Clock.h"
 
 #include <atomic>
 #include <functional>
@@ -30,7 +31,9 @@ public:
     void SetMaxTracedSessions(size_t count) { m_maxTracedSessions = count; }
     size_t Count() const { return m_flows.Count(); }
 
-    void OnNewPacket(const CPacket& packet);
+    void OnNewPacket(const CPacket& packet) { OnNewPacket(packet, Clock::Monotonic()); }
+    /// `now` read once for a batch of packets that arrived together.
+    void OnNewPacket(const CPacket& packet, Duration now);
     /// False when no session of this table is listed under the id.
     bool OnCommand(SessionCommand command, SessionId id);
     void CloseExpiredSessions();
