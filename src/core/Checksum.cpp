@@ -57,13 +57,31 @@ __attribute__((target("avx2"))) uint64_t SumBlocks(ByteView& data) {
     return sum;
 }
 
+// A header, or a segment without data: 32-bit words in one 64-bit total, which no such length can overflow, and a
+// single fold. The 128-bit totals below cost more than they save on so few words.
+uint16_t SumShort(ByteView data) {
+    constexpr size_t kWord = sizeof(uint32_t);
+    uint64_t sum = 0;
+    for (; data.size() >= kWord; data = data.subspan(kWord)) {
+        uint32_t word;
+        std::memcpy(&word, data.data(), sizeof word);
+        sum += word;
+    }
+    if (data.size() >= 2) {
+        sum += static_cast<uint32_t>(data[0] | data[1] << 8);
+        data = data.subspan(2);
+    }
+    if (!data.empty()) sum += data[0];
+    return std::rotl(Fold(sum), 8);
+}
+
 // The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once. Two 128-bit
 // totals of 64-bit words keep every carry, which the fold adds back in; two, so that their additions overlap.
 uint16_t Sum(ByteView data) {
     constexpr size_t kWord = sizeof(uint64_t);
-    // A header, shorter than one block, does without the call.
     constexpr size_t kBlock = 2 * sizeof(__m256i);
-    const uint64_t blocks = data.size() >= kBlock && HasWideVectors() ? SumBlocks(data) : 0;
+    if (data.size() < kBlock) return SumShort(data);
+    const uint64_t blocks = HasWideVectors() ? SumBlocks(data) : 0;
     unsigned __int128 even = 0;
     unsigned __int128 odd = 0;
     for (; data.size() >= 2 * kWord; data = data.subspan(2 * kWord)) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "platform/AdaptiveMutex.h"
+
 namespace ql {
 
 // Hands out the blocks of one large allocation, and separately allocated overflow blocks when those are used up or
@@ -60,7 +62,7 @@ private:
     uint32_t m_count;
     std::byte* m_blocks = nullptr;
 
-    alignas(kCacheLine) std::mutex m_lock;
+    alignas(kCacheLine) AdaptiveMutex m_lock;  // taken for each block that the pool hands out
     Index m_freeHead = kNone;
     Index m_firstUntouched = 0;
     uint32_t m_inUse = 0;

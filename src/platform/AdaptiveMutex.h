@@ -1,24 +1,49 @@
-// A mutex for a lock that several threads take often and hold briefly: one that finds it taken spins for a moment
+// A mutex for a lock that several threads take often and hold briefly: taking it while it is free and leaving it
+// while nobody waits are one atomic operation each, without a call, and one that finds it taken spins for a moment
 // before it sleeps, so that a short wait costs neither thread a system call.
 #pragma once
 
-#include <pthread.h>
+#include <immintrin.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace ql {
 
 class AdaptiveMutex {
 public:
     AdaptiveMutex() = default;
-    ~AdaptiveMutex() { pthread_mutex_destroy(&m_mutex); }
     AdaptiveMutex(const AdaptiveMutex&) = delete;
     AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
 
-    void lock() { pthread_mutex_lock(&m_mutex); }
-    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    void lock() {
+        if (!try_lock()) LockSlowly();
+    }
+    bool try_lock() {
+        uint32_t expected = kFree;
+        return m_state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+    void unlock() {
+        if (m_state.exchange(kFree, std::memory_order_release) == kAwaited) m_state.notify_one();
+    }
 
 private:
-    pthread_mutex_t m_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    enum State : uint32_t { kFree, kTaken, kAwaited };
+
+    // Who sleeps marks the lock as awaited, so that whoever leaves it wakes one sleeper; a thread that takes it after
+    // sleeping keeps the mark, as others may still be asleep.
+    void LockSlowly() {
+        constexpr int kSpins = 100;
+        for (int spin = 0; spin < kSpins; ++spin) {
+            _mm_pause();
+            if (m_state.load(std::memory_order_relaxed) == kFree && try_lock()) return;
+        }
+        while (m_state.exchange(kAwaited, std::memory_order_acquire) != kFree) {
+            m_state.wait(kAwaited, std::memory_order_relaxed);
+        }
+    }
+
+    std::atomic<uint32_t> m_state = kFree;
 };
 
 }  // namespace ql
