@@ -3,8 +3,6 @@
 // before it sleeps, so that a short wait costs neither thread a system call.
 #pragma once
 
-#include <immintrin.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -30,12 +28,19 @@ public:
 private:
     enum State : uint32_t { kFree, kTaken, kAwaited };
 
+    // Tells the processor that this is a spin, so that it spares the other threads of its core.
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     // Who sleeps marks the lock as awaited, so that whoever leaves it wakes one sleeper; a thread that takes it after
     // sleeping keeps the mark, as others may still be asleep.
     void LockSlowly() {
         constexpr int kSpins = 100;
         for (int spin = 0; spin < kSpins; ++spin) {
-            _mm_pause();
+            Pause();
             if (m_state.load(std::memory_order_relaxed) == kFree && try_lock()) return;
         }
         while (m_state.exchange(kAwaited, std::memory_order_acquire) != kFree) {
