@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
@@ -141,8 +142,7 @@ bool LogBody::Append(const LogRecordHeader& record, ByteView data) {
     const size_t size = sizeof record + data.size();
     const bool fits = m_gathered.size() + size <= kGatherLimit && m_folder.m_gatheredBytes + size <= kTotalGatherLimit;
     if (fits) {
-        Gather(BytesOf(record));
-        Gather(data);
+        Gather(record, data);
     } else if (!Flush() || !AppendOnDisk(BytesOf(record), data)) {
         CountLost();
         return false;
@@ -217,7 +217,7 @@ bool LogBody::CreateOnDisk() {
     const File file = m_folder.CreateLogFile(m_path);
     if (!file) return Report("creating file");
 
-    std::ranges::copy(BytesOf(m_header), m_gathered.begin());
+    std::memcpy(m_gathered.data(), &m_header, sizeof m_header);
     if (!file.Write(m_gathered)) {
         Report("Writing file header");
         std::error_code ignored;
@@ -278,11 +278,26 @@ bool LogBody::ReplaceWith(const Path& copy, const SessionFileHeader& header) {
 }
 
 void LogBody::Gather(ByteView bytes) {
-    // The spare room is for the small records that follow a large one.
-    const size_t needed = m_gathered.size() + bytes.size();
-    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
+    Reserve(bytes.size());
     ql::Append(m_gathered, bytes);
     m_folder.m_gatheredBytes += bytes.size();
+}
+
+// In one step, so that the folder's count, which other threads change too, is added to once for the record.
+void LogBody::Gather(const LogRecordHeader& record, ByteView data) {
+    const size_t start = m_gathered.size();
+    const size_t added = sizeof record + data.size();
+    Reserve(added);
+    m_gathered.resize(start + added);
+    std::memcpy(m_gathered.data() + start, &record, sizeof record);
+    if (!data.empty()) std::memcpy(m_gathered.data() + start + sizeof record, data.data(), data.size());
+    m_folder.m_gatheredBytes += added;
+}
+
+void LogBody::Reserve(size_t added) {
+    // The spare room is for the small records that follow a large one.
+    const size_t needed = m_gathered.size() + added;
+    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
 }
 
 void LogBody::DropGathered() {
