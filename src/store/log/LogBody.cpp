@@ -142,7 +142,8 @@ bool LogBody::Append(const LogRecordHeader& record, ByteView data) {
     const size_t size = sizeof record + data.size();
     const bool fits = m_gathered.size() + size <= kGatherLimit && m_folder.m_gatheredBytes + size <= kTotalGatherLimit;
     if (fits) {
-        Gather(record, data);
+        Gather(BytesOf(record));
+        Gather(data);
     } else if (!Flush() || !AppendOnDisk(BytesOf(record), data)) {
         CountLost();
         return false;
@@ -278,26 +279,11 @@ bool LogBody::ReplaceWith(const Path& copy, const SessionFileHeader& header) {
 }
 
 void LogBody::Gather(ByteView bytes) {
-    Reserve(bytes.size());
+    // The spare room is for the small records that follow a large one.
+    const size_t needed = m_gathered.size() + bytes.size();
+    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
     ql::Append(m_gathered, bytes);
     m_folder.m_gatheredBytes += bytes.size();
-}
-
-// In one step, so that the folder's count, which other threads change too, is added to once for the record.
-void LogBody::Gather(const LogRecordHeader& record, ByteView data) {
-    const size_t start = m_gathered.size();
-    const size_t added = sizeof record + data.size();
-    Reserve(added);
-    m_gathered.resize(start + added);
-    std::memcpy(m_gathered.data() + start, &record, sizeof record);
-    if (!data.empty()) std::memcpy(m_gathered.data() + start + sizeof record, data.data(), data.size());
-    m_folder.m_gatheredBytes += added;
-}
-
-void LogBody::Reserve(size_t added) {
-    // The spare room is for the small records that follow a large one.
-    const size_t needed = m_gathered.size() + added;
-    if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
 }
 
 void LogBody::DropGathered() {

@@ -59,8 +59,6 @@ private:
     bool AppendOnDisk(ByteView first, ByteView second = {});
     bool ReadFromDisk(uint64_t offset, MutableBytes out);
     void Gather(ByteView bytes);
-    void Gather(const LogRecordHeader& record, ByteView data);
-    void Reserve(size_t added);
     void DropGathered();
     /// Ends the wait in memory, once the log is written or given up.
     void EndHandOver();
