@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 
 #include "actions/ActionList.h"
 #include "actions/Alert.h"
@@ -40,12 +41,34 @@ bool BlocksAndArchives(const Action* action) {
     return action && action->Has(ActionKind::Block) && action->Has(ActionKind::ArchiveLog);
 }
 
-// Whether serving the packet writes its alert into its session's log: what the helpers may do ahead.
-bool WritesToSessionLog(const ActionPacket& packet) {
+// Whether serving the packet writes its alert into its session's log (which it has): what the helpers may do ahead.
+bool WritesToKnownLog(const ActionPacket& packet) {
     const Action* action = packet.action.get();
     const bool served = action || packet.eventId == ActionPacket::kLoggedByUser;
-    return served && LogIsWanted(action) && packet.finished && !BlocksAndArchives(action) && packet.SessionLog();
+    return served && packet.finished && LogIsWanted(action) && !BlocksAndArchives(action);
 }
+
+bool WritesToSessionLog(const ActionPacket& packet) {
+    return packet.SessionLog() && WritesToKnownLog(packet);
+}
+
+// The logs of a stretch of alerts. A bit for each residue of a log's number says which residues were seen, so that a
+// log not among them is known new without a search.
+class StretchLogs {
+public:
+    bool Has(LogId log) const { return m_seen[Residue(log)] && std::ranges::find(m_logs, log) != m_logs.end(); }
+    void Add(LogId log) {
+        m_seen[Residue(log)] = true;
+        m_logs.push_back(log);
+    }
+
+private:
+    static size_t Residue(LogId log) { return static_cast<uint32_t>(log) % kResidues; }
+
+    static constexpr size_t kResidues = 4096;
+    std::bitset<kResidues> m_seen;
+    std::vector<LogId> m_logs;
+};
 
 }  // namespace
 
@@ -156,15 +179,16 @@ size_t CActionExecuter::ServeQueued() {
 size_t CActionExecuter::WriteAhead(const std::deque<ActionPacket>& batch) {
     if (!WritesAhead()) return 1;
     std::vector<const ActionPacket*> ends;  // whose logs are written
-    std::vector<LogId> endLogs;             // theirs, side by side, so that a search of them reads only numbers
+    StretchLogs endLogs;                    // theirs
     size_t stretch = 0;
     for (; stretch < std::min(batch.size(), kMostWrittenAhead); ++stretch) {
         const ActionPacket& packet = batch[stretch];
         const std::optional<LogId> log = packet.SessionLog();
-        if (log && std::ranges::find(endLogs, *log) != endLogs.end()) break;
-        if (WritesToSessionLog(packet)) {
+        if (!log) continue;
+        if (endLogs.Has(*log)) break;
+        if (WritesToKnownLog(packet)) {
             ends.push_back(&packet);
-            endLogs.push_back(*log);
+            endLogs.Add(*log);
         }
     }
     m_writers.ForEach(ends.size(), [&](size_t i) { WriteAlert(Alert(*ends[i], m_services, m_failures), false); });

@@ -1,5 +1,9 @@
 #include "actions/AlertRecords.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "actions/Action.h"
 #include "actions/Alert.h"
 #include "actions/kinds/ActionArchiveLog.h"
@@ -26,13 +30,13 @@ public:
         AddText(Type::AlertTitle, m_tables.texts, m_packet.titleId);
         AddText(Type::AlertUser, m_tables.users, m_packet.userId);
         m_file.AddValue(Type::AlertEventId, m_packet.eventId);
-        AddStation(Type::AlertRealServer, m_tables.servers, m_packet.realServerId);
+        if (m_packet.realServerId != 0) Add(Type::AlertRealServer, ServerName(m_packet.realServerId));
     }
 
     void WriteUrl() {
         if (m_packet.urlSchemeId <= 0) return;
         AddText(Type::AlertUrlScheme, m_tables.texts, m_packet.urlSchemeId);
-        Add(Type::AlertUrlHost, m_tables.servers.GetNameById(m_packet.urlHostId));
+        Add(Type::AlertUrlHost, ServerName(m_packet.urlHostId));
         Add(Type::AlertUrlPath, m_tables.texts.GetText(m_packet.urlPathId));
         m_file.AddValue(Type::AlertUrlPort, m_packet.urlPort);
         AddText(Type::AlertHostName, m_tables.texts, m_packet.hostNameId);
@@ -49,7 +53,7 @@ public:
             m_file.AddValue(Type::AlertContentFlags, m_packet.contentFlags);
         if (m_packet.contentDetail != ActionPacket::kNotChecked)
             m_file.AddValue(Type::AlertContentDetail, m_packet.contentDetail);
-        AddStation(Type::AlertServerName, m_tables.servers, m_packet.serverStationId);
+        if (m_packet.serverStationId != 0) Add(Type::AlertServerName, ServerName(m_packet.serverStationId));
         AddStation(Type::AlertClientName, m_tables.clients, m_packet.clientStationId);
         if (m_packet.direction != AlertDirection::Unknown) m_file.AddValue(Type::AlertDirection, m_packet.direction);
         m_file.AddValue(Type::AlertContentKind, m_packet.contentKind);
@@ -89,10 +93,18 @@ private:
         if (id != 0) Add(type, table.GetNameById(id));
     }
 
+    // The URL's host is most often the server itself: one look into the table, whose lock the analyzer takes for
+    // every frame, serves both records.
+    const std::string& ServerName(StationId id) {
+        if (!m_server || m_server->first != id) m_server.emplace(id, m_tables.servers.GetNameById(id));
+        return m_server->second;
+    }
+
     const Alert& m_alert;
     const ActionPacket& m_packet;
     const AlertTables& m_tables;
     SessionFile& m_file;
+    std::optional<std::pair<StationId, std::string>> m_server;  // the last one asked for
 };
 
 }  // namespace

@@ -95,6 +95,51 @@ TEST(ActionExecuterWritersTest, EachLogGetsItsAlertsOnceAndTheTreesTheirOrder) {
     }
 }
 
+// The names of the three server records each come from their own station, whichever of them are the same.
+TEST(ActionExecuterWritersTest, EachServerRecordNamesItsOwnStation) {
+    ActionRig rig(3);
+    const auto action = rig.NewAction();
+    action->Add<ActionLog>().logContent.Set(ActionLog::kKeepContent);
+    const auto station = [&](uint8_t last, const char* name) {
+        const StationId id = rig.servers.AddStation({.ip = {203, 0, 113, last}});
+        rig.servers.SetName(id, name);
+        return id;
+    };
+    const StationId proxy = station(10, "proxy.example.org"), real = station(11, "real.example.org");
+    const StationId www = rig.SessionEnd(action).urlHostId;
+    struct Case {
+        StationId server, urlHost, realServer;
+        std::vector<std::string> names;  // the real server's, the URL's host's and the server's records
+    };
+    const std::vector<Case> cases{
+        {www, www, 0, {"www.example.org", "www.example.org"}},
+        {proxy, real, real, {"real.example.org", "real.example.org", "proxy.example.org"}},
+        {proxy, www, real, {"real.example.org", "www.example.org", "proxy.example.org"}},
+        {www, proxy, www, {"www.example.org", "proxy.example.org", "www.example.org"}},
+    };
+    std::vector<ActionPacket> packets;
+    for (const Case& c : cases) {
+        packets.push_back(rig.SessionEnd(action));
+        packets.back().serverStationId = c.server;
+        packets.back().urlHostId = c.urlHost;
+        packets.back().realServerId = c.realServer;
+    }
+    rig.Serve(packets);
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SessionFile log(rig.logs);
+        ASSERT_EQ(log.OpenById(packets[i].record.logId), LogOpenResult::Opened);
+        std::vector<std::string> names;
+        for (bool more = log.FirstRecord(); more; more = log.NextRecord()) {
+            const LogRecordType type = log.GetRecordType();
+            if (type == LogRecordType::AlertRealServer || type == LogRecordType::AlertUrlHost ||
+                type == LogRecordType::AlertServerName)
+                names.emplace_back(AsText(log.ReadRecord().value()));
+        }
+        EXPECT_EQ(names, cases[i].names) << "case " << i;
+    }
+}
+
 TEST_F(ActionExecuterTest, ExportsReadableCopiesAndKeepsWhatItCouldNotExport) {
     const TempFolder exports;
     const auto working = Logging(ActionLog::kKeepContent | ActionLog::kEncipher);

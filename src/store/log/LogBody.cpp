@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/Trace.h"
 #include "platform/ByteReader.h"
@@ -217,7 +218,7 @@ bool LogBody::CreateOnDisk() {
     const File file = m_folder.CreateLogFile(m_path);
     if (!file) return Report("creating file");
 
-    std::ranges::copy(BytesOf(m_header), m_gathered.begin());
+    std::memcpy(m_gathered.data(), &m_header, sizeof m_header);
     if (!file.Write(m_gathered)) {
         Report("Writing file header");
         std::error_code ignored;
