@@ -14,6 +14,12 @@ namespace {
 
 const Ipv4Address kOurs{10, 0, 0, 1};
 const Ipv4Address kTheirs{10, 0, 0, 9};
+// The session's end, and the page text, whose rules are tested together.
+const ConditionMap kPageTextInGroups{
+    nullptr,
+    {{Condition::SessionEnd},
+     {.condition = Condition::PageText,
+      .groupHandler = [](CNSession&, CRulePacket&, RulesParams) -> size_t { return 0; }}}};
 const RuleCheck::GroupTest kNoGroups = [](const ConditionMapEntry&, RulesParams, CRulePacket&) -> size_t {
     ADD_FAILURE() << "no condition here tests a group";
     return 0;
@@ -77,6 +83,11 @@ protected:
         events.push_back(std::make_shared<CQZEvent>(row, std::move(parts)));
     }
 
+    /// A protocol session of the service, from one of ours to a server of theirs, that knows these conditions.
+    RuleCheck::Subject ProtocolSession(const ConditionMap& conditions) const {
+        return {SessionTypeMask::kProtocolSession, service->id, ourSession, userNames, conditions};
+    }
+
     TestHome home;
     CMyNetwork network{home.settings};
     CTextTable userNames{TextTableKind::UserNames};
@@ -86,6 +97,7 @@ protected:
         return made;
     }();
     std::vector<EventPtr> events;
+    const SessionEndpoints ourSession{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
 };
 
 TEST_F(RuleCheckTest, ASessionIsTriedAgainstEveryEventOfItsClientInTheOrderOfTheList) {
@@ -151,8 +163,7 @@ TEST_F(RuleCheckTest, TheSameEventMatchesWhenWhatCannotMatchIsNotTried) {
         {CheckKind::Immediate, {102, 105, 107}, {102, 104, 105}, 105},
         {CheckKind::Immediate, {102, 107}, {102, 104, 105, 106, 107}, kNoEvent},
     };
-    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
-    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    const RuleCheck::Subject subject = ProtocolSession(kConditions);
     for (const auto& check : kCases) {
         std::vector<EventId> asked;
         CRulePacket packet{.kind = check.kind};
@@ -221,11 +232,6 @@ TEST_F(RuleCheckTest, AGroupOfRulesTestedTogetherGivesTheSameMatch) {
     Add({.condition = Condition::SessionEnd});                  // 104
     Add({.condition = Condition::PageText});                    // 105
     const auto rules = std::make_shared<const OrderedEvents>(events);
-    static const ConditionMap kConditions{
-        nullptr,
-        {{Condition::SessionEnd},
-         {.condition = Condition::PageText,
-          .groupHandler = [](CNSession&, CRulePacket&, RulesParams) -> size_t { return 0; }}}};
 
     const struct {
         std::vector<EventId> holding;
@@ -235,8 +241,7 @@ TEST_F(RuleCheckTest, AGroupOfRulesTestedTogetherGivesTheSameMatch) {
         {{}, {101, 104}, kNoEvent},         {{100, 101}, {100}, 100},           {{101, 103}, {101}, 101},
         {{102, 103, 105}, {101, 103}, 103}, {{102, 104, 105}, {101, 104}, 104}, {{105}, {101, 104, 105}, 105},
     };
-    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
-    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    const RuleCheck::Subject subject = ProtocolSession(kPageTextInGroups);
     const auto holds = [](const std::vector<EventId>& holding, EventId id) {
         return std::ranges::count(holding, id) > 0;
     };
@@ -271,13 +276,7 @@ TEST_F(RuleCheckTest, AnEventDisabledBetweenTwoChecksIsNoLongerTried) {
     Add({.condition = Condition::SessionEnd});  // 101
     Add({.condition = Condition::PageText});    // 102
     const auto rules = std::make_shared<const OrderedEvents>(events);
-    static const ConditionMap kConditions{
-        nullptr,
-        {{Condition::SessionEnd},
-         {.condition = Condition::PageText,
-          .groupHandler = [](CNSession&, CRulePacket&, RulesParams) -> size_t { return 0; }}}};
-    const SessionEndpoints endpoints{.client = {.ip = kOurs}, .server = {.ip = kTheirs}};
-    const RuleCheck::Subject subject{SessionTypeMask::kProtocolSession, service->id, endpoints, userNames, kConditions};
+    const RuleCheck::Subject subject = ProtocolSession(kPageTextInGroups);
     const auto check = [&] {
         std::vector<EventId> grouped;
         CRulePacket packet{.kind = CheckKind::Closing};
