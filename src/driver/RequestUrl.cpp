@@ -104,9 +104,14 @@ void FindRequestFields(std::string_view request, std::span<const std::string_vie
     }
 }
 
+bool TargetNamesUrl(std::string_view target) {
+    return !UpToAny(target, "?").empty();
+}
+
 std::optional<RequestUrl> ParseRequestUrl(std::string_view request) {
-    const std::string target = LowerWithSlashes(UpToAny(GetRequestTarget(request), "?"));
-    if (target.empty()) return std::nullopt;
+    const std::string_view written = GetRequestTarget(request);
+    if (!TargetNamesUrl(written)) return std::nullopt;
+    const std::string target = LowerWithSlashes(UpToAny(written, "?"));
 
     RequestUrl url;
     url.method = GetRequestMethod(request);

@@ -34,6 +34,9 @@ HttpMethod GetRequestMethod(std::string_view request);
 /// The second word of the request line as it was sent; empty when there is none.
 std::string_view GetRequestTarget(std::string_view request);
 
+/// Whether ParseRequestUrl finds a URL in a request with this target: one with more than a query.
+bool TargetNamesUrl(std::string_view target);
+
 /// Reads the request line and the Host field of a request of any method; nothing when the line has no target.
 std::optional<RequestUrl> ParseRequestUrl(std::string_view request);
 

@@ -93,9 +93,9 @@ void RequestTracker::EndHead(bool isWhole) {
     seen.resize(std::min(seen.rfind('\n'), seen.size() - 1) + 1);
     const std::string_view head = seen;
     m_state = State::Unframed;
-    // Where ParseRequestUrl finds no URL, there is no request.
+    // Where no URL can be read from it, there is no request.
     const std::string_view target = GetRequestTarget(head);
-    if (!CouldBeRequest(head) || target.empty() || target.front() == '?') return;
+    if (!CouldBeRequest(head) || !TargetNamesUrl(target)) return;
 
     Request& request = m_request.emplace(Request{});
     request.method = GetRequestMethod(head);
