@@ -37,14 +37,9 @@ public:
         if (m_flows.empty()) return nullptr;
         // The flow found or added last, often asked for again by the next frame, is the last of the list already;
         // where two connections take turns, the other is the one before it.
-        if (m_flows.back().key == key) {
-            m_flows.back().lastSeen = now;
-            return &m_flows.back().value;
-        }
-        if (m_flows.size() >= 2) {
-            const auto before = std::prev(m_flows.end(), 2);
-            if (before->key == key) return &MoveToEnd(before, now);
-        }
+        const auto last = std::prev(m_flows.end());
+        if (last->key == key) return &MoveToEnd(last, now);
+        if (last != m_flows.begin() && std::prev(last)->key == key) return &MoveToEnd(std::prev(last), now);
         const auto found = m_index.find(key);
         if (found == m_index.end()) return nullptr;
         return &MoveToEnd(found->second, now);
