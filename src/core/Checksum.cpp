@@ -57,9 +57,8 @@ __attribute__((target("avx2"))) uint64_t SumBlocks(ByteView& data) {
     return sum;
 }
 
-// A header, or a segment without data: 32-bit words in one 64-bit total, which no such length can overflow, and a
-// single fold. The 128-bit totals below cost more than they save on so few words.
-uint16_t SumShort(ByteView data) {
+// A few bytes in 32-bit words, and the rest, in one 64-bit total, which no length short of gigabytes can overflow.
+uint64_t AddWords(ByteView data) {
     constexpr size_t kWord = sizeof(uint32_t);
     uint64_t sum = 0;
     for (; data.size() >= kWord; data = data.subspan(kWord)) {
@@ -72,7 +71,7 @@ uint16_t SumShort(ByteView data) {
         data = data.subspan(2);
     }
     if (!data.empty()) sum += data[0];
-    return std::rotl(Fold(sum), 8);
+    return sum;
 }
 
 // The sum does not depend on byte order or word width, so it is taken in the machine's and swapped once. Two 128-bit
@@ -80,7 +79,8 @@ uint16_t SumShort(ByteView data) {
 uint16_t Sum(ByteView data) {
     constexpr size_t kWord = sizeof(uint64_t);
     constexpr size_t kBlock = 2 * sizeof(__m256i);
-    if (data.size() < kBlock) return SumShort(data);
+    // A header, or a segment without data: the 128-bit totals below cost more than they save on so few words.
+    if (data.size() < kBlock) return std::rotl(Fold(AddWords(data)), 8);
     const uint64_t blocks = HasWideVectors() ? SumBlocks(data) : 0;
     unsigned __int128 even = 0;
     unsigned __int128 odd = 0;
@@ -97,10 +97,8 @@ uint16_t Sum(ByteView data) {
         total += word;
         data = data.subspan(kWord);
     }
-    uint64_t sum = Fold(static_cast<uint64_t>(total)) + Fold(static_cast<uint64_t>(total >> 64)) + Fold(blocks);
-    for (; data.size() >= 2; data = data.subspan(2)) sum += static_cast<uint32_t>(data[0] | data[1] << 8);
-    if (!data.empty()) sum += data[0];
-    return std::rotl(Fold(sum), 8);
+    const uint64_t sum = Fold(static_cast<uint64_t>(total)) + Fold(static_cast<uint64_t>(total >> 64)) + Fold(blocks);
+    return std::rotl(Fold(sum + AddWords(data)), 8);
 }
 
 }  // namespace
