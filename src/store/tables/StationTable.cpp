@@ -25,7 +25,7 @@ bool IsPublicClassA(Ipv4Address ip) {
 
 StationSample Normalised(StationSample sample) {
     if (!sample.name.empty()) sample.name = CutName(sample.name);
-    if (!IsTrafficCategory(sample.category) || !(sample.amount >= kLeastTraffic)) {
+    if (!CountsAsTraffic(sample)) {
         sample.category = {};
         sample.amount = 0;
     }
@@ -78,8 +78,11 @@ inline bool CStationTable::Count(Station& station, const StationSample& sample) 
     return station.traffic.Add(category, sample.amount, sample.count) < kLeastTraffic && sample.amount > 0;
 }
 
-StationId CStationTable::AddStation(const StationSample& given, StationCheck check) {
-    const StationSample sample = Normalised(given);
+StationId CStationTable::AddNormalised(const StationSample& given, StationCheck check) {
+    return AddNormal(Normalised(given), check);
+}
+
+StationId CStationTable::AddNormal(const StationSample& sample, StationCheck check) {
     const NetworkDefinition& network = m_network.Definition();
     const bool hasAddress = !sample.ip.IsZero();
     const AddressClass addressClass = hasAddress ? network.Classify(sample.ip) : AddressClass::Undefined;

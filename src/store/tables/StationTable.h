@@ -42,6 +42,11 @@ struct StationSample {
     bool mayBeForged = false;  ///< nothing but single frames speaks for the address
 };
 
+/// Otherwise the sample adds no amount, and to no category.
+constexpr bool CountsAsTraffic(const StationSample& sample) {
+    return IsTrafficCategory(sample.category) && sample.amount >= kLeastTraffic;
+}
+
 struct StationInfo {
     StationId id = kNoStation;
     std::string name;
@@ -86,7 +91,11 @@ public:
 
     /// Finds or makes the station and counts the sample. -1 when it is not monitored, is turned away from a crowd,
     /// or no id is left.
-    StationId AddStation(const StationSample& sample, StationCheck check = StationCheck::None);
+    /// Nearly all samples, and the analyzer's, are counted as they stand: then they are read where the caller wrote them,
+    /// since a copy that is read back at once in wider words waits for the caller's narrower writes to land.
+    StationId AddStation(const StationSample& sample, StationCheck check = StationCheck::None) {
+        return sample.name.empty() && CountsAsTraffic(sample) ? AddNormal(sample, check) : AddNormalised(sample, check);
+    }
     /// True for the station's first traffic of the category.
     bool AddTraffic(StationId id, const StationSample& sample);
     bool DeleteStation(StationId id);
@@ -153,6 +162,8 @@ public:
     KeptRows Kept() const override;
 
 private:
+    StationId AddNormalised(const StationSample& given, StationCheck check);
+    StationId AddNormal(const StationSample& sample, StationCheck check);
     Station* FindOrCreate(const StationSample& sample);
     bool Admits(const StationSample& sample);
     Station* Create(const StationSample& sample, bool knownByName);
