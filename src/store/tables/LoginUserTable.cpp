@@ -40,8 +40,7 @@ void CLoginUserTable::SetUser(StationId station, TextId user, LogonKind kind) {
     m_hasEntries.store(true, std::memory_order_release);
 }
 
-std::optional<LoginUser> CLoginUserTable::FindUser(StationId station) const {
-    if (!m_hasEntries.load(std::memory_order_acquire)) return std::nullopt;
+std::optional<LoginUser> CLoginUserTable::FindEntry(StationId station) const {
     const std::lock_guard lock(m_mutex);
     const auto found = m_content.entries.find(station);
     if (found == m_content.entries.end() || found->second.login.user == kNoText) return std::nullopt;
@@ -82,8 +81,7 @@ void CLoginUserTable::AddValue(LoginUser login, SessionType category, double amo
     Count(login, category, amount);
 }
 
-void CLoginUserTable::AddStationValue(StationId station, SessionType category, double amount) {
-    if (!m_hasEntries.load(std::memory_order_acquire)) return;
+void CLoginUserTable::AddEntryValue(StationId station, SessionType category, double amount) {
     const std::lock_guard lock(m_mutex);
     const auto found = m_content.entries.find(station);
     if (found != m_content.entries.end()) Count(found->second.login, category, amount);

@@ -44,7 +44,9 @@ public:
     /// A user of -1 is a logoff. The station's link is forgotten.
     void SetUser(StationId station, TextId user, LogonKind kind);
     /// Whoever is logged on there, by either kind.
-    std::optional<LoginUser> FindUser(StationId station) const;
+    std::optional<LoginUser> FindUser(StationId station) const {
+        return m_hasEntries.load(std::memory_order_acquire) ? FindEntry(station) : std::nullopt;
+    }
     /// -1 unless somebody is logged on there by this kind.
     TextId FindUser(StationId station, LogonKind kind) const;
     /// Every station at which somebody is logged on.
@@ -56,7 +58,9 @@ public:
 
     void AddValue(LoginUser login, SessionType category, double amount);
     /// For every packet: counts it for whoever is logged on at the station.
-    void AddStationValue(StationId station, SessionType category, double amount);
+    void AddStationValue(StationId station, SessionType category, double amount) {
+        if (m_hasEntries.load(std::memory_order_acquire)) AddEntryValue(station, category, amount);
+    }
 
     TrafficAmounts GetTotals() const;
     RevisionNumber Revision() const;
@@ -89,6 +93,9 @@ private:
         TrafficAmounts totals = kNoTraffic;
     };
 
+    // The two questions of every frame, once the flag says that anybody may be known.
+    std::optional<LoginUser> FindEntry(StationId station) const;
+    void AddEntryValue(StationId station, SessionType category, double amount);
     static void WriteEntries(ByteWriter& out, const Content& content);
     static void WriteRows(ByteWriter& out, const Content& content);
     static bool ReadEntries(ByteReader& in, uint32_t version, size_t count, Content& content);
