@@ -1,8 +1,5 @@
 #include "capture/decode/FrameDecoder.h"
 
-#include <algorithm>
-#include <array>
-
 #include "core/Checksum.h"
 #include "platform/ByteReader.h"
 #include "store/tables/RouterTable.h"
@@ -14,8 +11,14 @@ using namespace std::string_view_literals;
 
 bool IsAcceptedEtherType(uint16_t type) {
     constexpr uint16_t kIgnoredBit = 0x0080;
-    constexpr std::array<uint16_t, 3> kAccepted{kEtherTypeIpv4, 0x0806, 0x0835};
-    return std::ranges::count(kAccepted, type & ~kIgnoredBit) != 0;
+    switch (type & ~kIgnoredBit) {
+        case kEtherTypeIpv4:
+        case 0x0806:
+        case 0x0835:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool VerifyIPHeaderChecksum(const IpHeader& ip) {
@@ -47,9 +50,13 @@ bool IsNetBiosBroadcast(const CPacket& packet) {
 }  // namespace
 
 DecodeOutcome FrameDecoder::Decode(const CaptureRecord& record, DecodedFrame& frame) {
-    const auto link = ReadLink(record);
+    // The link header is used where it was read: a copy of it, read back at once in wider words, would wait for the
+    // narrower writes that made it.
+    const auto link = ReadLinkHeader(record.media, record.linkHeader);
+    const bool linkAccepted = link && IsAcceptedEtherType(link->etherType);
+    if (!linkAccepted) Complain(record, link);
     const auto ip = ReadIpHeader(record.datagram);
-    if (!link || !ip) return DecodeOutcome::Malformed;
+    if (!linkAccepted || !ip) return DecodeOutcome::Malformed;
     if (!VerifyIPHeaderChecksum(*ip)) return DecodeOutcome::WrongChecksum;
 
     frame.record = record;
@@ -77,17 +84,14 @@ DecodeOutcome FrameDecoder::Decode(const CaptureRecord& record, DecodedFrame& fr
     return DecodeOutcome::Decoded;
 }
 
-std::optional<LinkHeader> FrameDecoder::ReadLink(const CaptureRecord& record) {
-    const auto link = ReadLinkHeader(record.media, record.linkHeader);
+void FrameDecoder::Complain(const CaptureRecord& record, const std::optional<LinkHeader>& link) {
     if (!link) {
         if (record.media > Media::Fddi && m_complaints.Allow()) {
             TraceWrite("Invalid Frame Media Type:%d\r\n", record.media);
         }
-    } else if (!IsAcceptedEtherType(link->etherType)) {
-        if (m_complaints.Allow()) TraceWrite("Invalid Ethernet Type:%d\r\n", __builtin_bswap16(link->etherType));
-        return std::nullopt;
+    } else if (m_complaints.Allow()) {
+        TraceWrite("Invalid Ethernet Type:%d\r\n", __builtin_bswap16(link->etherType));
     }
-    return link;
 }
 
 DecodeOutcome FrameDecoder::Reassemble(DecodedFrame& frame) {

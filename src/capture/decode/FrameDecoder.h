@@ -30,7 +30,8 @@ public:
     DecodeOutcome Decode(const CaptureRecord& record, DecodedFrame& frame);
 
 private:
-    std::optional<LinkHeader> ReadLink(const CaptureRecord& record);
+    // Of a link header that could not be read or carries no accepted type.
+    void Complain(const CaptureRecord& record, const std::optional<LinkHeader>& link);
     DecodeOutcome Reassemble(DecodedFrame& frame);
     bool ReadTransport(const IpHeader& ip, CPacket& packet);
 
