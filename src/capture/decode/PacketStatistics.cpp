@@ -123,17 +123,19 @@ void PacketStatistics::QueueActivity(const DecodedFrame& frame, SessionType cate
     const WhenFull whenFull = frame.record.fromFile ? WhenFull::Wait : WhenFull::Drop;
     if (whenFull != m_activityWhenFull) FlushActivity();
     m_activityWhenFull = whenFull;
+    // Filled in where it stays: a record made apart and copied at once would wait for its own writes to land.
     const auto enqueue = [&](SessionMark mark) {
-        m_activity.push_back({.client = {packet.client.station, packet.client.ip},
-                              .server = {packet.server.station, packet.server.ip},
-                              .clientPort = packet.client.port,
-                              .serverPort = packet.server.port,
-                              .protocol = packet.protocol,
-                              .mark = mark,
-                              .keyIsSessionType = category != SessionType::Other,
-                              .isIcmpAnswer = IsIcmpAnswer(frame),
-                              .serviceKey = ActivityKeyOf(packet, category),
-                              .bytes = static_cast<uint32_t>(packet.FrameLength())});
+        ActivityRecord& record = m_activity.emplace_back();
+        record.client = {packet.client.station, packet.client.ip};
+        record.server = {packet.server.station, packet.server.ip};
+        record.clientPort = packet.client.port;
+        record.serverPort = packet.server.port;
+        record.protocol = packet.protocol;
+        record.mark = mark;
+        record.keyIsSessionType = category != SessionType::Other;
+        record.isIcmpAnswer = IsIcmpAnswer(frame);
+        record.serviceKey = ActivityKeyOf(packet, category);
+        record.bytes = static_cast<uint32_t>(packet.FrameLength());
     };
     const TcpHeader& tcp = packet.tcp;
     if (!tcp.Has(TcpFlag::kSyn)) enqueue(SessionMark::Traffic);

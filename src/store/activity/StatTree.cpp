@@ -43,6 +43,12 @@ void CStatTree::Run(const std::stop_token& stop) {
 
 void CStatTree::Enqueue(std::span<const ActivityRecord> records, WhenFull whenFull) {
     std::unique_lock lock(m_queueMutex);
+    // Nearly always the whole page fits, and is added at once.
+    if (const size_t before = m_queue.size(); before + records.size() <= kQueueLimit) {
+        m_queue.insert(m_queue.end(), records.begin(), records.end());
+        if (before < kRecordsWorthAWake && m_queue.size() >= kRecordsWorthAWake) m_wake.Set();
+        return;
+    }
     for (const ActivityRecord& record : records) {
         if (m_queue.size() >= kQueueLimit && whenFull == WhenFull::Drop) {
             ++m_dropped;
