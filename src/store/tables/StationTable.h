@@ -91,8 +91,8 @@ public:
 
     /// Finds or makes the station and counts the sample. -1 when it is not monitored, is turned away from a crowd,
     /// or no id is left.
-    /// Nearly all samples, and the analyzer's, are counted as they stand: then they are read where the caller wrote them,
-    /// since a copy that is read back at once in wider words waits for the caller's narrower writes to land.
+    /// Nearly all samples, the analyzer's among them, need no change: they are read where the caller wrote them, since
+    /// a copy that is read back at once in wider words waits for the caller's narrower writes to land.
     StationId AddStation(const StationSample& sample, StationCheck check = StationCheck::None) {
         return sample.name.empty() && CountsAsTraffic(sample) ? AddNormal(sample, check) : AddNormalised(sample, check);
     }
