@@ -12,6 +12,8 @@ using Way = Verdict::Way;
 
 constexpr Duration kFragmentLifetime = 30s;
 
+const Policy kWithoutService;
+
 constexpr uint16_t kDoomPort = 666;
 constexpr std::array<uint16_t, 3> kQuakePorts = {26000, 27500, 27910};
 
@@ -50,7 +52,6 @@ Verdict Judge::Decide(const Frame& frame, Injector& injector, Duration now) {
 }
 
 Verdict Judge::DecideByPorts(Case current) {
-    static const Policy kWithoutService;
     const Frame& frame = current.frame;
     const auto service = m_tables.policies.FindService(frame.ip.protocol, frame.source.port, frame.dest.port);
     if (service) current.fromClient = service->fromClient;
@@ -58,8 +59,13 @@ Verdict Judge::DecideByPorts(Case current) {
 
     if (policy.excluded) return {Way::Excluded};
     if (frame.tcp && !m_tables.dynBlockers.IsEmpty() && ResetIfBlocked(current)) return {Way::Blocked};
-    if (const auto verdict = BlockNetGame(current, service.has_value())) return *verdict;
-    if (const auto verdict = BlockByPolicy(current, policy)) return *verdict;
+    // Most frames meet neither a blocked game nor a blocker, and are spared the calls that would find that.
+    if (!m_tables.games.IsEmpty()) {
+        if (const auto verdict = BlockNetGame(current, service.has_value())) return *verdict;
+    }
+    if (!policy.blockers.empty()) {
+        if (const auto verdict = BlockByPolicy(current, policy)) return *verdict;
+    }
     return {policy.parse ? Way::Parse : Way::Unmonitored};
 }
 
@@ -92,7 +98,6 @@ bool Judge::ResetIfBlocked(const Case& current) {
 }
 
 std::optional<Verdict> Judge::BlockNetGame(Case current, bool hasService) {
-    if (m_tables.games.IsEmpty()) return std::nullopt;
     const Frame& frame = current.frame;
 
     // The client of another service may happen to use a game's port; that makes no game.
@@ -108,7 +113,6 @@ std::optional<Verdict> Judge::BlockNetGame(Case current, bool hasService) {
 }
 
 std::optional<Verdict> Judge::BlockByPolicy(const Case& current, const Policy& policy) {
-    if (policy.blockers.empty()) return std::nullopt;
     if (current.frame.tcp) {
         const Blocker* hit = m_inspector.Inspect(current.frame, current.fromClient, policy, current.now);
         if (hit == nullptr) return std::nullopt;

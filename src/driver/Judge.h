@@ -42,6 +42,7 @@ private:
     Verdict DecideByPorts(Case current);
     const Policy& PolicyOf(const Case& current, int32_t serviceId);
     bool ResetIfBlocked(const Case& current);
+    // Called only while games are blocked, and for a policy with blockers.
     std::optional<Verdict> BlockNetGame(Case current, bool hasService);
     std::optional<Verdict> BlockByPolicy(const Case& current, const Policy& policy);
     void BlockTcp(const Case& current, std::string_view text);

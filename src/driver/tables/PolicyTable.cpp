@@ -58,13 +58,12 @@ void PolicyTable::SetBlockerState(const BlockerState& state) {
     RulesChanged();
 }
 
-const Policy& PolicyTable::PolicyFor(const StationAddress& client, const StationAddress& server, int32_t serviceId) {
-    const Question question{client, server, serviceId};
-    // Most frames belong to the same pair of stations as the one before.
-    if (const Cached& last = m_cache[m_lastSlot]; last.revision == m_revision && last.question == question)
-        return last.policy;
+const Policy& PolicyTable::CachedPolicy(const Question& question) {
+    const StationAddress& client = question.client;
+    const StationAddress& server = question.server;
     const uint64_t addresses = uint64_t{client.address.HostOrder()} << 32 | server.address.HostOrder();
-    const uint64_t rest = (client.mac.Number() * 3 + server.mac.Number()) << 12 ^ static_cast<uint32_t>(serviceId);
+    const uint64_t rest =
+        (client.mac.Number() * 3 + server.mac.Number()) << 12 ^ static_cast<uint32_t>(question.serviceId);
     m_lastSlot = KeyedHash(addresses, rest) % kCacheSlots;
     Cached& cached = m_cache[m_lastSlot];
     if (cached.revision != m_revision || cached.question != question) {

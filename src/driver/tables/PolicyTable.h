@@ -87,7 +87,13 @@ public:
     }
 
     /// Lasts until the next call of any operation.
-    const Policy& PolicyFor(const StationAddress& client, const StationAddress& server, int32_t serviceId);
+    const Policy& PolicyFor(const StationAddress& client, const StationAddress& server, int32_t serviceId) {
+        const Question question{client, server, serviceId};
+        // Most frames belong to the same pair of stations as the one before, so that case is answered here.
+        if (const Cached& last = m_cache[m_lastSlot]; last.revision == m_revision && last.question == question)
+            return last.policy;
+        return CachedPolicy(question);
+    }
 
 private:
     struct Question {
@@ -137,6 +143,7 @@ private:
         std::unordered_map<Ipv4Address, Candidates> byClientAddress;
     };
 
+    const Policy& CachedPolicy(const Question& question);
     void RulesChanged();
     void IndexByService();
     void IndexBlocker(const Blocker& blocker, size_t turn);
