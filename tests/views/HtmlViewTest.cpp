@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "core/strings/Views.h"
+#include "engines/ActiveContent.h"
 #include "views/content/HtmlPage.h"
 #include "views/content/HtmlView.h"
 #include "views/content/MailtoLink.h"
@@ -81,6 +82,20 @@ TEST(HtmlPageTest, TheMarkupIsFoundInflatedAndBounded) {
         EXPECT_EQ(found.markup, test.markup) << test.what;
         EXPECT_EQ(found.charset, test.charset) << test.what;
     }
+}
+
+// The page reader and the active-content check undo a compression by rules of their own, and one program holds both.
+TEST(HtmlPageTest, ThePageAndTheActiveContentCheckEachInflateByTheirOwnRules) {
+    const std::string broken = Reply("Content-Type: text/html\r\nContent-Encoding: gzip", "\x1f\x8b<script>x</script>");
+    EXPECT_EQ(SplitHttpResponse(broken).fault, PageFault::BrokenCoding);
+    // The check reads a body that does not inflate as it stands.
+    const auto found = FindActiveContentInReply(UnpackContentFlags({ContentFlag::kJavaScript}), broken);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(PackContentFlags(*found).flags, ContentFlag::kJavaScript);
+    const std::string packed =
+        Reply("Content-Type: text/html\r\nContent-Encoding: gzip", Compress("<html><script>x</script></html>"));
+    EXPECT_EQ(SplitHttpResponse(packed).markup, "<html><script>x</script></html>");
+    EXPECT_TRUE(FindActiveContentInReply(UnpackContentFlags({ContentFlag::kJavaScript}), packed));
 }
 
 TEST(HtmlPageTest, TheChosenCharsetComesFirstThenThePagesThenUtf8ThenWindows1252) {

@@ -117,6 +117,32 @@ bool NestsDeeperThan(std::string_view markup, int limit) {
     return false;
 }
 
+// Nothing when the data is broken or would inflate past `largest`.
+std::optional<std::string> InflatePage(std::string_view data, size_t largest) {
+    // Automatic detection takes gzip and zlib streams; some servers send deflate without the zlib frame.
+    for (const int windowBits : {MAX_WBITS + 32, -MAX_WBITS}) {
+        z_stream stream{};
+        if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(std::min<size_t>(data.size(), UINT32_MAX));
+        std::string out;
+        int result = Z_OK;
+        std::array<char, 64 << 10> block;
+        while (result == Z_OK && out.size() <= largest) {
+            stream.next_out = reinterpret_cast<Bytef*>(block.data());
+            stream.avail_out = block.size();
+            result = inflate(&stream, Z_NO_FLUSH);
+            out.append(block.data(), block.size() - stream.avail_out);
+            if (result == Z_BUF_ERROR && stream.avail_in == 0) break;  // cut short: keep what came
+        }
+        const bool started = stream.total_in > 0 && result != Z_DATA_ERROR;
+        inflateEnd(&stream);
+        if (out.size() > largest) return std::nullopt;
+        if (result == Z_STREAM_END || (started && !out.empty())) return out;
+    }
+    return std::nullopt;
+}
+
 HtmlPage MakePage(std::string_view contentType, std::string_view coding, std::string_view body,
                   const PageLimits& limits) {
     const std::string type = Lower(contentType);
@@ -124,7 +150,7 @@ HtmlPage MakePage(std::string_view contentType, std::string_view coding, std::st
     std::optional<std::string> inflated;
     const std::string codingName = Lower(coding);
     if (codingName == "gzip" || codingName == "x-gzip" || codingName == "deflate") {
-        inflated = Inflate(body, limits.largestPage);
+        inflated = InflatePage(body, limits.largestPage);
         if (!inflated) return {PageFault::BrokenCoding};
         body = *inflated;
     } else if (!codingName.empty() && codingName != "identity") {
@@ -166,31 +192,6 @@ std::string DecodePage(const HtmlPage& page, const std::string& chosenCharset) {
     }
     if (IsUtf8(page.markup)) return page.markup;
     return CharsetToUtf8(page.markup, kFallbackCharset, Unconvertible::Replace).value_or(page.markup);
-}
-
-std::optional<std::string> Inflate(std::string_view data, size_t largest) {
-    // Automatic detection takes gzip and zlib streams; some servers send deflate without the zlib frame.
-    for (const int windowBits : {MAX_WBITS + 32, -MAX_WBITS}) {
-        z_stream stream{};
-        if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = static_cast<uInt>(std::min<size_t>(data.size(), UINT32_MAX));
-        std::string out;
-        int result = Z_OK;
-        std::array<char, 64 << 10> block;
-        while (result == Z_OK && out.size() <= largest) {
-            stream.next_out = reinterpret_cast<Bytef*>(block.data());
-            stream.avail_out = block.size();
-            result = inflate(&stream, Z_NO_FLUSH);
-            out.append(block.data(), block.size() - stream.avail_out);
-            if (result == Z_BUF_ERROR && stream.avail_in == 0) break;  // cut short: keep what came
-        }
-        const bool started = stream.total_in > 0 && result != Z_DATA_ERROR;
-        inflateEnd(&stream);
-        if (out.size() > largest) return std::nullopt;
-        if (result == Z_STREAM_END || (started && !out.empty())) return out;
-    }
-    return std::nullopt;
 }
 
 }  // namespace ql

@@ -40,7 +40,4 @@ HtmlPage PageOfDocument(std::string contentType, std::string body, const PageLim
 /// that, else as Windows-1252. A set that iconv does not know is passed over.
 std::string DecodePage(const HtmlPage& page, const std::string& chosenCharset = {});
 
-/// Nothing when the data is broken or would inflate past `largest`.
-std::optional<std::string> Inflate(std::string_view data, size_t largest);
-
 }  // namespace ql
