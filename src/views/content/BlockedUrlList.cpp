@@ -23,8 +23,8 @@ ListModelBase::Key KeyOf(NodeId node) {
     return PairKey(node.offset, static_cast<int32_t>(node.serial));
 }
 
-ListModel<BlockedRow>* NewModel() {
-    using Row = BlockedRow;
+ListModel<BlockedUrlRow>* NewModel() {
+    using Row = BlockedUrlRow;
     return new ListModel<Row>(
         {{.title = QText(Str::BlockedTime),
           .width = 20,
@@ -53,10 +53,10 @@ CBlockedUrlList::CBlockedUrlList(CKTAApp& app, const NodeLabels& labels, QWidget
     : ListView(NewModel(), "No blocked session is filed below this branch.", parent),
       m_app(app),
       m_labels(labels),
-      m_model(static_cast<ListModel<BlockedRow>*>(model())),
+      m_model(static_cast<ListModel<BlockedUrlRow>*>(model())),
       m_commands(new CommandSet(app.User(), WindowKind::ContentView, this)) {
     m_model->setParent(this);
-    m_model->SetStyle([this](const BlockedRow& row, int column, int role) -> QVariant {
+    m_model->SetStyle([this](const BlockedUrlRow& row, int column, int role) -> QVariant {
         if (column != kDateTime || role != Qt::DecorationRole) return {};
         return m_app.GetEngine().ruleTexts.IsEventEnabled(row.event) ? Icon("blocked", Tone::Danger)
                                                                      : Icon("blocked", Tone::Muted);
@@ -116,7 +116,7 @@ void CBlockedUrlList::Update() {
         if (!m_model->Find(KeyOf(leaf))) added.push_back(leaf);
     }
     if (added.empty()) return;
-    std::vector<BlockedRow> rows = ReadRows(added);
+    std::vector<BlockedUrlRow> rows = ReadRows(added);
     for (int row = 0; row < m_model->rowCount(); ++row) rows.push_back(m_model->At(row));
     m_model->SetRows(std::move(rows));
 }
@@ -125,12 +125,12 @@ int CBlockedUrlList::RowCount() const {
     return m_model->rowCount();
 }
 
-const BlockedRow& CBlockedUrlList::Row(int row) const {
+const BlockedUrlRow& CBlockedUrlList::Row(int row) const {
     return m_model->At(row);
 }
 
-std::vector<BlockedRow> CBlockedUrlList::ReadRows(std::span<const NodeId> leaves) const {
-    std::vector<BlockedRow> rows;
+std::vector<BlockedUrlRow> CBlockedUrlList::ReadRows(std::span<const NodeId> leaves) const {
+    std::vector<BlockedUrlRow> rows;
     rows.reserve(leaves.size());
     std::unordered_map<uint64_t, QString> clients, servers;
     std::unordered_map<TextId, QString> paths;
@@ -138,7 +138,7 @@ std::vector<BlockedRow> CBlockedUrlList::ReadRows(std::span<const NodeId> leaves
     for (const NodeId leaf : leaves) {
         const std::optional<EventRecord> session = m_store->GetLeafRecord(leaf);
         if (!session) continue;
-        BlockedRow row{.node = leaf, .start = session->startTime, .event = session->eventId};
+        BlockedUrlRow row{.node = leaf, .start = session->startTime, .event = session->eventId};
         row.client = Cached(clients, PairKey(session->client, session->clientUser),
                             [&] { return DisplayLine(m_labels.ClientName(session->client, session->clientUser)); });
         row.server = Cached(servers, PairKey(session->server, session->hostName),
@@ -159,7 +159,7 @@ std::vector<BlockedRow> CBlockedUrlList::ReadRows(std::span<const NodeId> leaves
 
 void CBlockedUrlList::ShowDetails(const QModelIndex& index, QPoint globalPosition) {
     if (!index.isValid()) return;
-    const BlockedRow row = m_model->At(index.row());
+    const BlockedUrlRow row = m_model->At(index.row());
     const RuleStrings rule = m_app.GetEngine().ruleTexts.GetRuleStrings(row.event);
     InfoPopup::Show(this, globalPosition, Icon("blocked", Tone::Danger), QText(Str::BlockedSessionTitle),
                     {{QText(Str::BlockedTime), TimeText(row.start)},

@@ -14,7 +14,7 @@ class CTreeMDB;
 class NodeLabels;
 struct EventRecord;
 
-struct BlockedRow {
+struct BlockedUrlRow {
     NodeId node;
     Seconds start{};
     EventId event = 0;
@@ -40,7 +40,7 @@ public:
     void Update();
 
     int RowCount() const;
-    const BlockedRow& Row(int row) const;
+    const BlockedUrlRow& Row(int row) const;
     /// The event of the row that the menu was opened on, -1 for none.
     EventId MenuEvent() const { return m_menuEvent; }
 
@@ -48,14 +48,14 @@ public:
     QStringList PrintLines(int characters) const;
 
 private:
-    std::vector<BlockedRow> ReadRows(std::span<const NodeId> leaves) const;
-    BlockedRow MakeRow(NodeId leaf, const EventRecord& session) const;
+    std::vector<BlockedUrlRow> ReadRows(std::span<const NodeId> leaves) const;
+    BlockedUrlRow MakeRow(NodeId leaf, const EventRecord& session) const;
     void ShowDetails(const QModelIndex& index, QPoint globalPosition);
     void OpenMenu(QPoint globalPosition);
 
     CKTAApp& m_app;
     const NodeLabels& m_labels;
-    ListModel<BlockedRow>* const m_model;
+    ListModel<BlockedUrlRow>* const m_model;
     CommandSet* const m_commands;
     QAction* m_toggleBlocker;
     std::shared_ptr<CTreeMDB> m_store;
