@@ -138,6 +138,8 @@ void CParser::Take(Worker& worker, PacketBatch batch) {
 void CParser::Spread(PacketBatch batch) {
     if (batch.packets.empty()) return;
     std::vector<PacketBatch> parts(m_workers.size());
+    // Room for all in each, so that no part grows packet by packet.
+    for (PacketBatch& part : parts) part.packets.reserve(batch.packets.size());
     for (PacketPtr& packet : batch.packets) parts[WorkerOf(*packet)].packets.push_back(std::move(packet));
     size_t bytes = batch.ticket.get_deleter().bytes;
     size_t packets = batch.packets.size();

@@ -11,6 +11,7 @@
 #include "capture/session/SessionTable.h"
 #include "core/Queue.h"
 #include "platform/Locked.h"
+#include "platform/Prefetch.h"
 #include "platform/WorkerThread.h"
 
 #include <memory>
@@ -98,9 +99,10 @@ private:
 
         ParserRules rules;
         SessionTable sessions;
-        CQueue<Work> queue;
+        // What the analyzer writes for every batch, apart from what the worker writes for every packet.
+        alignas(kCacheLine) CQueue<Work> queue;
         std::atomic<size_t> queuedPackets = 0;
-        Locked<Figures> figures;
+        alignas(kCacheLine) Locked<Figures> figures;
         CpuMeter cpu;
         WorkerThread thread;  ///< last: its body uses the rest
     };
@@ -130,8 +132,10 @@ private:
     int m_threadPriority = 0;
 
     std::atomic<ParserState> m_state = ParserState::Stopped;
-    std::atomic<size_t> m_openSessions = 0;  ///< of all workers, against the most that may be traced
-    TraceThrottle m_wrongProtocol;
+    /// Of all workers, against the most that may be traced. Each opening and closing changes it, so it keeps apart
+    /// from what the workers read for every packet.
+    alignas(kCacheLine) std::atomic<size_t> m_openSessions = 0;
+    alignas(kCacheLine) TraceThrottle m_wrongProtocol;
     std::vector<std::unique_ptr<Worker>> m_workers;  ///< last: their threads use the rest
 };
 

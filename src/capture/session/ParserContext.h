@@ -4,6 +4,7 @@
 #include "core/Ids.h"
 #include "core/Trace.h"
 #include "platform/Clock.h"
+#include "platform/Prefetch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,9 +52,10 @@ struct ParserContext {
     /// the tables, the program then stays within about 512 MiB.
     int64_t memoryLimit = 448 << 20;
 
-    // What the parsers keep in common.
-    std::atomic<int64_t> memoryInUse{0};
-    std::atomic<SessionId> nextSessionId{1};
+    // What the parsers keep in common. Every packet of every worker reads the memory in use, and each new session
+    // takes a number: on lines of their own, so that the one does not drive the other out of the other cores' caches.
+    alignas(kCacheLine) std::atomic<int64_t> memoryInUse{0};
+    alignas(kCacheLine) std::atomic<SessionId> nextSessionId{1};
     TraceThrottle logFailures{};
     /// Sessions closed before their end to keep within the memory limit, since the program started.
     std::atomic<uint64_t> closedForMemory{0};

@@ -121,7 +121,7 @@ bool CNSession::DispatchCondition(const ConditionMapEntry& entry, const CRule& r
 }
 
 void CNSession::OnEventMatched(const CQZEvent& event, CRulePacket& packet) {
-    const ActionPtr action = event.GetAction();
+    const ActionPtr& action = event.GetAction();
     if (!action || action->Kinds().empty()) return;
     if (const ActionBlock* block = SessionBlockOf(event, *action)) {
         BlockSession(event.Id(), block->GetBlockingMessage(Context().options.defaultBlockMessage.Get()));

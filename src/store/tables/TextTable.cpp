@@ -163,30 +163,36 @@ CTextTable::CTextTable(TextTableKind kind) : m_kind(kind), m_texts(std::make_uni
 
 CTextTable::~CTextTable() = default;
 
+// Most texts are known already: they are looked up under the shared lock, and only a new one takes it alone.
 TextId CTextTable::GetId(std::string_view text) {
     text = Normalised(text);
+    if (const TextId known = FindNormalised(text); known != kNoText) return known;
     const std::lock_guard lock(m_mutex);
     const TextId id = m_texts->Find(text);
     return id != kNoText ? id : m_texts->Add(text);
 }
 
+TextId CTextTable::FindNormalised(std::string_view text) const {
+    const std::shared_lock lock(m_mutex);
+    return m_texts->Find(text);
+}
+
 TextId CTextTable::FindId(std::string_view text) const {
-    const std::lock_guard lock(m_mutex);
-    return m_texts->Find(Normalised(text));
+    return FindNormalised(Normalised(text));
 }
 
 std::string CTextTable::GetText(TextId id) const {
-    const std::lock_guard lock(m_mutex);
+    const std::shared_lock lock(m_mutex);
     return std::string(m_texts->Get(id));
 }
 
 std::vector<std::pair<TextId, std::string>> CTextTable::CopyAll() const {
-    const std::lock_guard lock(m_mutex);
+    const std::shared_lock lock(m_mutex);
     return m_texts->CopyAll();
 }
 
 size_t CTextTable::Count() const {
-    const std::lock_guard lock(m_mutex);
+    const std::shared_lock lock(m_mutex);
     return m_texts->Count();
 }
 
@@ -197,7 +203,7 @@ std::string_view CTextTable::FileName() const {
 ByteBuffer CTextTable::Save() const {
     // Texts never change or move while this is held, so they are sorted and laid out without stalling the parsers.
     const std::lock_guard keep(m_replaceMutex);
-    std::unique_lock lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     Texts::Listing listing = m_texts->List();
     lock.unlock();
     return m_texts->Save(std::move(listing));

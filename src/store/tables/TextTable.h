@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ enum class TextTableKind { UserNames, MiscTexts };
 
 inline constexpr std::string_view kUnknownText = " ";
 
-/// Locks itself. Texts are compared without regard to case and leading blanks; the first spelling is kept.
+/// Locks itself; lookups of known texts share the lock. Texts are compared without regard to case and leading blanks;
+/// the first spelling is kept.
 class CTextTable final : public SavedTable {
 public:
     explicit CTextTable(TextTableKind kind);
@@ -42,9 +44,11 @@ public:
 private:
     class Texts;
 
+    TextId FindNormalised(std::string_view text) const;
+
     const TextTableKind m_kind;
     mutable std::mutex m_replaceMutex;  ///< keeps Load and Clear away from a save
-    mutable std::mutex m_mutex;
+    mutable std::shared_mutex m_mutex;  ///< shared by lookups, which the parsers and the log writers make at once
     std::unique_ptr<Texts> m_texts;
     std::unique_ptr<Texts> m_salvaged;  ///< of the last `Load` that failed
 };

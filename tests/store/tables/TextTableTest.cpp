@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace ql {
 namespace {
 
@@ -60,6 +64,30 @@ TEST(TextTable, ADamagedFileYieldsTheTextsBeforeTheDamageAndNoIdTwice) {
     CTextTable again(TextTableKind::UserNames);
     ASSERT_TRUE(again.Load(users.Save()));
     EXPECT_EQ(again.GetId("zed"), users.GetId("zed"));
+}
+
+// Threads that meet the same new texts at once, in opposite orders, must each be given the one id of each text.
+TEST(TextTable, ThreadsAddingTheSameTextsAtOnceGetOneIdForEach) {
+    constexpr int kTexts = 2000;
+    constexpr int kThreads = 4;
+    CTextTable texts(TextTableKind::MiscTexts);
+    std::vector<std::vector<TextId>> seen(kThreads, std::vector<TextId>(kTexts));
+    {
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < kThreads; ++thread) {
+            threads.emplace_back([&, thread] {
+                for (int i = 0; i < kTexts; ++i) {
+                    const int text = thread % 2 == 0 ? i : kTexts - 1 - i;
+                    seen[thread][text] = texts.GetId("/page" + std::to_string(text));
+                }
+            });
+        }
+    }
+    EXPECT_EQ(texts.Count(), size_t{kTexts});
+    for (int text = 0; text < kTexts; ++text) {
+        for (int thread = 1; thread < kThreads; ++thread) ASSERT_EQ(seen[thread][text], seen[0][text]) << text;
+        ASSERT_EQ(texts.GetText(seen[0][text]), "/page" + std::to_string(text));
+    }
 }
 
 }  // namespace
