@@ -1,6 +1,7 @@
 // The session log files of a workspace: where each lies, which id comes next, and which are open.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -105,14 +106,19 @@ private:
     std::mutex m_roomMutex;
     std::condition_variable m_roomMade;
 
-    /// The subfolder of the last log made, held open: the next hundreds of logs are made in it by their names alone,
-    /// without the walk of the whole path. Shared, since a maker may still use it when another replaces it.
+    /// The subfolders of the last logs made, held open: the next hundreds of logs are made in them by their names
+    /// alone, without the walk of the whole path. Several, since the writers of logs near the end of a subfolder go
+    /// back and forth between it and the next one. Shared, since a maker may still use one when another replaces it.
     struct HeldFolder {
         std::string path;
         Descriptor folder;
     };
-    std::mutex m_heldMutex;
-    std::shared_ptr<const HeldFolder> m_held;
+    std::shared_ptr<const HeldFolder> HeldFolderOf(std::string_view folder);
+    void Hold(std::shared_ptr<const HeldFolder> folder);
+    static constexpr size_t kHeldFolders = 4;
+    AdaptiveMutex m_heldMutex;
+    std::mutex m_openingMutex;                                           ///< held while a subfolder is opened
+    std::array<std::shared_ptr<const HeldFolder>, kHeldFolders> m_held;  ///< the last made first
 
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;
