@@ -19,6 +19,7 @@
 #include "platform/AdaptiveMutex.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/Prefetch.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -99,9 +100,12 @@ private:
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
     TraceThrottle m_errorLines{5s};
-    std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
+    // Every record of every log adds to the first count, and every log that is handed over to the second: each has a
+    // cache line apart, and so has the lock below, which the parsers and the writers of logs take for every log.
+    alignas(kCacheLine) std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
     std::atomic<size_t> m_unwritten = 0;
-    std::atomic<size_t> m_handedOverBytes = 0;  ///< of the logs that wait in memory for their next user
+    alignas(kCacheLine) std::atomic<size_t> m_handedOverBytes =
+        0;  ///< of the logs that wait in memory for their next user
     std::atomic<int> m_roomWaiters = 0;
     std::mutex m_roomMutex;
     std::condition_variable m_roomMade;
@@ -124,7 +128,7 @@ private:
     LostLogListener m_lostLogListener;
 
     /// Every parser worker takes it for each log it begins and hands over, and the executer for each it writes.
-    mutable AdaptiveMutex m_mutex;
+    alignas(kCacheLine) mutable AdaptiveMutex m_mutex;
     Path m_path;
     LogId m_nextId = 0;
     std::optional<LogId>
