@@ -1,10 +1,8 @@
 // A few threads that help one caller through a list of jobs that do not depend on each other.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,22 +26,16 @@ public:
     void ForEach(size_t count, const std::function<void(size_t)>& job);
 
 private:
-    struct Round {
-        uint32_t number = 0;
-        const std::function<void(size_t)>* job = nullptr;
-        size_t count = 0;
-    };
     void Help(const std::stop_token& stop);
-    void TakeJobs(const Round& round);
+    void TakeJobs();
 
     std::mutex m_mutex;
     std::condition_variable_any m_changed;
-    Round m_round;  ///< needs the lock
-    /// The round's number above the number of its next job, so that a helper that comes late to a round takes no job
-    /// of the next one; jobs are taken and finished without the lock, which the team would otherwise pass around twice
-    /// a job.
-    std::atomic<uint64_t> m_next = 0;
-    std::atomic<size_t> m_unfinished = 0;
+    const std::function<void(size_t)>* m_job = nullptr;
+    size_t m_count = 0;
+    size_t m_next = 0;
+    size_t m_unfinished = 0;
+    uint64_t m_round = 0;
     std::vector<WorkerThread> m_helpers;  ///< last: their bodies use the rest
 };
 
