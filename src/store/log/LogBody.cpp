@@ -284,8 +284,8 @@ void LogBody::Gather(ByteView first, ByteView second) {
     const size_t added = first.size() + second.size();
     const size_t needed = m_gathered.size() + added;
     if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
-    ql::Append(m_gathered, first);
-    ql::Append(m_gathered, second);
+    // One call of the insertion, which is then made inline; two are not.
+    for (const ByteView part : {first, second}) ql::Append(m_gathered, part);
     m_folder.m_gatheredBytes += added;
 }
 
