@@ -21,14 +21,17 @@ public:
     void InitDiskWatch(Path folder, unsigned minFreePercent, std::function<void()> onLowSpace);
     void ExitDiskWatch();
 
-    /// Looks at the disk after every mebibyte.
+    /// Looks at the disk after every mebibyte that reached it.
     void CheckDiskSpace(uint64_t bytesWritten);
 
     /// A write found no room: said once per tracing run, and raises the low-disk-space alert if it was not yet.
     void ReportDiskFull();
     /// A log could not be written for another reason: said once, and again after a log has been written since.
     void ReportUnwritable(const Path& log, int error);
-    void ReportWritten() { m_unwritableReported = false; }
+    void ReportWritten() {
+        // Read first, so that the writers of logs do not take the cache line from each other for each log.
+        if (m_unwritableReported.load(std::memory_order_relaxed)) m_unwritableReported = false;
+    }
 
 private:
     void RaiseLowSpace();

@@ -142,13 +142,11 @@ bool LogBody::Append(const LogRecordHeader& record, ByteView data) {
     const size_t size = sizeof record + data.size();
     const bool fits = m_gathered.size() + size <= kGatherLimit && m_folder.m_gatheredBytes + size <= kTotalGatherLimit;
     if (fits) {
-        Gather(BytesOf(record));
-        Gather(data);
+        Gather(BytesOf(record), data);
     } else if (!Flush() || !AppendOnDisk(BytesOf(record), data)) {
         CountLost();
         return false;
     }
-    m_folder.GetDiskWatch().CheckDiskSpace(size);
     return true;
 }
 
@@ -228,6 +226,7 @@ bool LogBody::CreateOnDisk() {
     m_diskSize = m_gathered.size();
     m_headerChanged = false;
     m_folder.GetDiskWatch().ReportWritten();
+    m_folder.GetDiskWatch().CheckDiskSpace(m_diskSize);
     return true;
 }
 
@@ -235,6 +234,7 @@ bool LogBody::AppendOnDisk(ByteView first, ByteView second) {
     if (!Attach()) return false;
     if (m_file.WriteAt(m_diskSize, first) && m_file.WriteAt(m_diskSize + first.size(), second)) {
         m_diskSize += first.size() + second.size();
+        m_folder.GetDiskWatch().CheckDiskSpace(first.size() + second.size());
         return true;
     }
     Report("Add Record");
@@ -278,12 +278,15 @@ bool LogBody::ReplaceWith(const Path& copy, const SessionFileHeader& header) {
     return true;
 }
 
-void LogBody::Gather(ByteView bytes) {
+// A record's header and its data are counted together, since every writer of every log adds to the count.
+void LogBody::Gather(ByteView first, ByteView second) {
     // The spare room is for the small records that follow a large one.
-    const size_t needed = m_gathered.size() + bytes.size();
+    const size_t added = first.size() + second.size();
+    const size_t needed = m_gathered.size() + added;
     if (needed > m_gathered.capacity()) m_gathered.reserve(std::max(needed + kSpareRoom, 2 * m_gathered.size()));
-    ql::Append(m_gathered, bytes);
-    m_folder.m_gatheredBytes += bytes.size();
+    // One call of the insertion, which is then made inline; two are not.
+    for (const ByteView part : {first, second}) ql::Append(m_gathered, part);
+    m_folder.m_gatheredBytes += added;
 }
 
 void LogBody::DropGathered() {

@@ -58,7 +58,7 @@ private:
     bool CreateOnDisk();
     bool AppendOnDisk(ByteView first, ByteView second = {});
     bool ReadFromDisk(uint64_t offset, MutableBytes out);
-    void Gather(ByteView bytes);
+    void Gather(ByteView first, ByteView second = {});
     void DropGathered();
     /// Ends the wait in memory, once the log is written or given up.
     void EndHandOver();

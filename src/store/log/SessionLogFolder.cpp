@@ -54,6 +54,12 @@ LogId IdAfter(LogId id) {
     return id == std::numeric_limits<LogId>::max() ? 0 : id + 1;
 }
 
+Descriptor OpenOrMakeFolder(const Path& folder) {
+    Descriptor opened = OpenFolder(folder);
+    if (!opened && errno == ENOENT && MakePrivateFolder(folder)) opened = OpenFolder(folder);
+    return opened;
+}
+
 bool IsOnDisk(const Path& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
@@ -123,7 +129,7 @@ void SessionLogFolder::SetWorkspace(Path logFolder) {
     m_nextId = nextId;
     m_freshFolder.reset();
     const std::lock_guard heldLock(m_heldMutex);
-    m_held.reset();
+    m_held = {};
 }
 
 Path SessionLogFolder::GetWorkspace() const {
@@ -272,27 +278,46 @@ void SessionLogFolder::TellLost(LogId id) {
 
 File SessionLogFolder::CreateLogFile(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string_view folder = std::string_view(path).substr(0, slash == path.npos ? 0 : slash);
-    std::shared_ptr<const HeldFolder> held;
-    {
-        const std::lock_guard lock(m_heldMutex);
-        held = m_held;
-    }
-    if (held && !folder.empty() && held->path == folder) {
+    if (slash == path.npos) return File::Open(path, File::Mode::CreateNew);
+    const std::string_view folder = std::string_view(path).substr(0, slash);
+    const char* const name = path.c_str() + slash + 1;
+    std::shared_ptr<const HeldFolder> held = HeldFolderOf(folder);
+    if (held) {
         // ENOENT: the folder was deleted after it was opened, and the path may lead to a new one.
-        File file = OpenForWritingIn(held->folder, path.c_str() + slash + 1, File::Mode::CreateNew);
+        File file = OpenForWritingIn(held->folder, name, File::Mode::CreateNew);
         if (file || errno != ENOENT) return file;
     }
-    const Path whole(path);
-    File file = File::Open(whole, File::Mode::CreateNew);
-    if (!file && errno == ENOENT && MakePrivateFolder(whole.parent_path()))
-        file = File::Open(whole, File::Mode::CreateNew);
-    if (file && !folder.empty()) {
-        auto next = std::make_shared<HeldFolder>(HeldFolder{std::string(folder), OpenFolder(whole.parent_path())});
-        const std::lock_guard lock(m_heldMutex);
-        if (next->folder) m_held = std::move(next);
+    // One maker opens the folder, or makes it, while the others that need it wait, rather than each walking the whole
+    // path for its file and opening the folder for itself.
+    const std::lock_guard lock(m_openingMutex);
+    if (const auto now = HeldFolderOf(folder); now != held) {
+        held = now;
+    } else if (Descriptor opened = OpenOrMakeFolder(Path(folder))) {
+        held = std::make_shared<HeldFolder>(HeldFolder{std::string(folder), std::move(opened)});
+        Hold(held);
+    } else {
+        held = nullptr;
     }
-    return file;
+    // Without the folder, the file's path tells why.
+    return held ? OpenForWritingIn(held->folder, name, File::Mode::CreateNew) : File::Open(path, File::Mode::CreateNew);
+}
+
+std::shared_ptr<const SessionLogFolder::HeldFolder> SessionLogFolder::HeldFolderOf(std::string_view folder) {
+    if (folder.empty()) return nullptr;
+    const std::lock_guard lock(m_heldMutex);
+    const auto found = std::ranges::find_if(m_held, [&](const auto& held) { return held && held->path == folder; });
+    return found != m_held.end() ? *found : nullptr;
+}
+
+// One that stands for the same path goes, and otherwise the one made longest ago.
+void SessionLogFolder::Hold(std::shared_ptr<const HeldFolder> folder) {
+    std::shared_ptr<const HeldFolder> dropped;  // closed after the lock is left
+    const std::lock_guard lock(m_heldMutex);
+    auto last = std::ranges::find_if(m_held, [&](const auto& held) { return held && held->path == folder->path; });
+    if (last == m_held.end()) --last;
+    dropped = std::move(*last);
+    std::move_backward(m_held.begin(), last, std::next(last));
+    m_held.front() = std::move(folder);
 }
 
 void SessionLogFolder::RemoveEmptyFolders() const {

@@ -1,6 +1,7 @@
 // The session log files of a workspace: where each lies, which id comes next, and which are open.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/AdaptiveMutex.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/Prefetch.h"
 #include "store/log/DiskWatch.h"
 
 namespace ql {
@@ -98,27 +100,35 @@ private:
     const CBlowfish m_cipher;
     DiskWatch m_diskWatch;
     TraceThrottle m_errorLines{5s};
-    std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
+    // Every record of every log adds to the first count, and every log that is handed over to the second: each has a
+    // cache line apart, and so has the lock below, which the parsers and the writers of logs take for every log.
+    alignas(kCacheLine) std::atomic<size_t> m_gatheredBytes = 0;  ///< of all logs together
     std::atomic<size_t> m_unwritten = 0;
-    std::atomic<size_t> m_handedOverBytes = 0;  ///< of the logs that wait in memory for their next user
+    alignas(kCacheLine) std::atomic<size_t> m_handedOverBytes =
+        0;  ///< of the logs that wait in memory for their next user
     std::atomic<int> m_roomWaiters = 0;
     std::mutex m_roomMutex;
     std::condition_variable m_roomMade;
 
-    /// The subfolder of the last log made, held open: the next hundreds of logs are made in it by their names alone,
-    /// without the walk of the whole path. Shared, since a maker may still use it when another replaces it.
+    /// The subfolders of the last logs made, held open: the next hundreds of logs are made in them by their names
+    /// alone, without the walk of the whole path. Several, since the writers of logs near the end of a subfolder go
+    /// back and forth between it and the next one. Shared, since a maker may still use one when another replaces it.
     struct HeldFolder {
         std::string path;
         Descriptor folder;
     };
-    std::mutex m_heldMutex;
-    std::shared_ptr<const HeldFolder> m_held;
+    std::shared_ptr<const HeldFolder> HeldFolderOf(std::string_view folder);
+    void Hold(std::shared_ptr<const HeldFolder> folder);
+    static constexpr size_t kHeldFolders = 4;
+    AdaptiveMutex m_heldMutex;
+    std::mutex m_openingMutex;                                           ///< held while a subfolder is opened
+    std::array<std::shared_ptr<const HeldFolder>, kHeldFolders> m_held;  ///< the last made first
 
     std::mutex m_listenerMutex;  ///< held while the listener is called
     LostLogListener m_lostLogListener;
 
     /// Every parser worker takes it for each log it begins and hands over, and the executer for each it writes.
-    mutable AdaptiveMutex m_mutex;
+    alignas(kCacheLine) mutable AdaptiveMutex m_mutex;
     Path m_path;
     LogId m_nextId = 0;
     std::optional<LogId>

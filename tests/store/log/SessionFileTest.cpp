@@ -158,6 +158,21 @@ TEST_F(SessionLog, ANewLogGoesToItsSubfolderAfterThatWasDeletedAndMadeAnew) {
     EXPECT_EQ(std::filesystem::status(other / "0").permissions(), std::filesystem::perms::owner_all);
 }
 
+// The writers of logs near the end of a subfolder go back and forth between it and the next one, and more than one
+// subfolder is held open for them.
+TEST_F(SessionLog, LogsWrittenOutOfOrderAcrossSubfoldersEachGoToTheirOwn) {
+    constexpr LogId kFirst = SessionLogFolder::kFilesPerFolder * 3 - 2;
+    logs.RaiseNextId(kFirst);
+    std::vector<std::unique_ptr<SessionFile>> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(std::make_unique<SessionFile>(logs));
+        ASSERT_TRUE(files.back()->Create() && files.back()->AddRecord(kData, AsBytes(std::to_string(i))));
+    }
+    for (const int i : {2, 0, 3, 1, 5, 4}) EXPECT_TRUE(files[i]->Close());
+    EXPECT_EQ(logs.ListLogs(), (std::vector{kFirst, kFirst + 1, kFirst + 2, kFirst + 3, kFirst + 4, kFirst + 5}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Read(kFirst + i), Texts{std::to_string(i)});
+}
+
 TEST_F(SessionLog, NumberingNeverOverwritesALog) {
     logs.RaiseNextId(450);
     Write({"old"});
