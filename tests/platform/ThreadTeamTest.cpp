@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -40,14 +41,18 @@ TEST(ThreadTeamTest, EveryJobRunsOnceWithinItsOwnRound) {
     }
 }
 
+// Each job waits until all three threads hold one, so the caller cannot take them all however late its helpers wake;
+// without helpers of their own the jobs would wait in vain.
 TEST(ThreadTeamTest, TheHelpersShareTheJobs) {
     ThreadTeam team("team test", 2);
     std::mutex mutex;
+    std::condition_variable joined;
     std::set<std::thread::id> workers;
     team.ForEach(24, [&](size_t) {
-        std::this_thread::sleep_for(2ms);
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         workers.insert(std::this_thread::get_id());
+        joined.notify_all();
+        joined.wait_for(lock, 10s, [&] { return workers.size() == 3; });
     });
     EXPECT_EQ(workers.size(), 3U);
 }
