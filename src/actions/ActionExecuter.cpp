@@ -102,36 +102,8 @@ bool CActionExecuter::AddAction(ActionPacket packet) {
         return false;
     }
     ++m_backlog;
-    m_queue.Add(std::move(packet));
+    m_queue.InsertTail(std::move(packet));
     return true;
-}
-
-void CActionExecuter::Arrivals::Add(ActionPacket packet) {
-    bool first = false;
-    {
-        const std::lock_guard lock(m_lock);
-        m_items.push_back(std::move(packet));
-        first = m_items.size() == 1;
-    }
-    if (!first) return;
-    // A waiter holds this lock from its look at the queue until it sleeps.
-    { const std::lock_guard sleep(m_sleepLock); }
-    m_arrived.notify_all();
-}
-
-std::deque<ActionPacket> CActionExecuter::Arrivals::TakeAll() {
-    const std::lock_guard lock(m_lock);
-    return std::exchange(m_items, {});
-}
-
-bool CActionExecuter::Arrivals::Wait(Duration timeout, const std::stop_token& stop) {
-    std::unique_lock sleep(m_sleepLock);
-    return m_arrived.wait_for(sleep, stop, timeout, [this] { return Filled(); });
-}
-
-bool CActionExecuter::Arrivals::Filled() {
-    const std::lock_guard lock(m_lock);
-    return !m_items.empty();
 }
 
 void CActionExecuter::ThreadProc(const std::stop_token& stop) {
@@ -192,7 +164,7 @@ Duration CActionExecuter::RunTimers() {
 
 // Returns how many packets the time did not suffice for.
 size_t CActionExecuter::ServeQueued() {
-    std::deque<ActionPacket> batch = m_queue.TakeAll();
+    std::deque<ActionPacket> batch = m_queue.RemoveAll();
     while (!batch.empty() && !OutOfTime()) {
         const size_t stretch = WriteAhead(batch);
         for (size_t i = 0; i < stretch && !OutOfTime(); ++i, batch.pop_front(), --m_backlog) Serve(batch.front());

@@ -5,19 +5,15 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <stop_token>
 #include <vector>
 
 #include "actions/ActionPacket.h"
 #include "actions/ActionServices.h"
+#include "core/Queue.h"
 #include "outbox/FailureTrace.h"
-#include "platform/AdaptiveMutex.h"
 #include "platform/ThreadTeam.h"
-#include "platform/WorkerThread.h"
 
 namespace ql {
 
@@ -49,24 +45,6 @@ public:
     size_t Backlog() const { return m_backlog; }
 
 private:
-    // The alerts on their way in. Several parsers add to it for every exchange while the executer takes all at once: a
-    // short spin where two of them meet spares each a sleep, and only an executer that waits is woken.
-    class Arrivals {
-    public:
-        void Add(ActionPacket packet);
-        std::deque<ActionPacket> TakeAll();
-        /// Whether an alert is queued, after waiting at most that long or until a stop is requested.
-        bool Wait(Duration timeout, const std::stop_token& stop);
-
-    private:
-        bool Filled();
-
-        AdaptiveMutex m_lock;
-        std::deque<ActionPacket> m_items;  // under m_lock
-        std::mutex m_sleepLock;            // taken by an adder before it wakes, so that no wake-up is lost
-        std::condition_variable_any m_arrived;
-    };
-
     struct Timer {
         ActionType* kind;  // of one of m_served
         Duration lastTick;
@@ -91,7 +69,7 @@ private:
     CEncryptor& m_encryptor;
     const TreeQueue m_trees;
     FailureTrace m_failures;
-    Arrivals m_queue;
+    CQueue<ActionPacket> m_queue;
     std::atomic<size_t> m_backlog = 0;  // queued or in the batch being served
     std::atomic<Duration> m_deadline = Duration::max();
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/AdaptiveMutex.h"
 #include "platform/WorkerThread.h"
 
 namespace ql {
@@ -65,7 +66,8 @@ private:
 
     const size_t m_maximum;
     Signal* const m_arrival;
-    mutable std::mutex m_mutex;
+    // Producers and the consumer each hold it for a moment, and often meet there: a short spin spares them a sleep.
+    mutable AdaptiveMutex m_mutex;
     std::condition_variable_any m_filled;
     std::deque<T> m_items;
 };
